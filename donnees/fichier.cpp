@@ -1,0 +1,1 @@
+// Count file reader and writer (to come).

@@ -1,0 +1,18 @@
+// The grid edition: main menu and the screens it starts.
+#pragma once
+
+#include <cstdint>
+
+extern uint16_t touche;  // last key read by the main menu
+extern int16_t comp;     // spinner phase, 1–4 once it turns
+
+[[noreturn]] void menu_principal();
+
+void saisie_tab();         // F1: dimensions and data entry
+void tri_valeur();         // F2: distribution list
+void courbe_graphique();   // F3: distribution graph
+void attrib();             // F4: index map
+void traitement_fichier(); // F9: file menu
+
+// Everything as at program start (for running the program again in tests).
+void reinitialise_grille();

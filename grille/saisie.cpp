@@ -1,0 +1,2 @@
+#include "grille/grille.h"
+void saisie_tab() {}

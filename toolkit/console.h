@@ -1,0 +1,105 @@
+// The text console: an 80×25 screen of (CP437 character, attribute) cells
+// with a window, a cursor and current colours, and the keyboard as BIOS
+// key codes. Drawing only changes memory; a backend (the terminal, or the
+// headless one of the tests) shows the screen whenever the program waits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+#include "cp437.h"
+
+inline constexpr int largeur_ecran = 80;
+inline constexpr int hauteur_ecran = 25;
+
+enum couleur : int {
+    noir, bleu, vert, cyan, rouge, magenta, marron, gris_clair,
+    gris_fonce, bleu_clair, vert_clair, cyan_clair, rouge_clair, magenta_clair, jaune, blanc
+};
+
+struct cellule {
+    uint8_t car;
+    uint8_t attr;  // bits 0–3 foreground, 4–6 background
+    bool operator==(const cellule&) const = default;
+};
+
+struct etat_console {
+    std::array<cellule, largeur_ecran * hauteur_ecran> cellules;
+    int gauche, haut, droite, bas;  // current window, screen coordinates
+    int curx, cury;                 // cursor, screen coordinates
+    uint8_t attribut;               // current colours
+    int forme_curseur;              // 0 hidden, 1 solid, 2 underline
+    int bordure;                    // border colour 0–15
+};
+
+// The screen and console state; backends read it, tests inspect it.
+extern etat_console console;
+
+inline cellule& cellule_ecran(int x, int y) {  // screen coordinates, 1-based
+    return console.cellules[static_cast<std::size_t>((y - 1) * largeur_ecran + (x - 1))];
+}
+
+// What presents the screen and supplies keys and time.
+class sortie_console {
+public:
+    virtual ~sortie_console() = default;
+    virtual uint16_t touche_en_attente() = 0;  // 0 if none; the key stays queued
+    virtual uint16_t lit_touche() = 0;         // waits, removes the key
+    virtual void attend(int ms) = 0;
+    virtual void sonne() {}
+};
+
+void installe_sortie(sortie_console* s);
+
+// Thrown by fin_programme; the program's runner catches it.
+struct programme_termine {
+    int statut;
+};
+
+// Start state of the console (what textmode(3) returns to).
+void reinitialise_console();
+
+void textmode(int mode);
+void window(int gauche, int haut, int droite, int bas);
+void gotoxy(int x, int y);
+int wherex();
+int wherey();
+void clrscr();
+void textcolor(int c);
+void textbackground(int c);
+int gettext(int gauche, int haut, int droite, int bas, void* tampon);
+int puttext(int gauche, int haut, int droite, int bas, const void* tampon);
+void _setcursortype(int forme);
+int bioskey(int commande);
+int getch();
+void delay(int ms);
+[[noreturn]] void fin_programme(int statut);
+
+// Formatted output: the format is a screen text (see texte_ecran); the
+// arguments are integers or CP437 byte strings.
+int cprintf_octets(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int printf_octets(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+template <class T>
+inline constexpr bool argument_texte =
+    std::is_integral_v<std::decay_t<T>> || std::is_enum_v<std::decay_t<T>> ||
+    std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
+
+// cprintf: at the cursor, in the current colours, wrapping inside the window.
+template <class... A>
+int cprintf(texte_ecran format, A... args) {
+    static_assert((argument_texte<A> && ...), "cprintf takes integers and C strings");
+    return cprintf_octets(format.c_str(), args...);
+}
+
+// printf: at the cursor, keeping the colours already in the cells.
+template <class... A>
+int printf_ecran(texte_ecran format, A... args) {
+    static_assert((argument_texte<A> && ...), "printf_ecran takes integers and C strings");
+    return printf_octets(format.c_str(), args...);
+}
+
+// scanf("%s"): reads a line at the cursor, echoed like printf_ecran, and
+// stores its first blank-delimited word cut to taille − 1 bytes.
+void scanf_mot(char* mot, int taille);
