@@ -1,0 +1,103 @@
+#include "grille/grille.h"
+#include "outils_ecran.h"
+#include "toolkit/fenetres.h"
+#include "toolkit/sans_terminal.h"
+#include "toolkit/touches.h"
+
+namespace {
+
+issue_scenario lance(std::vector<touche_script> t, long arret_ms = 0) {
+    reinitialise_grille();
+    return joue_scenario(menu_principal, std::move(t), arret_ms);
+}
+
+void verifie_menu_complet() {
+    EXPECT_TRUE(texte_a(22, 10, "VORANDE TALVEN - Version 0.20"));
+    EXPECT_EQ(cellule_ecran(10, 2).car, 0xD5);
+    EXPECT_TRUE(texte_a(39, 16, "\xD5\xCD\xB8"));
+    EXPECT_TRUE(texte_a(39, 18, "\xD4\xCD\xBE"));
+    EXPECT_TRUE(couleurs_a(39, 16, 3, attr(magenta_clair, bleu)));
+    const struct {
+        int x;
+        const char* touche;
+        const char* legende;
+    } caps[] = {{8, "\xB3" "F.1\xB3", "SAISIE."}, {16, "\xB3" "F.2\xB3", " TRIER "}, {24, "\xB3" "F.3\xB3", " GRAPH "},
+                {32, "\xB3" "F.4\xB3", "ATTRIB."}, {64, "\xB3" "F.9\xB3", "FICHIER"}, {72, "S-F10", "SORTIR."}};
+    for (const auto& c : caps) {
+        EXPECT_TRUE(texte_a(c.x, 22, c.touche));
+        EXPECT_TRUE(couleurs_a(c.x, 21, 5, attr(blanc, magenta)));
+        EXPECT_TRUE(texte_a(c.x - 1, 24, c.legende));
+        EXPECT_TRUE(couleurs_a(c.x - 1, 24, 7, attr(noir, gris_clair)));
+    }
+    for (int y = 21; y <= 24; ++y) {
+        EXPECT_TRUE(texte_a(38, y, std::string(25, ' ')));
+        EXPECT_EQ(cellule_ecran(38, y).attr >> 4, bleu);
+        EXPECT_EQ(cellule_ecran(62, y).attr >> 4, bleu);
+    }
+    EXPECT_EQ(cellule_ecran(1, 1).attr >> 4, bleu);
+    EXPECT_EQ(cellule_ecran(80, 25).attr >> 4, bleu);
+    EXPECT_EQ(console.forme_curseur, 0);
+}
+
+TEST(MainMenu, DrawsTheTitlePanelSpinnerBoxAndSixCaps) {
+    const issue_scenario issue = lance({});
+    EXPECT_FALSE(issue.termine);
+    verifie_menu_complet();
+}
+
+TEST(MainMenu, SpinnerTurnsOneStepEvery50ms) {
+    const char phases[] = {'/', '\xC4', '\\', '\xB3', '/', '\xC4'};
+    for (int i = 0; i < 6; ++i) {
+        lance({}, 50L * i);
+        EXPECT_EQ(cellule_ecran(40, 17).car, static_cast<uint8_t>(phases[i])) << i * 50 << " ms";
+        EXPECT_EQ(cellule_ecran(40, 17).attr, attr(blanc, bleu));
+    }
+}
+
+TEST(MainMenu, KeysOutsideTheTableAreConsumedAndDrawNothing) {
+    lance({});
+    const auto menu = console.cellules;
+    const std::vector<uint16_t> ignorees = {
+        touche_maj_f1, touche_ctrl_f1, touche_alt_f1, touche_fonction(5), touche_fonction(6), touche_fonction(7),
+        touche_fonction(8), touche_f10, touche_fonction_ctrl(10), touche_fonction_alt(10), touche_escape,
+        touche_entree, touche_caractere('a'), touche_caractere('1'), touche_haut, 0x3B01};
+    for (uint16_t t : ignorees) {
+        const issue_scenario issue = lance({{t}, {t}});
+        EXPECT_FALSE(issue.termine) << std::hex << t;
+        auto vu = console.cellules;
+        vu[16 * 80 + 39] = menu[16 * 80 + 39];  // the spinner cell
+        EXPECT_EQ(vu, menu) << std::hex << t;
+    }
+}
+
+TEST(MainMenu, ShiftF10ClearsToLightGreyOnBlackAndEndsWithStatusOne) {
+    const issue_scenario issue = lance(touches({touche_maj_f10}));
+    ASSERT_TRUE(issue.termine);
+    EXPECT_EQ(issue.statut, 1);
+    EXPECT_TRUE(texte_a(1, 1, std::string(80, ' ')));
+    EXPECT_TRUE(texte_a(1, 25, std::string(80, ' ')));
+    EXPECT_TRUE(couleurs_a(1, 13, 80, attr(gris_clair, noir)));
+    EXPECT_EQ(console.forme_curseur, 2);
+    EXPECT_EQ(console.gauche, 1);
+    EXPECT_EQ(console.droite, 80);
+}
+
+TEST(MainMenu, AKeyPressedDuringTheWaitIsHandledRightAfterIt) {
+    const issue_scenario issue = lance({{touche_maj_f10, 120}});
+    ASSERT_TRUE(issue.termine);
+    EXPECT_EQ(issue.horloge_ms, 150);
+}
+
+TEST(MainMenu, ScreensReturnToAFullMenuAndTheSpinnerResumes) {
+    // Three steps, then a trip to every screen, then one more step.
+    std::vector<touche_script> t;
+    for (uint16_t k : {touche_f2, touche_f3, touche_f4, touche_f9, touche_f2}) t.push_back({k, 120});
+    const issue_scenario issue = lance(t, 150);
+    EXPECT_FALSE(issue.termine);
+    verifie_menu_complet();
+    EXPECT_EQ(comp, 4);
+    EXPECT_EQ(cellule_ecran(40, 17).car, 0xB3);
+    EXPECT_EQ(fenetres.ouvertes, 0);
+}
+
+}  // namespace
