@@ -1,0 +1,26 @@
+# Thin wrapper over CMake: `make run` starts vorande02, `make test` runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+# Warnings are errors in CI.
+CMAKE_FLAGS ?= -DVORANDE_WERROR=$(if $(CI),ON,OFF)
+
+.PHONY: run run10 test bench configure clean
+
+configure:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vorande02
+	./$(BUILD)/bin/vorande02
+
+test: configure
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVORANDE_TESTS=OFF -DVORANDE_BENCH=ON >/dev/null
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	cmake --build $(BUILD)-bench --target bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench
