@@ -16,3 +16,9 @@ void traitement_fichier(); // F9: file menu
 
 // Everything as at program start (for running the program again in tests).
 void reinitialise_grille();
+
+// Data entry.
+void affiche_ecran();
+// Edits tableau[ytab][xtab] in a field at the cursor. True on Enter; false
+// when the user left for the main menu (Escape, or the table purged).
+bool saisie(int16_t xtab, int16_t ytab);
