@@ -1,4 +1,5 @@
 #include "scenario_grille.h"
+#include "toolkit/fenetres.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ TEST(DataEntry, EscapeMidWalkKeepsTheCountAndTheNextVisitStartsAtTheFirstCell) {
 TEST(DataEntry, EscapeInTheColumnsFieldKeepsTheTypedValueForTheNextDialog) {
     lance(script({f1(), tape("50"), echap()}));
     verifie_menu_complet();
+    EXPECT_EQ(fenetres.ouvertes, 0);  // the abandoned dialog holds no save area
     EXPECT_EQ(xfintab, 0);
     EXPECT_EQ(tableau[0][0], 50);
     reprend(f1());
