@@ -1,0 +1,224 @@
+#include "toolkit/decodeur_touches.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "toolkit/touches.h"
+
+namespace {
+
+// Pieces of input; `pause` stands for a silence longer than the Escape delay.
+constexpr const char* pause = nullptr;
+
+struct cas {
+    const char* nom;
+    std::vector<const char*> morceaux;
+    std::vector<uint16_t> attendu;
+};
+
+// Feeds the pieces, expiring at each pause and once at the end.
+std::vector<uint16_t> decode(const std::vector<const char*>& morceaux) {
+    decodeur_touches d;
+    std::vector<uint16_t> codes;
+    touches_decodees t;
+    auto recueille = [&] {
+        for (int i = 0; i < t.n; ++i) codes.push_back(t.codes[static_cast<std::size_t>(i)]);
+        t.n = 0;
+    };
+    for (const char* m : morceaux) {
+        if (m == pause) {
+            d.expire(t);
+        } else {
+            for (const char* p = m; *p; ++p) {
+                d.octet(static_cast<unsigned char>(*p), t);
+                recueille();
+            }
+        }
+        recueille();
+    }
+    d.expire(t);
+    recueille();
+    return codes;
+}
+
+std::string hex(const std::vector<uint16_t>& codes) {
+    std::string s;
+    char b[8];
+    for (uint16_t c : codes) {
+        std::snprintf(b, sizeof b, "%04X ", c);
+        s += b;
+    }
+    return s;
+}
+
+const std::vector<cas> cas_decodage = {
+    // Plain keys.
+    {"lettre", {"a"}, {0x1E61}},
+    {"majuscule", {"Q"}, {0x1051}},
+    {"chiffre", {"7"}, {0x0837}},
+    {"ponctuation", {";"}, {0x273B}},
+    {"espace", {" "}, {touche_espace}},
+    {"texte", {"Ok1"}, {0x184F, 0x256B, 0x0231}},
+    {"entree CR", {"\r"}, {touche_entree}},
+    {"entree LF", {"\n"}, {touche_entree}},
+    {"tab", {"\t"}, {touche_tab}},
+    {"retour arriere DEL", {"\x7f"}, {touche_retour_arriere}},
+    {"retour arriere BS", {"\x08"}, {touche_retour_arriere}},
+    {"ctrl-c", {"\x03"}, {0x2E03}},
+    {"ctrl-backslash", {"\x1c"}, {0x2B1C}},
+    // Non-ASCII characters: their CP437 code, or nothing.
+    {"e aigu", {"\xc3\xa9"}, {0x0082}},
+    {"e aigu en deux lectures", {"\xc3", "\xa9"}, {0x0082}},
+    {"double trait", {"\xe2\x95\x90"}, {0x00CD}},
+    {"hors CP437", {"\xe2\x82\xac" "a"}, {0x1E61}},
+    {"UTF-8 coupe", {"\xc3" "a"}, {0x1E61}},
+    {"suite isolee", {"\xa9" "a"}, {0x1E61}},
+    {"surlong", {"\xc0\xa9" "a"}, {0x1E61}},
+    {"UTF-8 interrompu par une pause", {"\xe2\x95", pause, "a"}, {0x1E61}},
+    // Escape, alone or as Alt.
+    {"echap seul", {"\x1b"}, {touche_escape}},
+    {"echap puis lettre apres pause", {"\x1b", pause, "x"}, {touche_escape, 0x2D78}},
+    {"alt-x", {"\x1b" "x"}, {touche_alt('x')}},
+    {"alt-X", {"\x1b" "X"}, {touche_alt('x')}},
+    {"alt-x en deux lectures", {"\x1b", "x"}, {touche_alt('x')}},
+    {"alt-1", {"\x1b" "1"}, {0x7800}},
+    {"alt-entree", {"\x1b\r"}, {0x1C00}},
+    {"alt-retour arriere", {"\x1b\x7f"}, {0x0E00}},
+    {"echap puis ctrl-c", {"\x1b\x03"}, {touche_escape, 0x2E03}},
+    {"deux echap", {"\x1b\x1b"}, {touche_escape, touche_escape}},
+    {"trois echap", {"\x1b\x1b\x1b"}, {touche_escape, touche_escape, touche_escape}},
+    {"alt-[", {"\x1b["}, {touche_alt('[')}},
+    {"alt-O", {"\x1bO"}, {touche_alt('o')}},
+    {"alt-e aigu", {"\x1b\xc3\xa9"}, {0x0082}},
+    // Cursor keys in every form.
+    {"haut CSI", {"\x1b[A"}, {touche_haut}},
+    {"bas CSI", {"\x1b[B"}, {touche_bas}},
+    {"droite CSI", {"\x1b[C"}, {touche_droite}},
+    {"gauche CSI", {"\x1b[D"}, {touche_gauche}},
+    {"haut SS3", {"\x1bOA"}, {touche_haut}},
+    {"gauche SS3", {"\x1bOD"}, {touche_gauche}},
+    {"debut CSI H", {"\x1b[H"}, {touche_debut}},
+    {"fin CSI F", {"\x1b[F"}, {touche_fin}},
+    {"debut SS3", {"\x1bOH"}, {touche_debut}},
+    {"fin SS3", {"\x1bOF"}, {touche_fin}},
+    {"debut 1~", {"\x1b[1~"}, {touche_debut}},
+    {"debut 7~", {"\x1b[7~"}, {touche_debut}},
+    {"fin 4~", {"\x1b[4~"}, {touche_fin}},
+    {"fin 8~", {"\x1b[8~"}, {touche_fin}},
+    {"inser", {"\x1b[2~"}, {touche_inser}},
+    {"suppr", {"\x1b[3~"}, {touche_suppr}},
+    {"page haut", {"\x1b[5~"}, {touche_page_haut}},
+    {"page bas", {"\x1b[6~"}, {touche_page_bas}},
+    {"shift-haut", {"\x1b[1;2A"}, {touche_haut}},
+    {"ctrl-gauche", {"\x1b[1;5D"}, {0x7300}},
+    {"ctrl-droite", {"\x1b[1;5C"}, {0x7400}},
+    {"ctrl-haut", {"\x1b[1;5A"}, {0x8D00}},
+    {"ctrl-bas", {"\x1b[1;5B"}, {0x9100}},
+    {"ctrl-debut", {"\x1b[1;5H"}, {0x7700}},
+    {"ctrl-fin", {"\x1b[1;5F"}, {0x7500}},
+    {"ctrl-page haut", {"\x1b[5;5~"}, {0x8400}},
+    {"ctrl-page bas", {"\x1b[6;5~"}, {0x7600}},
+    {"ctrl-suppr", {"\x1b[3;5~"}, {0x9300}},
+    {"alt-haut", {"\x1b[1;3A"}, {0x9800}},
+    {"alt-bas", {"\x1b[1;3B"}, {0xA000}},
+    {"alt-gauche", {"\x1b[1;3D"}, {0x9B00}},
+    {"alt-droite", {"\x1b[1;3C"}, {0x9D00}},
+    {"alt-debut", {"\x1b[1;3H"}, {0x9700}},
+    {"alt-fin", {"\x1b[1;3F"}, {0x9F00}},
+    {"alt-page haut", {"\x1b[5;3~"}, {0x9900}},
+    {"alt-page bas", {"\x1b[6;3~"}, {0xA100}},
+    {"alt-haut par echap", {"\x1b\x1b[A"}, {0x9800}},
+    {"ctrl-alt-gauche", {"\x1b[1;7D"}, {0x9B00}},
+    {"meta-haut", {"\x1b[1;9A"}, {0x9800}},
+    {"rxvt shift-haut", {"\x1b[a"}, {touche_haut}},
+    {"rxvt ctrl-gauche", {"\x1bOd"}, {0x7300}},
+    {"rxvt ctrl-page haut", {"\x1b[5^"}, {0x8400}},
+    {"shift-tab", {"\x1b[Z"}, {0x0F00}},
+    // Function keys: xterm, VT220, Linux console, rxvt.
+    {"F1 SS3", {"\x1bOP"}, {touche_f1}},
+    {"F2 SS3", {"\x1bOQ"}, {touche_f2}},
+    {"F3 SS3", {"\x1bOR"}, {touche_f3}},
+    {"F4 SS3", {"\x1bOS"}, {touche_f4}},
+    {"F1 11~", {"\x1b[11~"}, {touche_f1}},
+    {"F2 12~", {"\x1b[12~"}, {touche_f2}},
+    {"F3 13~", {"\x1b[13~"}, {touche_f3}},
+    {"F4 14~", {"\x1b[14~"}, {touche_f4}},
+    {"F5", {"\x1b[15~"}, {touche_f5}},
+    {"F6", {"\x1b[17~"}, {0x4000}},
+    {"F7", {"\x1b[18~"}, {0x4100}},
+    {"F8", {"\x1b[19~"}, {0x4200}},
+    {"F9", {"\x1b[20~"}, {touche_f9}},
+    {"F10", {"\x1b[21~"}, {touche_f10}},
+    {"F11", {"\x1b[23~"}, {0x8500}},
+    {"F12", {"\x1b[24~"}, {0x8600}},
+    {"F1 console", {"\x1b[[A"}, {touche_f1}},
+    {"F3 console", {"\x1b[[C"}, {touche_f3}},
+    {"F5 console", {"\x1b[[E"}, {touche_f5}},
+    {"F1 CSI P", {"\x1b[P"}, {touche_f1}},
+    {"shift-F1", {"\x1b[1;2P"}, {touche_maj_f1}},
+    {"shift-F4", {"\x1b[1;2S"}, {0x5700}},
+    {"shift-F1 ancien xterm", {"\x1bO2P"}, {touche_maj_f1}},
+    {"shift-F5", {"\x1b[15;2~"}, {0x5800}},
+    {"shift-F10", {"\x1b[21;2~"}, {touche_maj_f10}},
+    {"shift-F10 en trois lectures", {"\x1b[", "21;", "2~"}, {touche_maj_f10}},
+    {"shift-F10 console", {"\x1b[34~"}, {touche_maj_f10}},
+    {"shift-F3 console", {"\x1b[25~"}, {0x5600}},
+    {"shift-F10 rxvt", {"\x1b[21$"}, {touche_maj_f10}},
+    {"ctrl-F1", {"\x1b[1;5P"}, {touche_ctrl_f1}},
+    {"ctrl-F10", {"\x1b[21;5~"}, {0x6700}},
+    {"ctrl-F1 rxvt", {"\x1b[11^"}, {touche_ctrl_f1}},
+    {"alt-F1", {"\x1b[1;3P"}, {touche_alt_f1}},
+    {"alt-F10", {"\x1b[21;3~"}, {0x7100}},
+    {"alt-F1 par echap", {"\x1b\x1bOP"}, {touche_alt_f1}},
+    {"ctrl-shift-F1", {"\x1b[1;6P"}, {touche_ctrl_f1}},
+    {"shift-F11", {"\x1b[23;2~"}, {0x8700}},
+    {"shift-F12", {"\x1b[24;2~"}, {0x8800}},
+    {"ctrl-F11", {"\x1b[23;5~"}, {0x8900}},
+    {"ctrl-F12", {"\x1b[24;5~"}, {0x8A00}},
+    {"alt-F11", {"\x1b[23;3~"}, {0x8B00}},
+    {"alt-F12", {"\x1b[24;3~"}, {0x8C00}},
+    // Keypad in application mode, and keys reported with their modifiers.
+    {"pave entree", {"\x1bOM"}, {touche_entree}},
+    {"pave 5", {"\x1bOu"}, {0x0635}},
+    {"modifyOtherKeys ctrl-a", {"\x1b[27;5;97~"}, {0x1E01}},
+    {"CSI u alt-x", {"\x1b[120;3u"}, {touche_alt('x')}},
+    // Unknown sequences and reports are swallowed whole.
+    {"CSI inconnu", {"\x1b[99~" "a"}, {0x1E61}},
+    {"CSI a parametres", {"\x1b[1;2;3;4;5;6X" "a"}, {0x1E61}},
+    {"SS3 inconnu", {"\x1bOz" "a"}, {0x1E61}},
+    {"souris SGR", {"\x1b[<0;12;5M" "\x1b[<0;12;5m" "a"}, {0x1E61}},
+    {"souris X10", {"\x1b[M !!" "a"}, {0x1E61}},
+    {"souris X10 en morceaux", {"\x1b[M", " ", "!!a"}, {0x1E61}},
+    {"focus", {"\x1b[I" "\x1b[O" "a"}, {0x1E61}},
+    {"collage entre crochets", {"\x1b[200~" "a" "\x1b[201~"}, {0x1E61}},
+    {"reponse d'attributs", {"\x1b[?64;1;2c" "a"}, {0x1E61}},
+    {"intermediaire", {"\x1b[0 q" "a"}, {0x1E61}},
+    {"CSI coupe par une pause", {"\x1b[1;", pause, "a"}, {0x1E61}},
+    {"CSI coupe par un echap", {"\x1b[1;\x1b[B"}, {touche_bas}},
+    {"CSI coupe par un retour", {"\x1b[2\r"}, {touche_entree}},
+    {"touches collees", {"\x1bOP\x1b[21;2~q"}, {touche_f1, touche_maj_f10, 0x1071}},
+};
+
+TEST(DecodeurTouches, TableDesSequences) {
+    for (const cas& c : cas_decodage) EXPECT_EQ(hex(decode(c.morceaux)), hex(c.attendu)) << c.nom;
+}
+
+// Waiting for more only while a key is incomplete.
+TEST(DecodeurTouches, SuspenduSeulementDansUneTouche) {
+    decodeur_touches d;
+    touches_decodees t;
+    for (const char* s : {"\x1b", "[", "2", "1", ";", "2"}) {
+        d.octet(static_cast<unsigned char>(*s), t);
+        EXPECT_TRUE(d.suspendu()) << s;
+    }
+    d.octet('~', t);
+    EXPECT_FALSE(d.suspendu());
+    d.octet('a', t);
+    EXPECT_FALSE(d.suspendu());
+    EXPECT_EQ(hex({t.codes.begin(), t.codes.begin() + t.n}), hex({touche_maj_f10, 0x1E61}));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Keyboard decoding: the bytes a terminal sends (xterm, VT220, rxvt and the
+// Linux console) turned into BIOS key codes. No I/O and no clock here: the
+// caller feeds bytes as they come and calls expire() once no byte has come
+// for delai_echappement_ms while suspendu() holds, which tells a lone Escape
+// from the start of a sequence. The table of keys is in TOUCHES.md.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// A lone Escape is told from a sequence by this silence: the bytes of one
+// key arrive together, even over a slow link, well within it.
+inline constexpr int delai_echappement_ms = 25;
+
+// Keys completed by one step of the decoder, in order.
+struct touches_decodees {
+    std::array<uint16_t, 4> codes{};
+    int n = 0;
+    void ajoute(uint16_t c) {
+        if (c != 0 && n < static_cast<int>(codes.size())) codes[static_cast<std::size_t>(n++)] = c;
+    }
+};
+
+class decodeur_touches {
+public:
+    // One byte from the terminal; the keys it completes go to sortie.
+    void octet(unsigned char o, touches_decodees& sortie);
+    // True while bytes wait for the rest of a key.
+    bool suspendu() const { return etat_ != etat::repos; }
+    // Nothing more came: what waits is final (a lone Escape, Alt-[ …).
+    void expire(touches_decodees& sortie);
+
+private:
+    enum class etat { repos, echap, echap_echap, csi, ss3, csi_crochet, souris, utf8 };
+
+    void recommence(unsigned char o, touches_decodees& sortie);
+    void fin_csi(unsigned char finale, touches_decodees& sortie);
+    void fin_ss3(unsigned char finale, touches_decodees& sortie);
+
+    etat etat_ = etat::repos;
+    bool alt_ = false;       // the sequence came after an extra Escape (Alt)
+    std::array<int, 4> params_{};
+    int nparams_ = 0;
+    bool prive_ = false;     // a '<', '=', '>' or '?' parameter prefix: a report, not a key
+    bool intermediaire_ = false;
+    bool vide_ = false;      // nothing yet after "ESC [" or "ESC O"
+    int souris_reste_ = 0;   // bytes of an X10 mouse report still to swallow
+    char32_t utf8_ = 0;
+    int utf8_reste_ = 0;
+    char32_t utf8_min_ = 0;
+};
