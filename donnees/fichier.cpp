@@ -1,1 +1,385 @@
-// Count file reader and writer (to come).
+#include "donnees/fichier.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "donnees/donnees.h"
+#include "toolkit/cp437.h"
+
+bool synchro_disque = true;
+
+namespace {
+
+// ---------------------------------------------------------------- name
+
+// nomfichier is CP437 as typed; the file system wants UTF-8. Each CP437
+// byte takes at most three UTF-8 bytes.
+char nom_utf8[taille_nomfichier * 3 + 1];
+
+// False when the name is empty.
+bool convertit_nom() {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < taille_nomfichier && nomfichier[i] != '\0'; ++i) {
+        const auto o = static_cast<unsigned char>(nomfichier[i]);
+        // ASCII stays as typed (as cp437::code_de maps it back).
+        const char32_t c = o < 0x80 ? o : cp437::glyphes[o];
+        if (c < 0x80) {
+            nom_utf8[j++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            nom_utf8[j++] = static_cast<char>(0xC0 | (c >> 6));
+            nom_utf8[j++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            nom_utf8[j++] = static_cast<char>(0xE0 | (c >> 12));
+            nom_utf8[j++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            nom_utf8[j++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    nom_utf8[j] = '\0';
+    return j > 0;
+}
+
+// ---------------------------------------------------------------- reading
+
+unsigned char tampon_lecture[4096];
+
+struct flux {
+    int fd;
+    std::size_t pos, fin;  // unread bytes of tampon_lecture
+    int ligne;             // line of the next byte, from 1
+    bool termine;          // end of file, or the DOS end mark Ctrl-Z
+    bool erreur;
+};
+
+constexpr int fin_de_flux = -1;
+constexpr unsigned char ctrl_z = 0x1A;
+
+// The next byte without taking it, or fin_de_flux.
+int regarde(flux& f) {
+    if (f.pos == f.fin) {
+        if (f.termine) return fin_de_flux;
+        ssize_t n;
+        do n = read(f.fd, tampon_lecture, sizeof tampon_lecture);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            f.erreur = n < 0;
+            f.termine = true;
+            return fin_de_flux;
+        }
+        f.pos = 0;
+        f.fin = static_cast<std::size_t>(n);
+    }
+    // DOS text files may end with Ctrl-Z; what follows it is not data.
+    if (tampon_lecture[f.pos] == ctrl_z) {
+        f.termine = true;
+        f.pos = f.fin;
+        return fin_de_flux;
+    }
+    return tampon_lecture[f.pos];
+}
+
+void avance(flux& f) {
+    if (tampon_lecture[f.pos++] == '\n') ++f.ligne;
+}
+
+bool espace(int o) {
+    return o == ' ' || o == '\t' || o == '\n' || o == '\r' || o == '\v' || o == '\f';
+}
+
+bool chiffre(int o) { return o >= '0' && o <= '9'; }
+
+void saute_espaces(flux& f) {
+    while (espace(regarde(f))) avance(f);
+}
+
+// The next integer, after any whitespace: an optional sign and digits,
+// ended by whitespace or the end of the file. `ligne` is where it starts.
+code_fichier lit_nombre(flux& f, int& valeur, int& ligne) {
+    saute_espaces(f);
+    ligne = f.ligne;
+    int o = regarde(f);
+    if (o == fin_de_flux) return f.erreur ? fichier_lecture : fichier_incomplet;
+    const bool negatif = o == '-';
+    if (o == '-' || o == '+') {
+        avance(f);
+        o = regarde(f);
+    }
+    if (!chiffre(o)) return f.erreur ? fichier_lecture : fichier_nombre_attendu;
+    long v = 0;
+    for (; chiffre(o); avance(f), o = regarde(f))
+        if (v <= 32768) v = v * 10 + (o - '0');  // stops growing once out of range
+    if (f.erreur) return fichier_lecture;
+    if (o != fin_de_flux && !espace(o)) return fichier_nombre_attendu;  // "12a", "5-3"
+    if (negatif) v = -v;
+    if (v < -32768 || v > 32767) return fichier_hors_limites;
+    valeur = static_cast<int>(v);
+    return fichier_ok;
+}
+
+// The table being read; tableau takes it only once the whole file checks.
+int16_t brouillon[lignes_tableau][colonnes_tableau];
+int16_t brouillon_x, brouillon_y;
+#if defined(VORANDE_CERCLES)
+int16_t brouillon_diametre;
+#endif
+
+// Reads the whole file into brouillon. After the last count only
+// whitespace may follow (or Ctrl-Z and anything after it): a file with
+// more numbers than its dimensions call for is refused, since it most
+// likely had its header edited by hand.
+resultat_fichier analyse(flux& f) {
+    int v = 0, ligne = 0;
+    code_fichier c;
+#if defined(VORANDE_CERCLES)
+    if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
+    if (v != 25 && v != 50) return {fichier_diametre, ligne};
+    brouillon_diametre = static_cast<int16_t>(v);
+#endif
+    if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
+    if (v < 0 || v > colonnes_max) return {fichier_dimensions, ligne};
+    brouillon_x = static_cast<int16_t>(v);
+    if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
+    if (v < 0 || v > lignes_max) return {fichier_dimensions, ligne};
+    brouillon_y = static_cast<int16_t>(v);
+#if defined(VORANDE_CERCLES)
+    // Each diameter has one grid (9 x 11 or 5 x 5); the circle screens
+    // cannot show any other.
+    if (brouillon_diametre == 25 ? (brouillon_x != 9 || brouillon_y != 11)
+                                 : (brouillon_x != 5 || brouillon_y != 5))
+        return {fichier_dimensions, ligne};
+#endif
+    std::memset(brouillon, 0, sizeof brouillon);
+    for (int l = 1; l <= brouillon_y; ++l)
+        for (int col = 1; col <= brouillon_x; ++col) {
+            if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
+            brouillon[l][col] = static_cast<int16_t>(v);
+        }
+    saute_espaces(f);
+    if (f.erreur) return {fichier_lecture, 0};
+    if (regarde(f) != fin_de_flux) return {fichier_en_trop, f.ligne};
+    return {fichier_ok, 0};
+}
+
+code_fichier code_ouverture(int e) {
+    switch (e) {
+        case ENOENT:
+        case ENOTDIR: return fichier_introuvable;
+        case EACCES:
+        case EPERM: return fichier_acces_refuse;
+        default: return fichier_ouverture;
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+unsigned char tampon_ecriture[16384];
+
+struct sortie {
+    int fd;
+    std::size_t n;  // bytes waiting in tampon_ecriture
+    int erreur;     // errno of the first failure, 0 while all is well
+};
+
+void vide(sortie& s) {
+    std::size_t fait = 0;
+    while (s.erreur == 0 && fait < s.n) {
+        const ssize_t k = write(s.fd, tampon_ecriture + fait, s.n - fait);
+        if (k >= 0)
+            fait += static_cast<std::size_t>(k);
+        else if (errno != EINTR)
+            s.erreur = errno;
+    }
+    s.n = 0;
+}
+
+// Room for the longest item (a number of 6 characters, a blank, CR LF).
+void reserve(sortie& s) {
+    if (s.n + 16 > sizeof tampon_ecriture) vide(s);
+}
+
+// v right-aligned in `largeur` characters, as "%*d" writes it.
+void ajoute_nombre(sortie& s, int v, int largeur) {
+    reserve(s);
+    char chiffres[8];
+    int k = 0;
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    do chiffres[k++] = static_cast<char>('0' + u % 10);
+    while ((u /= 10) != 0);
+    if (v < 0) chiffres[k++] = '-';
+    for (int i = k; i < largeur; ++i) tampon_ecriture[s.n++] = ' ';
+    while (k > 0) tampon_ecriture[s.n++] = static_cast<unsigned char>(chiffres[--k]);
+}
+
+void ajoute(sortie& s, char c) {
+    reserve(s);
+    tampon_ecriture[s.n++] = static_cast<unsigned char>(c);
+}
+
+void fin_de_ligne(sortie& s) {
+    ajoute(s, '\r');
+    ajoute(s, '\n');
+}
+
+void ecrit_tableau(sortie& s) {
+#if defined(VORANDE_CERCLES)
+    ajoute_nombre(s, varcercle, 3);
+    fin_de_ligne(s);
+#endif
+    ajoute_nombre(s, xfintab, 5);
+    ajoute(s, ' ');
+    ajoute_nombre(s, yfintab, 5);
+    fin_de_ligne(s);
+    for (int l = 1; l <= yfintab; ++l) {
+        for (int c = 1; c <= xfintab; ++c) {
+            ajoute_nombre(s, tableau[l][c], 4);
+            ajoute(s, ' ');
+        }
+        fin_de_ligne(s);
+    }
+    vide(s);
+}
+
+code_fichier code_creation(int e) {
+    switch (e) {
+        case EACCES:
+        case EPERM:
+        case EROFS: return fichier_acces_refuse;
+        case ENOSPC:
+        case EDQUOT: return fichier_disque_plein;
+        default: return fichier_creation;
+    }
+}
+
+code_fichier code_ecriture(int e) {
+    return e == ENOSPC || e == EDQUOT ? fichier_disque_plein : fichier_ecriture;
+}
+
+char cible[PATH_MAX];
+char temporaire[PATH_MAX + 32];
+constexpr char suffixe_temporaire[] = ".vorande-XXXXXX";
+
+}  // namespace
+
+resultat_fichier lecture_disc() {
+    if (!convertit_nom()) return {fichier_nom_vide, 0};
+    // O_NONBLOCK: a pipe must not hang the program before fstat refuses it.
+    const int fd = open(nom_utf8, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {code_ouverture(errno), 0};
+    struct stat st;
+    resultat_fichier r{fichier_ok, 0};
+    if (fstat(fd, &st) != 0)
+        r = {fichier_lecture, 0};
+    else if (S_ISDIR(st.st_mode))
+        r = {fichier_repertoire, 0};
+    else if (!S_ISREG(st.st_mode))
+        r = {fichier_special, 0};
+    else {
+        flux f{fd, 0, 0, 1, false, false};
+        r = analyse(f);
+    }
+    close(fd);
+    if (r.code != fichier_ok) return r;
+
+    static_assert(sizeof tableau == sizeof brouillon);
+    std::memcpy(tableau, brouillon, sizeof tableau);
+    xfintab = brouillon_x;
+    yfintab = brouillon_y;
+#if defined(VORANDE_CERCLES)
+    varcercle = brouillon_diametre;
+#endif
+    return r;
+}
+
+resultat_fichier ecriture_disc() {
+    if (!convertit_nom()) return {fichier_nom_vide, 0};
+
+    const char* chemin = nom_utf8;
+    mode_t mode;
+    struct stat st;
+    if (stat(nom_utf8, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {fichier_repertoire, 0};
+        if (!S_ISREG(st.st_mode)) return {fichier_special, 0};
+        // A write-protected file stays protected, as when it was opened
+        // for writing in place.
+        if (access(nom_utf8, W_OK) != 0) return {fichier_acces_refuse, 0};
+        mode = st.st_mode & 07777;
+        // Through a symbolic link, the file it names is the one replaced.
+        if (realpath(nom_utf8, cible) != nullptr) chemin = cible;
+    } else {
+        const mode_t masque = umask(0);
+        umask(masque);
+        mode = 0666 & ~masque;
+    }
+
+    // The new file is made beside the old one, so that rename can swap them.
+    const char* barre = std::strrchr(chemin, '/');
+    const std::size_t longueur_rep = barre != nullptr ? static_cast<std::size_t>(barre - chemin) + 1 : 0;
+    if (longueur_rep + sizeof suffixe_temporaire > sizeof temporaire) return {fichier_creation, 0};
+    std::memcpy(temporaire, chemin, longueur_rep);
+    std::memcpy(temporaire + longueur_rep, suffixe_temporaire, sizeof suffixe_temporaire);
+    const int fd = mkostemp(temporaire, O_CLOEXEC);
+    if (fd < 0) return {code_creation(errno), 0};
+    // Best effort: some file systems (FAT) keep no permission bits.
+    (void)fchmod(fd, mode);
+
+    sortie s{fd, 0, 0};
+    ecrit_tableau(s);
+    if (s.erreur == 0 && synchro_disque && fsync(fd) != 0) s.erreur = errno;
+    if (close(fd) != 0 && s.erreur == 0) s.erreur = errno;
+    if (s.erreur != 0) {
+        unlink(temporaire);
+        return {code_ecriture(s.erreur), 0};
+    }
+    if (rename(temporaire, chemin) != 0) {
+        const int e = errno;
+        unlink(temporaire);
+        return {e == EISDIR ? fichier_repertoire : fichier_remplacement, 0};
+    }
+    if (synchro_disque) {
+        // Makes the rename itself durable. The new file is in place
+        // already; a directory that cannot be synced changes nothing.
+        temporaire[longueur_rep] = '\0';
+        const int rep = open(longueur_rep > 0 ? temporaire : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rep >= 0) {
+            (void)fsync(rep);
+            close(rep);
+        }
+    }
+    return {fichier_ok, 0};
+}
+
+const char* message_fichier(resultat_fichier r) {
+    const char* texte = nullptr;
+    bool avec_ligne = false;
+    switch (r.code) {
+        case fichier_ok: texte = "Opération réussie"_cp.c_str(); break;
+        case fichier_nom_vide: texte = "Aucun nom de fichier"; break;
+        case fichier_introuvable: texte = "Fichier introuvable"; break;
+        case fichier_acces_refuse: texte = "Accès refusé"_cp.c_str(); break;
+        case fichier_repertoire: texte = "Ce nom désigne un répertoire"_cp.c_str(); break;
+        case fichier_special: texte = "Pas un fichier ordinaire"; break;
+        case fichier_ouverture: texte = "Ouverture impossible"; break;
+        case fichier_lecture: texte = "Erreur de lecture"; break;
+        case fichier_incomplet: texte = "fichier incomplet", avec_ligne = true; break;
+        case fichier_nombre_attendu: texte = "nombre attendu", avec_ligne = true; break;
+        case fichier_hors_limites: texte = "nombre hors limites", avec_ligne = true; break;
+        case fichier_dimensions: texte = "dimensions invalides", avec_ligne = true; break;
+        case fichier_diametre: texte = "diamètre invalide"_cp.c_str(), avec_ligne = true; break;
+        case fichier_en_trop: texte = "données en trop"_cp.c_str(), avec_ligne = true; break;
+        case fichier_creation: texte = "Création du fichier impossible"_cp.c_str(); break;
+        case fichier_disque_plein: texte = "Disque plein"; break;
+        case fichier_ecriture: texte = "Erreur d'écriture"_cp.c_str(); break;
+        case fichier_remplacement: texte = "Remplacement impossible"; break;
+    }
+    if (texte == nullptr) return "Erreur inconnue";
+    if (!avec_ligne) return texte;
+    static char message[48];
+    std::snprintf(message, sizeof message, "Ligne %d : %s", r.ligne, texte);
+    return message;
+}

@@ -1,0 +1,56 @@
+// Count file of a survey: ecriture_disc saves the table to the file named
+// by nomfichier, lecture_disc replaces the table from it.
+//
+// Layout (every line ends with CR LF, as the DOS files do):
+//   circle edition only: the diameter, "%3d"
+//   xfintab and yfintab, "%5d %5d"
+//   lines 1 to yfintab: columns 1 to xfintab, "%4d " each
+#pragma once
+
+enum code_fichier {
+    fichier_ok,
+    fichier_nom_vide,        // nomfichier is ""
+    fichier_introuvable,     // no file of that name (read)
+    fichier_acces_refuse,    // the permissions forbid it
+    fichier_repertoire,      // the name is a directory
+    fichier_special,         // a device or a pipe: never read nor replaced
+    fichier_ouverture,       // any other failure to open
+    fichier_lecture,         // input error while reading
+    fichier_incomplet,       // the file ends before the last count
+    fichier_nombre_attendu,  // something that is not an integer
+    fichier_hors_limites,    // a number outside signed 16 bits
+    fichier_dimensions,      // dimensions the table cannot hold (circle
+                             // edition: other than the grid of the diameter)
+    fichier_diametre,        // circle edition: a diameter neither 25 nor 50
+    fichier_en_trop,         // something after the last count
+    fichier_creation,        // the new file could not be created
+    fichier_disque_plein,
+    fichier_ecriture,        // write, sync or close failed
+    fichier_remplacement,    // the new file could not take the old one's place
+};
+
+struct resultat_fichier {
+    code_fichier code;
+    int ligne;  // line of the file (from 1) of a fault in its content, else 0
+};
+
+// Writes the table to a new file in the directory of nomfichier and puts
+// it in place of the old one only once it is complete on disk: a failed
+// save leaves the old file as it was. An existing file keeps its
+// permission bits; a new one gets 0666 less the umask.
+resultat_fichier ecriture_disc();
+
+// Reads and checks the whole file before taking anything: on failure the
+// table, its dimensions (and the diameter) are untouched. On success the
+// cells outside the new dimensions are 0. highval and effectifs are left
+// for the next tally.
+resultat_fichier lecture_disc();
+
+// Short French text of a result, CP437 bytes, at most 34 characters while
+// the line is below 100000 ("Ligne 3 : nombre attendu"). The text lives
+// until the next call.
+const char* message_fichier(resultat_fichier r);
+
+// fsync of the file and of its directory before the save reports success.
+// Only measurements turn it off.
+extern bool synchro_disque;

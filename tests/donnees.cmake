@@ -1,0 +1,14 @@
+# Count table, tally and count file, once per edition: the same tests
+# against each build of the count data library.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tmp)
+foreach(edition grille cercles)
+  add_executable(tests_donnees_${edition} donnees_test.cpp fichier_test.cpp)
+  target_link_libraries(tests_donnees_${edition} PRIVATE donnees_${edition} GTest::gtest_main)
+  target_compile_definitions(tests_donnees_${edition} PRIVATE VORANDE_TMP_TESTS="${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  gtest_discover_tests(tests_donnees_${edition} TEST_PREFIX ${edition}.)
+endforeach()
+
+# The reader under libFuzzer (clang); longer when CI is set.
+add_test(NAME fuzz_lecture_disc
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+set_tests_properties(fuzz_lecture_disc PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

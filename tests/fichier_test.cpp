@@ -1,0 +1,418 @@
+// The count file, in the edition this executable is built for. Each test
+// runs in a fresh directory of its own, with names relative to it, as a
+// user types them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "donnees/donnees.h"
+#include "donnees/fichier.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void nomme(const std::string& nom) {
+    ASSERT_LT(nom.size(), sizeof nomfichier);
+    std::memset(nomfichier, 0, sizeof nomfichier);
+    std::memcpy(nomfichier, nom.data(), nom.size());
+}
+
+std::string contenu(const std::string& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void ecrit(const std::string& chemin, const std::string& octets) {
+    std::ofstream(chemin, std::ios::binary) << octets;
+}
+
+// Everything a read may change.
+struct etat {
+    int16_t t[lignes_tableau][colonnes_tableau];
+    int16_t x, y, diametre;
+
+    static etat actuel() {
+        etat e{};
+        std::memcpy(e.t, tableau, sizeof tableau);
+        e.x = xfintab;
+        e.y = yfintab;
+#if defined(VORANDE_CERCLES)
+        e.diametre = varcercle;
+#endif
+        return e;
+    }
+    bool operator==(const etat& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+};
+
+// Nonzero everywhere, inside and outside the dimensions.
+void remplit_motif() {
+    for (int l = 0; l < lignes_tableau; ++l)
+        for (int c = 0; c < colonnes_tableau; ++c) tableau[l][c] = static_cast<int16_t>(l * 131 + c * 7 + 1);
+#if defined(VORANDE_CERCLES)
+    varcercle = 25;
+    xfintab = 9;
+    yfintab = 11;
+#else
+    xfintab = 4;
+    yfintab = 3;
+#endif
+}
+
+// The bytes the writer must produce for the current table.
+std::string attendu() {
+    std::string s;
+    char b[32];
+#if defined(VORANDE_CERCLES)
+    std::snprintf(b, sizeof b, "%3d\r\n", varcercle);
+    s += b;
+#endif
+    std::snprintf(b, sizeof b, "%5d %5d\r\n", xfintab, yfintab);
+    s += b;
+    for (int l = 1; l <= yfintab; ++l) {
+        for (int c = 1; c <= xfintab; ++c) {
+            std::snprintf(b, sizeof b, "%4d ", tableau[l][c]);
+            s += b;
+        }
+        s += "\r\n";
+    }
+    return s;
+}
+
+class Fichier : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(VORANDE_TMP_TESTS);
+        std::string modele = std::string(VORANDE_TMP_TESTS) + "/fichier-XXXXXX";
+        ASSERT_NE(mkdtemp(modele.data()), nullptr);
+        rep_ = modele;
+        retour_ = fs::current_path();
+        fs::current_path(rep_);
+        fs::create_directory("dossier");
+        reinitialise_donnees();
+        synchro_disque = true;
+    }
+    void TearDown() override {
+        fs::current_path(retour_);
+        fs::remove_all(rep_);
+    }
+    // Temporary files the writer left behind.
+    static std::vector<std::string> restes() {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.path().filename().string().rfind(".vorande-", 0) == 0) v.push_back(e.path().string());
+        return v;
+    }
+
+private:
+    fs::path rep_, retour_;
+};
+
+struct tableau_attendu {
+    int16_t diametre;  // circle edition
+    int16_t x, y;
+    std::vector<int16_t> cellules;  // lines 1..y, columns 1..x
+};
+
+// Puts t in memory, over a table that is nonzero everywhere.
+void charge(const tableau_attendu& t) {
+    remplit_motif();
+#if defined(VORANDE_CERCLES)
+    varcercle = t.diametre;
+#endif
+    xfintab = t.x;
+    yfintab = t.y;
+    for (int l = 1; l <= t.y; ++l)
+        for (int c = 1; c <= t.x; ++c)
+            tableau[l][c] = t.cellules[static_cast<std::size_t>((l - 1) * t.x + (c - 1))];
+}
+
+// The state a successful read of t must leave: t, and 0 everywhere else.
+etat lu(const tableau_attendu& t) {
+    charge(t);
+    etat e = etat::actuel();
+    std::memset(e.t, 0, sizeof e.t);
+    for (int l = 1; l <= t.y; ++l)
+        for (int c = 1; c <= t.x; ++c) e.t[l][c] = tableau[l][c];
+    return e;
+}
+
+const std::vector<int16_t> exemple = {0, 2, 2, 5, 0, 2};
+
+TEST_F(Fichier, OctetsExacts) {
+    struct cas {
+        const char* nom;
+        tableau_attendu t;
+        std::string octets;
+    };
+    const cas liste[] = {
+#if defined(VORANDE_CERCLES)
+        {"grille de 50 cm", {50, 5, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, -25}},
+         " 50\r\n    5     5\r\n   1    2    3    4    5 \r\n   6    7    8    9   10 \r\n"
+         "  11   12   13   14   15 \r\n  16   17   18   19   20 \r\n  21   22   23   24  -25 \r\n"},
+#else
+        {"exemple 3 x 2", {0, 3, 2, exemple}, "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n"},
+        {"aucune table", {0, 0, 0, {}}, "    0     0\r\n"},
+#endif
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        charge(c.t);
+        nomme("releve.txt");
+        const auto r = ecriture_disc();
+        EXPECT_EQ(r.code, fichier_ok) << message_fichier(r);
+        EXPECT_EQ(contenu("releve.txt"), c.octets);
+    }
+}
+
+// Every width a count can take, back and forth; the cells the file does
+// not cover come back as 0.
+TEST_F(Fichier, AllerRetour) {
+    const int16_t valeurs[] = {-32768, 12345, 32767, -1, 0, 7, 999, -99, 1000, 10000, -10000, 42};
+    const tableau_attendu formes[] = {
+#if defined(VORANDE_CERCLES)
+        {25, 9, 11, {}},
+        {50, 5, 5, {}},
+#else
+        {0, colonnes_max, lignes_max, {}},
+        {0, 7, 3, {}},
+#endif
+    };
+    for (auto t : formes) {
+        SCOPED_TRACE(testing::Message() << t.x << " x " << t.y);
+        for (int i = 0; i < t.x * t.y; ++i) t.cellules.push_back(valeurs[(i * 5 + i / 7) % std::size(valeurs)]);
+        const etat voulu = lu(t);
+        charge(t);
+        nomme("releve.txt");
+        ASSERT_EQ(ecriture_disc().code, fichier_ok);
+        EXPECT_EQ(contenu("releve.txt"), attendu());
+
+        remplit_motif();
+        xfintab = 1;
+        yfintab = 1;
+        const auto r = lecture_disc();
+        ASSERT_EQ(r.code, fichier_ok) << message_fichier(r);
+        EXPECT_TRUE(etat::actuel() == voulu);
+        EXPECT_TRUE(restes().empty());
+    }
+}
+
+TEST_F(Fichier, Lectures) {
+    struct cas {
+        const char* nom;
+        std::string octets;
+        code_fichier code;
+        int ligne;
+        tableau_attendu t;  // when the read succeeds
+    };
+    const std::string ligne_de_uns = "   1    1    1    1    1 \r\n";
+    const cas liste[] = {
+        {"vide", "", fichier_incomplet, 1, {}},
+#if defined(VORANDE_CERCLES)
+        {"fichier de la grille", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n", fichier_diametre, 1, {}},
+        {"diametre 30", " 30\r\n    5     5\r\n", fichier_diametre, 1, {}},
+        {"diametre hors limites", "70000\r\n", fichier_hors_limites, 1, {}},
+        {"50 cm en 9 x 11", " 50\r\n    9    11\r\n", fichier_dimensions, 2, {}},
+        {"25 cm en 5 x 5", " 25\r\n    5     5\r\n", fichier_dimensions, 2, {}},
+        {"10 colonnes", " 25\r\n   10    11\r\n", fichier_dimensions, 2, {}},
+        {"tronque", " 50\r\n    5     5\r\n   1    2 \r\n", fichier_incomplet, 4, {}},
+        {"nombre en trop", " 50\r\n    5     5\r\n" + ligne_de_uns + ligne_de_uns + ligne_de_uns + ligne_de_uns +
+                               ligne_de_uns + "   1 \r\n",
+         fichier_en_trop, 8, {}},
+        {"fins de ligne LF", "50\n5 5\n1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n21 22 23 24 25\n",
+         fichier_ok, 0, {50, 5, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}}},
+#else
+        {"entete seule d'un 2 x 2", "    2     2\r\n", fichier_incomplet, 2, {}},
+        {"tronque", "    2     2\r\n   1    2 \r\n   3", fichier_incomplet, 3, {}},
+        {"Ctrl-Z avant la fin", "    2     2\r\n   1\x1a    2 \r\n   3    4 \r\n", fichier_incomplet, 2, {}},
+        {"lettre parmi les nombres", "    2     2\r\n   1    x \r\n   3    4 \r\n", fichier_nombre_attendu, 2, {}},
+        {"lettre collee a un nombre", "    1     1\r\n  12a \r\n", fichier_nombre_attendu, 2, {}},
+        {"signe seul", "    1     1\r\n   - \r\n", fichier_nombre_attendu, 2, {}},
+        {"70000", "    2     1\r\n   1 70000 \r\n", fichier_hors_limites, 2, {}},
+        {"-32769", "    1     1\r\n-32769 \r\n", fichier_hors_limites, 2, {}},
+        {"101 colonnes", "  101     1\r\n", fichier_dimensions, 1, {}},
+        {"-1 colonne", "   -1     5\r\n", fichier_dimensions, 1, {}},
+        {"201 lignes", "    1   201\r\n", fichier_dimensions, 1, {}},
+        {"nombre en trop", "    1     1\r\n   5    6 \r\n", fichier_en_trop, 2, {}},
+        {"texte apres la table", "    1     1\r\n   5 \r\n\r\nfin\r\n", fichier_en_trop, 4, {}},
+        {"fichier des cercles", " 50\r\n    5     5\r\n" + ligne_de_uns + ligne_de_uns + ligne_de_uns + ligne_de_uns + ligne_de_uns,
+         fichier_incomplet, 8, {}},
+        {"fins de ligne LF", "    3     2\n   0    2    2 \n   5    0    2 \n", fichier_ok, 0, {0, 3, 2, exemple}},
+        {"espacement libre", "3\t2 0\n\n2\r\n 2 5\v0\f2", fichier_ok, 0, {0, 3, 2, exemple}},
+        {"fin DOS Ctrl-Z", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n\x1a reste", fichier_ok, 0, {0, 3, 2, exemple}},
+        {"signes plus", "+3 +2 0 +2 2 5 0 +0002 \r\n", fichier_ok, 0, {0, 3, 2, exemple}},
+        {"aucune table", "    0     0\r\n", fichier_ok, 0, {0, 0, 0, {}}},
+        {"5 colonnes, 0 ligne", "    5     0\r\n", fichier_ok, 0, {0, 5, 0, {}}},
+#endif
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        ecrit("releve.txt", c.octets);
+        const etat voulu = c.code == fichier_ok ? lu(c.t) : etat{};
+        remplit_motif();
+        const etat avant = etat::actuel();
+        nomme("releve.txt");
+        const auto r = lecture_disc();
+        EXPECT_EQ(r.code, c.code) << message_fichier(r);
+        EXPECT_EQ(r.ligne, c.ligne);
+        EXPECT_TRUE(etat::actuel() == (c.code == fichier_ok ? voulu : avant));
+    }
+}
+
+TEST_F(Fichier, LecturesImpossibles) {
+    struct cas {
+        const char* nom;
+        code_fichier code;
+    };
+    const cas liste[] = {
+        {"", fichier_nom_vide},
+        {"absent.txt", fichier_introuvable},
+        {"absent/releve.txt", fichier_introuvable},
+        {"dossier", fichier_repertoire},
+        {"/dev/null", fichier_special},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        remplit_motif();
+        const etat avant = etat::actuel();
+        nomme(c.nom);
+        EXPECT_EQ(lecture_disc().code, c.code);
+        EXPECT_TRUE(etat::actuel() == avant);
+    }
+}
+
+// A save that cannot complete leaves the old file byte for byte, and no
+// temporary file.
+TEST_F(Fichier, SauvegardesImpossibles) {
+    struct cas {
+        const char* nom;
+        code_fichier code;
+        bool fichier_trop_grand = false;  // the file size limit stops the writing
+    };
+    const cas liste[] = {
+        {"", fichier_nom_vide},
+        {"absent/releve.txt", fichier_creation},
+        {"dossier", fichier_repertoire},
+        {"dossier/", fichier_repertoire},
+        {"/dev/full", fichier_special},
+        {"releve.txt", fichier_ecriture, true},
+    };
+    const std::string ancien = "    1     1\r\n   9 \r\n";
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        struct stat st;
+        if (std::strcmp(c.nom, "/dev/full") == 0 && (stat(c.nom, &st) != 0 || !S_ISCHR(st.st_mode))) continue;
+        ecrit("releve.txt", ancien);
+        remplit_motif();
+        nomme(c.nom);
+        resultat_fichier r;
+        if (c.fichier_trop_grand) {
+            rlimit avant;
+            getrlimit(RLIMIT_FSIZE, &avant);
+            rlimit limite = avant;
+            limite.rlim_cur = 64;
+            auto gestion = signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limite);
+            r = ecriture_disc();
+            setrlimit(RLIMIT_FSIZE, &avant);
+            signal(SIGXFSZ, gestion);
+        } else {
+            r = ecriture_disc();
+        }
+        EXPECT_EQ(r.code, c.code) << message_fichier(r);
+        EXPECT_EQ(contenu("releve.txt"), ancien);
+        EXPECT_TRUE(restes().empty());
+        EXPECT_TRUE(fs::is_directory("dossier"));
+        EXPECT_FALSE(fs::exists("absent"));
+    }
+    struct stat st;
+    if (stat("/dev/full", &st) == 0) {
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+// A save replaces the file, or what a symbolic link names, and keeps its
+// permission bits; a new file gets 0666 less the umask.
+TEST_F(Fichier, SauvegardeRemplace) {
+    remplit_motif();
+    const std::string octets = attendu();
+    const mode_t masque = umask(022);
+
+    nomme("nouveau.txt");
+    EXPECT_EQ(ecriture_disc().code, fichier_ok);
+    EXPECT_EQ(fs::status("nouveau.txt").permissions(), fs::perms(0644));
+
+    ecrit("releve.txt", "ancien");
+    fs::permissions("releve.txt", fs::perms(0640));
+    fs::create_symlink("releve.txt", "lien.txt");
+    for (const char* nom : {"releve.txt", "lien.txt"}) {
+        SCOPED_TRACE(nom);
+        ecrit("releve.txt", "ancien");
+        nomme(nom);
+        EXPECT_EQ(ecriture_disc().code, fichier_ok);
+        EXPECT_EQ(contenu("releve.txt"), octets);
+        EXPECT_EQ(fs::status("releve.txt").permissions(), fs::perms(0640));
+        EXPECT_TRUE(fs::is_symlink("lien.txt"));
+    }
+    umask(masque);
+    EXPECT_TRUE(restes().empty());
+}
+
+// nomfichier holds CP437; the file system sees UTF-8.
+TEST_F(Fichier, NomCp437) {
+    struct cas {
+        std::string cp437, utf8;
+    };
+    const cas liste[] = {
+        {"relev\x82.txt", "relev\xC3\xA9.txt"},
+        {"\xC9\xCD\xBB \x9C", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xC2\xA3"},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.utf8);
+        charge({50, 5, 5, std::vector<int16_t>(25, 3)});
+        nomme(c.cp437);
+        EXPECT_EQ(ecriture_disc().code, fichier_ok);
+        EXPECT_EQ(contenu(c.utf8), attendu());
+        remplit_motif();
+        EXPECT_EQ(lecture_disc().code, fichier_ok);
+        EXPECT_EQ(tableau[5][5], 3);
+    }
+}
+
+TEST(MessageFichier, Textes) {
+    struct cas {
+        resultat_fichier r;
+        std::string texte;
+    };
+    const cas liste[] = {
+        {{fichier_introuvable, 0}, "Fichier introuvable"},
+        {{fichier_nombre_attendu, 3}, "Ligne 3 : nombre attendu"},
+        {{fichier_acces_refuse, 0}, "Acc\x8As refus\x82"},
+        {{fichier_diametre, 1}, "Ligne 1 : diam\x8Atre invalide"},
+    };
+    for (const auto& c : liste) EXPECT_EQ(message_fichier(c.r), c.texte);
+
+    // Every result has its own text, short enough for the progress popup.
+    std::vector<std::string> vus;
+    for (int code = fichier_ok; code <= fichier_remplacement; ++code) {
+        const std::string texte = message_fichier({static_cast<code_fichier>(code), 99999});
+        EXPECT_FALSE(texte.empty());
+        EXPECT_LE(texte.size(), 34u) << texte;
+        EXPECT_EQ(std::find(vus.begin(), vus.end(), texte), vus.end()) << texte;
+        vus.push_back(texte);
+    }
+}
+
+}  // namespace
