@@ -242,6 +242,7 @@ TEST_F(Fichier, Lectures) {
         {"signe seul", "    1     1\r\n   - \r\n", fichier_nombre_attendu, 2, {}},
         {"70000", "    2     1\r\n   1 70000 \r\n", fichier_hors_limites, 2, {}},
         {"-32769", "    1     1\r\n-32769 \r\n", fichier_hors_limites, 2, {}},
+        {"nombre de 30 chiffres", "    1     1\r\n" + std::string(30, '9') + " \r\n", fichier_hors_limites, 2, {}},
         {"101 colonnes", "  101     1\r\n", fichier_dimensions, 1, {}},
         {"-1 colonne", "   -1     5\r\n", fichier_dimensions, 1, {}},
         {"201 lignes", "    1   201\r\n", fichier_dimensions, 1, {}},
@@ -300,6 +301,7 @@ TEST_F(Fichier, SauvegardesImpossibles) {
         const char* nom;
         code_fichier code;
         bool fichier_trop_grand = false;  // the file size limit stops the writing
+        bool protege = false;             // the old file is read-only (root writes anyway)
     };
     const cas liste[] = {
         {"", fichier_nom_vide},
@@ -308,13 +310,17 @@ TEST_F(Fichier, SauvegardesImpossibles) {
         {"dossier/", fichier_repertoire},
         {"/dev/full", fichier_special},
         {"releve.txt", fichier_ecriture, true},
+        {"releve.txt", fichier_acces_refuse, false, true},
     };
     const std::string ancien = "    1     1\r\n   9 \r\n";
     for (const auto& c : liste) {
         SCOPED_TRACE(c.nom);
         struct stat st;
         if (std::strcmp(c.nom, "/dev/full") == 0 && (stat(c.nom, &st) != 0 || !S_ISCHR(st.st_mode))) continue;
+        if (c.protege && geteuid() == 0) continue;
+        fs::remove("releve.txt");
         ecrit("releve.txt", ancien);
+        if (c.protege) fs::permissions("releve.txt", fs::perms(0444));
         remplit_motif();
         nomme(c.nom);
         resultat_fichier r;
