@@ -17,13 +17,19 @@ std::array<int16_t, valeurs_max> effectifs;
 char nomfichier[taille_nomfichier];
 
 int16_t calcule_effectifs() {
-    highval = 0;
-    for (int l = 1; l <= yfintab; ++l)
-        for (int c = 1; c <= xfintab; ++c)
-            if (tableau[l][c] >= highval) highval = tableau[l][c];
-    std::fill_n(effectifs.begin(), highval + 1, int16_t{0});
-    for (int c = 1; c <= xfintab; ++c)
-        for (int l = 1; l <= yfintab; ++l)
+    // Locals: every global here is int16_t, so a store to effectifs could
+    // alias the table and the dimensions and would force them to be read
+    // again at each cell.
+    const int x = xfintab, y = yfintab;
+    int plus_grand = 0;
+    for (int l = 1; l <= y; ++l)
+        for (int c = 1; c <= x; ++c)
+            if (tableau[l][c] >= plus_grand) plus_grand = tableau[l][c];
+    highval = static_cast<int16_t>(plus_grand);
+    std::fill_n(effectifs.begin(), plus_grand + 1, int16_t{0});
+    // Line by line, along memory; the order does not change the counts.
+    for (int l = 1; l <= y; ++l)
+        for (int c = 1; c <= x; ++c)
             if (tableau[l][c] >= 0) ++effectifs[static_cast<std::size_t>(tableau[l][c])];
     return highval;
 }
