@@ -1,7 +1,372 @@
-// Placeholder until the ncurses backend lands.
+// The console on the user's terminal, through ncursesw for the output.
+//
+// The program draws into `console` only; the terminal is brought up to date
+// at the waits (key test, key read, delay), by comparing the console with a
+// copy of what the terminal shows and sending the changed cells in one
+// refresh. Keys are read from standard input by this file and decoded by
+// decodeur_touches: ncurses' own key decoding would turn unknown sequences
+// into a stray Escape.
 #include "terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+
 #include "console.h"
+#include "decodeur_touches.h"
+#include "terminal_ecran.h"
+
+namespace {
+
+// ---------------------------------------------------------------- signals
+//
+// What a signal handler needs to give the terminal back, prepared in
+// advance: the handler may only call tcsetattr, write, signal and raise.
+
+termios termios_depart;
+volatile sig_atomic_t termios_sauve = 0;
+char restauration[256];  // sgr0, cnorm, rmcup of the terminal
+volatile sig_atomic_t longueur_restauration = 0;
+volatile sig_atomic_t ecran_actif = 0;
+volatile sig_atomic_t taille_changee = 0;
+int tube_signal[2] = {-1, -1};  // wakes a wait when the size changes
+
+void ecrit_tout(int fd, const char* s, size_t n) {
+    while (n > 0) {
+        const ssize_t e = write(fd, s, n);
+        if (e < 0 && errno == EINTR) continue;
+        if (e <= 0) return;
+        s += e;
+        n -= static_cast<size_t>(e);
+    }
+}
+
+void restaure_en_urgence() {
+    if (ecran_actif) ecrit_tout(STDOUT_FILENO, restauration, static_cast<size_t>(longueur_restauration));
+    if (termios_sauve) tcsetattr(STDIN_FILENO, TCSANOW, &termios_depart);
+    ecran_actif = 0;
+}
+
+extern "C" void signal_fatal(int sig) {
+    const int e = errno;
+    restaure_en_urgence();
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered once this handler returns, with the default action
+    errno = e;
+}
+
+extern "C" void signal_taille(int) {
+    const int e = errno;
+    taille_changee = 1;
+    if (tube_signal[1] >= 0) {
+        const char c = 'w';
+        [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
+    }
+    errno = e;
+}
+
+constexpr std::array<int, 9> signaux_fatals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                                SIGABRT, SIGBUS,  SIGFPE, SIGILL};
+struct sigaction anciens[signaux_fatals.size() + 1];
+
+void installe_signaux() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = signal_fatal;
+    for (size_t i = 0; i < signaux_fatals.size(); ++i) sigaction(signaux_fatals[i], &sa, &anciens[i]);
+    // The pipe, not SA_RESTART, wakes a wait: the signal may come just before it.
+    sa.sa_handler = signal_taille;
+    sigaction(SIGWINCH, &sa, &anciens[signaux_fatals.size()]);
+}
+
+void retire_signaux() {
+    for (size_t i = 0; i < signaux_fatals.size(); ++i) sigaction(signaux_fatals[i], &anciens[i], nullptr);
+    sigaction(SIGWINCH, &anciens[signaux_fatals.size()], nullptr);
+}
+
+// ---------------------------------------------------------------- time
+
+long long maintenant_us() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+int vers_ms_superieur(long long us) { return us <= 0 ? 0 : static_cast<int>((us + 999) / 1000); }
+
+// ---------------------------------------------------------------- backend
+
+class sortie_terminal final : public sortie_console {
+public:
+    void demarre();
+    void presente();
+    uint16_t touche_en_attente() override;
+    uint16_t lit_touche() override;
+    void attend(int ms) override;
+    void sonne() override { ecran_terminal::sonne(); }
+
+private:
+    void remplit_bordure();
+    void prend_taille();
+    void lit_entree(int attente_ms);
+    void expire_echap();
+    int attente_echap_ms() const;
+    void range(const touches_decodees& t);
+
+    std::array<cellule, largeur_ecran * hauteur_ecran> montre_{};
+    bool tout_redessiner_ = true;
+    bool trop_petit_ = false;
+    int lignes_ = 0, colonnes_ = 0;
+    int ox_ = 0, oy_ = 0;  // terminal position of the console's top-left cell
+    int bordure_montree_ = -1;
+    int forme_montree_ = -1;
+    int curx_montre_ = -1, cury_montre_ = -1;
+
+    decodeur_touches decodeur_;
+    long long dernier_octet_us_ = 0;
+    std::array<uint16_t, 64> file_{};  // keys typed and not yet read
+    int tete_ = 0, nombre_ = 0;
+};
+
+void sortie_terminal::demarre() {
+    lignes_ = ecran_terminal::lignes();
+    colonnes_ = ecran_terminal::colonnes();
+    taille_changee = 1;  // first layout at the first wait
+}
+
+void sortie_terminal::remplit_bordure() {
+    for (int y = 0; y < lignes_; ++y)
+        for (int x = 0; x < colonnes_; ++x)
+            if (y < oy_ || y >= oy_ + hauteur_ecran || x < ox_ || x >= ox_ + largeur_ecran)
+                ecran_terminal::fond(x, y, console.bordure);
+    bordure_montree_ = console.bordure;
+}
+
+// The terminal's size, after a SIGWINCH or at the start.
+void sortie_terminal::prend_taille() {
+    taille_changee = 0;
+    char vide[64];
+    while (read(tube_signal[0], vide, sizeof vide) > 0) {
+    }
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        ecran_terminal::redimensionne(ws.ws_row, ws.ws_col);
+    else
+        ecran_terminal::efface();
+    lignes_ = ecran_terminal::lignes();
+    colonnes_ = ecran_terminal::colonnes();
+    trop_petit_ = colonnes_ < largeur_ecran || lignes_ < hauteur_ecran;
+    ox_ = trop_petit_ ? 0 : (colonnes_ - largeur_ecran) / 2;
+    oy_ = trop_petit_ ? 0 : (lignes_ - hauteur_ecran) / 2;
+    tout_redessiner_ = true;
+    forme_montree_ = -1;
+    if (!trop_petit_) return;
+    // The program goes on; its screen comes back once the terminal is large enough.
+    ecran_terminal::forme_curseur(0);
+    wchar_t ligne1[] = L"Agrandissez le terminal : 80\u00D725 au moins";
+    wchar_t ligne2[48];
+    std::swprintf(ligne2, sizeof ligne2 / sizeof ligne2[0], L"(actuellement %d\u00D7%d)", colonnes_, lignes_);
+    const int y = lignes_ / 2 > 0 ? lignes_ / 2 - 1 : 0;
+    for (int i = 0; i < 2; ++i) {
+        const wchar_t* t = i == 0 ? ligne1 : ligne2;
+        const int n = static_cast<int>(std::wcslen(t));
+        const int x = colonnes_ > n ? (colonnes_ - n) / 2 : 0;
+        ecran_terminal::texte(x, y + i, t);
+    }
+    ecran_terminal::rafraichit();
+}
+
+void sortie_terminal::presente() {
+    if (taille_changee) prend_taille();
+    if (trop_petit_) return;
+    bool change = tout_redessiner_;
+    if (tout_redessiner_ || console.bordure != bordure_montree_) {
+        if (colonnes_ > largeur_ecran || lignes_ > hauteur_ecran) remplit_bordure();
+        bordure_montree_ = console.bordure;
+        change = true;
+    }
+    for (int y = 0; y < hauteur_ecran; ++y)
+        for (int x = 0; x < largeur_ecran; ++x) {
+            const auto i = static_cast<size_t>(y * largeur_ecran + x);
+            const cellule c = console.cellules[i];
+            if (!tout_redessiner_ && c == montre_[i]) continue;
+            ecran_terminal::cellule(ox_ + x, oy_ + y, c.car, c.attr);
+            montre_[i] = c;
+            change = true;
+        }
+    tout_redessiner_ = false;
+    const int forme = console.forme_curseur;
+    if (forme != forme_montree_) {
+        ecran_terminal::forme_curseur(forme);
+        forme_montree_ = forme;
+        change = true;
+    }
+    if (forme != 0) {
+        ecran_terminal::place_curseur(ox_ + console.curx - 1, oy_ + console.cury - 1);
+        if (console.curx != curx_montre_ || console.cury != cury_montre_) change = true;
+        curx_montre_ = console.curx;
+        cury_montre_ = console.cury;
+    }
+    if (change) ecran_terminal::rafraichit();
+}
+
+void sortie_terminal::range(const touches_decodees& t) {
+    for (int i = 0; i < t.n; ++i) {
+        if (nombre_ == static_cast<int>(file_.size())) return;  // full, as a PC's buffer: dropped
+        file_[static_cast<size_t>((tete_ + nombre_++) % static_cast<int>(file_.size()))] =
+            t.codes[static_cast<size_t>(i)];
+    }
+}
+
+// Milliseconds until a pending Escape counts as a key; -1 when none waits.
+int sortie_terminal::attente_echap_ms() const {
+    if (!decodeur_.suspendu()) return -1;
+    return vers_ms_superieur(dernier_octet_us_ + delai_echappement_ms * 1000LL - maintenant_us());
+}
+
+void sortie_terminal::expire_echap() {
+    if (attente_echap_ms() != 0) return;
+    touches_decodees t;
+    decodeur_.expire(t);
+    range(t);
+}
+
+// Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
+// size change, and decodes what came.
+void sortie_terminal::lit_entree(int attente_ms) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
+    if (poll(fds, 2, attente_ms) <= 0) return;
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
+    unsigned char octets[256];
+    const ssize_t n = read(STDIN_FILENO, octets, sizeof octets);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {  // the terminal is gone: end as when it hangs up
+        raise(SIGHUP);
+        return;
+    }
+    touches_decodees t;
+    for (ssize_t i = 0; i < n; ++i) {
+        decodeur_.octet(octets[i], t);
+        range(t);
+        t.n = 0;
+    }
+    dernier_octet_us_ = maintenant_us();
+}
+
+uint16_t sortie_terminal::touche_en_attente() {
+    presente();
+    lit_entree(0);
+    expire_echap();
+    return nombre_ > 0 ? file_[static_cast<size_t>(tete_)] : 0;
+}
+
+uint16_t sortie_terminal::lit_touche() {
+    presente();
+    while (nombre_ == 0) {
+        lit_entree(attente_echap_ms());
+        expire_echap();
+        if (taille_changee) presente();
+    }
+    const uint16_t c = file_[static_cast<size_t>(tete_)];
+    tete_ = (tete_ + 1) % static_cast<int>(file_.size());
+    --nombre_;
+    return c;
+}
+
+// The whole delay, whatever arrives: keys typed meanwhile are queued.
+void sortie_terminal::attend(int ms) {
+    presente();
+    const long long fin = maintenant_us() + static_cast<long long>(ms) * 1000;
+    for (;;) {
+        const long long reste = fin - maintenant_us();
+        if (reste <= 0) break;
+        int t = vers_ms_superieur(reste);
+        const int e = attente_echap_ms();
+        if (e >= 0 && e < t) t = e;
+        lit_entree(t);
+        expire_echap();
+        if (taille_changee) presente();
+    }
+}
+
+sortie_terminal sortie_active;
+bool ouvert = false;
+
+void ferme_terminal() {
+    if (!ouvert) return;
+    ouvert = false;
+    installe_sortie(nullptr);
+    ecran_terminal::ferme();
+    ecran_actif = 0;
+    if (termios_sauve) tcsetattr(STDIN_FILENO, TCSANOW, &termios_depart);
+    retire_signaux();
+    close(tube_signal[0]);
+    close(tube_signal[1]);
+    tube_signal[0] = tube_signal[1] = -1;
+}
+
+bool locale_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+}  // namespace
+
 int lance_dans_terminal(void (*programme)()) {
-    try { programme(); } catch (const programme_termine& f) { return f.statut; }
-    return 0;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "%s : il faut un terminal en entr\u00E9e et en sortie standard.\n",
+                     program_invocation_short_name);
+        return 2;
+    }
+    std::setlocale(LC_ALL, "");
+    // The screen is made of CP437 glyphs: without a UTF-8 locale they
+    // could not be written at all.
+    if (!locale_utf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+
+    if (tcgetattr(STDIN_FILENO, &termios_depart) == 0) termios_sauve = 1;
+    if (pipe2(tube_signal, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("pipe2");
+        return 2;
+    }
+    // Before ncurses starts, so that it keeps its hands off these signals.
+    installe_signaux();
+    if (!ecran_terminal::ouvre()) {
+        std::fprintf(stderr, "%s : terminal \"%s\" inconnu.\n", program_invocation_short_name,
+                     std::getenv("TERM") ? std::getenv("TERM") : "");
+        retire_signaux();
+        return 2;
+    }
+    ouvert = true;
+    longueur_restauration =
+        static_cast<sig_atomic_t>(ecran_terminal::sequence_restauration(restauration, sizeof restauration));
+    sortie_active = sortie_terminal{};
+    sortie_active.demarre();
+    ecran_actif = 1;
+    static const bool fin_enregistree = std::atexit(ferme_terminal) == 0;
+    (void)fin_enregistree;
+
+    installe_sortie(&sortie_active);
+    int statut = 0;
+    try {
+        programme();
+    } catch (const programme_termine& fin) {
+        statut = fin.statut;
+    } catch (...) {
+        ferme_terminal();
+        throw;
+    }
+    // The last screen too, for terminals that have no alternate screen.
+    sortie_active.presente();
+    ferme_terminal();
+    return statut;
 }
