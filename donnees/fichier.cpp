@@ -122,6 +122,17 @@ code_fichier lit_nombre(flux& f, int& valeur, int& ligne) {
     return fichier_ok;
 }
 
+// Dimensions the table holds and, in the circle edition, the grid of the
+// diameter (9 x 11 at 25 cm, 5 x 5 at 50 cm): the circle screens can show
+// no other. The writer checks them too, so that it never writes a file
+// the reader would refuse.
+bool colonnes_valides(int x) { return x >= 0 && x <= colonnes_max; }
+bool lignes_valides(int y) { return y >= 0 && y <= lignes_max; }
+#if defined(VORANDE_CERCLES)
+bool diametre_valide(int d) { return d == 25 || d == 50; }
+bool grille_du_diametre(int d, int x, int y) { return d == 25 ? x == 9 && y == 11 : x == 5 && y == 5; }
+#endif
+
 // The table being read; tableau takes it only once the whole file checks.
 int16_t brouillon[lignes_tableau][colonnes_tableau];
 int16_t brouillon_x, brouillon_y;
@@ -138,21 +149,17 @@ resultat_fichier analyse(flux& f) {
     code_fichier c;
 #if defined(VORANDE_CERCLES)
     if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
-    if (v != 25 && v != 50) return {fichier_diametre, ligne};
+    if (!diametre_valide(v)) return {fichier_diametre, ligne};
     brouillon_diametre = static_cast<int16_t>(v);
 #endif
     if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
-    if (v < 0 || v > colonnes_max) return {fichier_dimensions, ligne};
+    if (!colonnes_valides(v)) return {fichier_dimensions, ligne};
     brouillon_x = static_cast<int16_t>(v);
     if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
-    if (v < 0 || v > lignes_max) return {fichier_dimensions, ligne};
+    if (!lignes_valides(v)) return {fichier_dimensions, ligne};
     brouillon_y = static_cast<int16_t>(v);
 #if defined(VORANDE_CERCLES)
-    // Each diameter has one grid (9 x 11 or 5 x 5); the circle screens
-    // cannot show any other.
-    if (brouillon_diametre == 25 ? (brouillon_x != 9 || brouillon_y != 11)
-                                 : (brouillon_x != 5 || brouillon_y != 5))
-        return {fichier_dimensions, ligne};
+    if (!grille_du_diametre(brouillon_diametre, brouillon_x, brouillon_y)) return {fichier_dimensions, ligne};
 #endif
     std::memset(brouillon, 0, sizeof brouillon);
     for (int l = 1; l <= brouillon_y; ++l)
@@ -190,8 +197,10 @@ void vide(sortie& s) {
     std::size_t fait = 0;
     while (s.erreur == 0 && fait < s.n) {
         const ssize_t k = write(s.fd, tampon_ecriture + fait, s.n - fait);
-        if (k >= 0)
+        if (k > 0)
             fait += static_cast<std::size_t>(k);
+        else if (k == 0)
+            s.erreur = EIO;  // no progress: give up rather than spin
         else if (errno != EINTR)
             s.erreur = errno;
     }
@@ -298,6 +307,11 @@ resultat_fichier lecture_disc() {
 
 resultat_fichier ecriture_disc() {
     if (!convertit_nom()) return {fichier_nom_vide, 0};
+#if defined(VORANDE_CERCLES)
+    if (!diametre_valide(varcercle)) return {fichier_diametre, 0};
+    if (!grille_du_diametre(varcercle, xfintab, yfintab)) return {fichier_dimensions, 0};
+#endif
+    if (!colonnes_valides(xfintab) || !lignes_valides(yfintab)) return {fichier_dimensions, 0};
 
     const char* chemin = nom_utf8;
     mode_t mode;
@@ -380,6 +394,11 @@ const char* message_fichier(resultat_fichier r) {
     if (texte == nullptr) return "Erreur inconnue";
     if (!avec_ligne) return texte;
     static char message[48];
-    std::snprintf(message, sizeof message, "Ligne %d : %s", r.ligne, texte);
+    if (r.ligne > 0) {
+        std::snprintf(message, sizeof message, "Ligne %d : %s", r.ligne, texte);
+    } else {  // the writer's refusals: no line to show
+        std::snprintf(message, sizeof message, "%s", texte);
+        message[0] = static_cast<char>(message[0] - 'a' + 'A');
+    }
     return message;
 }

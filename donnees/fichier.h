@@ -37,7 +37,8 @@ struct resultat_fichier {
 // Writes the table to a new file in the directory of nomfichier and puts
 // it in place of the old one only once it is complete on disk: a failed
 // save leaves the old file as it was. An existing file keeps its
-// permission bits; a new one gets 0666 less the umask.
+// permission bits; a new one gets 0666 less the umask. A table the reader
+// would refuse (dimensions, diameter) is not written.
 resultat_fichier ecriture_disc();
 
 // Reads and checks the whole file before taking anything: on failure the

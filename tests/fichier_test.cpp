@@ -302,6 +302,7 @@ TEST_F(Fichier, SauvegardesImpossibles) {
         code_fichier code;
         bool fichier_trop_grand = false;  // the file size limit stops the writing
         bool protege = false;             // the old file is read-only (root writes anyway)
+        bool hors_limites = false;        // the table in memory has -1 columns
     };
     const cas liste[] = {
         {"", fichier_nom_vide},
@@ -311,6 +312,7 @@ TEST_F(Fichier, SauvegardesImpossibles) {
         {"/dev/full", fichier_special},
         {"releve.txt", fichier_ecriture, true},
         {"releve.txt", fichier_acces_refuse, false, true},
+        {"releve.txt", fichier_dimensions, false, false, true},
     };
     const std::string ancien = "    1     1\r\n   9 \r\n";
     for (const auto& c : liste) {
@@ -322,6 +324,7 @@ TEST_F(Fichier, SauvegardesImpossibles) {
         ecrit("releve.txt", ancien);
         if (c.protege) fs::permissions("releve.txt", fs::perms(0444));
         remplit_motif();
+        if (c.hors_limites) xfintab = -1;
         nomme(c.nom);
         resultat_fichier r;
         if (c.fichier_trop_grand) {
@@ -407,6 +410,7 @@ TEST(MessageFichier, Textes) {
         {{fichier_nombre_attendu, 3}, "Ligne 3 : nombre attendu"},
         {{fichier_acces_refuse, 0}, "Acc\x8As refus\x82"},
         {{fichier_diametre, 1}, "Ligne 1 : diam\x8Atre invalide"},
+        {{fichier_dimensions, 0}, "Dimensions invalides"},
     };
     for (const auto& c : liste) EXPECT_EQ(message_fichier(c.r), c.texte);
 
