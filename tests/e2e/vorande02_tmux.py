@@ -2,12 +2,14 @@
 """vorande02 on a real terminal: a private tmux server runs it in a pane.
 
 Usage: vorande02_tmux.py VORANDE02 CASE
-CASE: ecran_80x25, ecran_100x30, redimensionnement, sigterm, sans_terminal.
+CASE: ecran_80x25, ecran_100x30, redimensionnement, sigterm, signaux_fatals,
+sans_terminal.
 
 Every wait polls the pane until a condition holds or a deadline passes;
 the spinner (one step every 50 ms) tells when the program has read keys.
 """
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -43,7 +45,7 @@ class Pane:
         # The shell reports how the program ended and what the terminal
         # modes are once it is gone, then stays so that the pane can be read.
         script = (
-            f"'{programme}'; echo \"STATUS=$?\"; "
+            f"ulimit -c 0; '{programme}'; echo \"STATUS=$?\"; "
             "echo \"MODES=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\"; "
             "exec sleep 600"
         )
@@ -172,15 +174,15 @@ def cas_redimensionnement(programme):
         pane.ferme()
 
 
-def cas_sigterm(programme):
-    pane = Pane(programme, 80, 25, "sigterm")
+def cas_signal(programme, sig):
+    pane = Pane(programme, 80, 25, f"signal{sig}")
     try:
         pane.attend(menu_affiche(pane), "the main menu")
         shell = int(pane.info("#{pane_pid}"))
         with open(f"/proc/{shell}/task/{shell}/children") as f:
             enfant = int(f.read().split()[0])
-        os.kill(enfant, 15)
-        verifie_fin(pane, 143)
+        os.kill(enfant, sig)
+        verifie_fin(pane, 128 + sig)  # killed by the signal, after giving the terminal back
     finally:
         pane.ferme()
 
@@ -203,7 +205,10 @@ def main():
         "ecran_80x25": lambda: cas_ecran(programme, 80, 25),
         "ecran_100x30": lambda: cas_ecran(programme, 100, 30),
         "redimensionnement": lambda: cas_redimensionnement(programme),
-        "sigterm": lambda: cas_sigterm(programme),
+        "sigterm": lambda: cas_signal(programme, signal.SIGTERM),
+        # Hang-up, interrupt from outside, and crashes.
+        "signaux_fatals": lambda: [cas_signal(programme, s) for s in
+                                   (signal.SIGHUP, signal.SIGINT, signal.SIGSEGV, signal.SIGABRT)],
         "sans_terminal": lambda: cas_sans_terminal(programme),
     }
     try:
