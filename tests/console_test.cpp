@@ -109,14 +109,15 @@ TEST_F(Console, GettextAndPuttextUseScreenCoordinatesWhateverTheWindow) {
     textcolor(rouge_clair);
     cprintf("xyz");
     window(1, 1, 10, 10);
-    uint8_t tampon[6];
-    ASSERT_EQ(gettext(41, 13, 43, 13, tampon), 1);
+    uint8_t tampon[12];
+    ASSERT_EQ(gettext(41, 13, 43, 14, tampon), 1);  // 3 × 2 cells
     EXPECT_EQ(tampon[0], 'x');
     EXPECT_EQ(tampon[1], attr(rouge_clair, noir));
     EXPECT_EQ(tampon[4], 'z');
-    ASSERT_EQ(puttext(70, 20, 71, 22, tampon), 1);  // 2 × 3 cells, row by row
+    ASSERT_EQ(puttext(70, 20, 71, 22, tampon), 1);  // the same bytes as 2 × 3 cells
     EXPECT_TRUE(texte_a(70, 20, "xy"));
-    EXPECT_EQ(cellule_ecran(70, 21).car, 'z');
+    EXPECT_TRUE(texte_a(70, 21, "z "));
+    EXPECT_EQ(cellule_ecran(70, 21).attr, attr(rouge_clair, noir));
     EXPECT_EQ(gettext(43, 13, 41, 13, tampon), 0);
 }
 

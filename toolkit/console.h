@@ -86,6 +86,12 @@ inline constexpr bool argument_texte =
     std::is_integral_v<std::decay_t<T>> || std::is_enum_v<std::decay_t<T>> ||
     std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
 
+// The format is one of the program's own screen texts; text from outside
+// (a file name) goes in through "%s", so a format without arguments is safe.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+
 // cprintf: at the cursor, in the current colours, wrapping inside the window.
 template <class... A>
 int cprintf(texte_ecran format, A... args) {
@@ -99,6 +105,8 @@ int printf_ecran(texte_ecran format, A... args) {
     static_assert((argument_texte<A> && ...), "printf_ecran takes integers and C strings");
     return printf_octets(format.c_str(), args...);
 }
+
+#pragma GCC diagnostic pop
 
 // scanf("%s"): reads a line at the cursor, echoed like printf_ecran, and
 // stores its first blank-delimited word cut to taille − 1 bytes.
