@@ -1,11 +1,10 @@
-// The console on the user's terminal, through ncursesw for the output.
+// The console on the user's terminal (terminal_ecran writes its screen).
 //
 // The program draws into `console` only; the terminal is brought up to date
 // at the waits (key test, key read, delay), by comparing the console with a
 // copy of what the terminal shows and sending the changed cells in one
-// refresh. Keys are read from standard input by this file and decoded by
-// decodeur_touches: ncurses' own key decoding would turn unknown sequences
-// into a stray Escape.
+// refresh. Keys are read from standard input, in raw mode, by this file and
+// decoded by decodeur_touches.
 #include "terminal.h"
 
 #include <fcntl.h>
@@ -42,7 +41,23 @@ char restauration[256];  // sgr0, cnorm, rmcup of the terminal
 volatile sig_atomic_t longueur_restauration = 0;
 volatile sig_atomic_t ecran_actif = 0;
 volatile sig_atomic_t taille_changee = 0;
+volatile sig_atomic_t repris = 0;  // continued after a stop: take the terminal again
 int tube_signal[2] = {-1, -1};  // wakes a wait when the size changes
+
+// Every key, Ctrl-C and Ctrl-Z included, goes to the program, unechoed;
+// output as it is written.
+void passe_en_mode_brut() {
+    if (!termios_sauve) return;
+    termios t = termios_depart;
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+}
 
 void ecrit_tout(int fd, const char* s, size_t n) {
     while (n > 0) {
@@ -68,6 +83,34 @@ extern "C" void signal_fatal(int sig) {
     errno = e;
 }
 
+// A stop from outside (Ctrl-Z is a key): the terminal is given back for
+// the while, and taken again at the next wait.
+extern "C" void signal_suspension(int sig) {
+    const int e = errno;
+    const bool actif = ecran_actif;
+    restaure_en_urgence();
+    struct sigaction sa {}, ancien;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = SIG_DFL;
+    sigaction(sig, &sa, &ancien);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    raise(sig);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);  // stops here, until SIGCONT
+    sigprocmask(SIG_BLOCK, &s, nullptr);
+    sigaction(sig, &ancien, nullptr);
+    if (actif) {
+        repris = 1;
+        taille_changee = 1;
+        if (tube_signal[1] >= 0) {
+            const char c = 'c';
+            [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
+        }
+    }
+    errno = e;
+}
+
 extern "C" void signal_taille(int) {
     const int e = errno;
     taille_changee = 1;
@@ -80,7 +123,7 @@ extern "C" void signal_taille(int) {
 
 constexpr std::array<int, 9> signaux_fatals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                                 SIGABRT, SIGBUS,  SIGFPE, SIGILL};
-struct sigaction anciens[signaux_fatals.size() + 1];
+struct sigaction anciens[signaux_fatals.size() + 2];
 
 void installe_signaux() {
     struct sigaction sa {};
@@ -90,11 +133,16 @@ void installe_signaux() {
     // The pipe, not SA_RESTART, wakes a wait: the signal may come just before it.
     sa.sa_handler = signal_taille;
     sigaction(SIGWINCH, &sa, &anciens[signaux_fatals.size()]);
+    sa.sa_handler = signal_suspension;
+    sigaction(SIGTSTP, &sa, &anciens[signaux_fatals.size() + 1]);
+    if (anciens[signaux_fatals.size() + 1].sa_handler == SIG_IGN)  // no job control: left so
+        sigaction(SIGTSTP, &anciens[signaux_fatals.size() + 1], nullptr);
 }
 
 void retire_signaux() {
     for (size_t i = 0; i < signaux_fatals.size(); ++i) sigaction(signaux_fatals[i], &anciens[i], nullptr);
     sigaction(SIGWINCH, &anciens[signaux_fatals.size()], nullptr);
+    sigaction(SIGTSTP, &anciens[signaux_fatals.size() + 1], nullptr);
 }
 
 // ---------------------------------------------------------------- time
@@ -160,6 +208,12 @@ void sortie_terminal::prend_taille() {
     taille_changee = 0;
     char vide[64];
     while (read(tube_signal[0], vide, sizeof vide) > 0) {
+    }
+    if (repris) {
+        repris = 0;
+        passe_en_mode_brut();
+        ecran_terminal::reprend();
+        ecran_actif = 1;
     }
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
@@ -338,7 +392,6 @@ int lance_dans_terminal(void (*programme)()) {
         std::perror("pipe2");
         return 2;
     }
-    // Before ncurses starts, so that it keeps its hands off these signals.
     installe_signaux();
     if (!ecran_terminal::ouvre()) {
         std::fprintf(stderr, "%s : terminal \"%s\" inconnu.\n", program_invocation_short_name,
@@ -347,6 +400,7 @@ int lance_dans_terminal(void (*programme)()) {
         return 2;
     }
     ouvert = true;
+    passe_en_mode_brut();
     longueur_restauration =
         static_cast<sig_atomic_t>(ecran_terminal::sequence_restauration(restauration, sizeof restauration));
     sortie_active = sortie_terminal{};

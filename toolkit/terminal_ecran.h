@@ -1,6 +1,7 @@
-// The terminal's screen through ncursesw: cells of CP437 characters with
-// PC attributes, the cursor, and one refresh sending what changed. Kept
-// apart from console.h, whose conio names (getch…) curses.h also declares.
+// The terminal's screen, written with the strings of its terminfo entry:
+// cells of CP437 characters with PC attributes, the cursor, and one
+// refresh sending what changed. Kept apart from console.h, as term.h
+// defines macros (lines, columns…) that other code would trip over.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +9,15 @@
 
 namespace ecran_terminal {
 
-// Starts ncurses on standard input and output; false if TERM is unknown.
+// Reads the terminfo entry of TERM for standard output and takes the
+// terminal over (alternate screen, cleared); false if TERM is unknown or
+// cannot place the cursor. Terminal modes (raw input) are the caller's.
 bool ouvre();
-// Leaves it: normal mode, cursor shown, colours reset, alternate screen left.
+// Gives it back: colours reset, cursor shown, alternate screen left.
 void ferme();
+// After the program was stopped and the terminal given back meanwhile:
+// takes it over again, everything to be sent again.
+void reprend();
 
 int lignes();
 int colonnes();

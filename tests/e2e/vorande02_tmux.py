@@ -3,7 +3,7 @@
 
 Usage: vorande02_tmux.py VORANDE02 CASE
 CASE: ecran_80x25, ecran_100x30, redimensionnement, sigterm, signaux_fatals,
-sans_terminal.
+sans_terminal, terminaux, suspension.
 
 Every wait polls the pane until a condition holds or a deadline passes;
 the spinner (one step every 50 ms) tells when the program has read keys.
@@ -38,18 +38,19 @@ class Echec(Exception):
     pass
 
 
+MODES = "echo \"MODES=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\""
+
+
 class Pane:
-    def __init__(self, programme, largeur, hauteur, cas):
+    def __init__(self, programme, largeur, hauteur, cas, term="xterm-256color", script=None):
         self.socket = f"vorande-e2e-{os.getpid()}-{cas}"
         self.largeur, self.hauteur = largeur, hauteur
         # The shell reports how the program ended and what the terminal
         # modes are once it is gone, then stays so that the pane can be read.
-        script = (
-            f"ulimit -c 0; '{programme}'; echo \"STATUS=$?\"; "
-            "echo \"MODES=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\"; "
-            "exec sleep 600"
-        )
-        self.tmux("new-session", "-d", "-x", str(largeur), "-y", str(hauteur), "sh", "-c", script)
+        # tmux sets the pane's TERM: the program's is given here.
+        if script is None:
+            script = f"ulimit -c 0; TERM={term} '{programme}'; echo \"STATUS=$?\"; {MODES}; exec sleep 600"
+        self.tmux("new-session", "-d", "-x", str(largeur), "-y", str(hauteur), "bash", "-c", script)
 
     def tmux(self, *args):
         r = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=ENV,
@@ -118,14 +119,20 @@ def attend_pas_du_spinner(pane, nombre):
     return lignes
 
 
-def verifie_fin(pane, statut):
+def verifie_modes(lignes, prefixe="MODES="):
+    modes = next(s for s in lignes if s.startswith(prefixe)).split("=", 1)[1].split()
+    if sorted(modes) != ["echo", "icanon"]:
+        raise Echec(f"terminal left in modes {modes}")
+
+
+def verifie_fin(pane, statut, ecran_alterne=True):
     lignes = pane.attend(lambda l: any(s.startswith("MODES=") for s in l), "the program to end")
     texte = "\n".join(lignes)
     if f"STATUS={statut}" not in texte:
         raise Echec(f"expected STATUS={statut}:\n{texte}")
-    modes = next(s for s in lignes if s.startswith("MODES=")).split("=", 1)[1].split()
-    if sorted(modes) != ["echo", "icanon"]:
-        raise Echec(f"terminal left in modes {modes}")
+    verifie_modes(lignes)
+    if not ecran_alterne:  # the last screen stays
+        return
     if "VORANDE" in texte:
         raise Echec("the alternate screen was not left:\n" + texte)
     if pane.info("#{alternate_on} #{cursor_flag}") != "0 1":
@@ -187,6 +194,61 @@ def cas_signal(programme, sig):
         pane.ferme()
 
 
+def cas_terminaux(programme):
+    """The same screen from other terminfo entries: 8 colours (bright
+    foregrounds in bold), no alternate screen (linux), no way to turn the
+    margins off around the bottom-right cell (tmux-256color, screen)."""
+    for term, bleu, alterne in (("xterm", "44", True), ("linux", "44", False), ("screen", "44", True),
+                                ("tmux-256color", "48;5;19", True)):
+        pane = Pane(programme, 80, 25, f"term-{term}", term=term)
+        try:
+            avant = pane.attend(menu_affiche(pane), f"the main menu with TERM={term}")
+            attend_pas_du_spinner(pane, 2)
+            couleurs = "\n".join(pane.lignes(couleurs=True))
+            if f"\x1b[{bleu}m" not in couleurs and f";{bleu}m" not in couleurs:
+                raise Echec(f"TERM={term}: no blue background (SGR {bleu})")
+            if bleu == "44" and "38;5;" in couleurs:
+                raise Echec(f"TERM={term}: 256-colour SGR sent to an 8-colour terminal")
+            pane.tmux("send-keys", "F10")
+            apres = attend_pas_du_spinner(pane, 2)
+            if sans_spinner(pane, apres) != sans_spinner(pane, avant):
+                raise Echec(f"TERM={term}: the screen changed:\n" + "\n".join(apres))
+            pane.tmux("send-keys", "S-F10")
+            verifie_fin(pane, 1, ecran_alterne=alterne)
+        finally:
+            pane.ferme()
+
+
+def cas_suspension(programme):
+    """Stopped from outside, the program gives the terminal back; continued
+    with fg, it takes it again and shows its whole screen."""
+    script = (f"set -m; TERM=xterm-256color '{programme}'; echo \"ARRET=$?\"; "
+              + MODES.replace("MODES=", "ARRET_MODES=") + "; read ligne; fg; echo \"STATUS=$?\"; "
+              + MODES + "; exec sleep 600")
+    pane = Pane(programme, 80, 25, "suspension", script=script)
+    try:
+        avant = pane.attend(menu_affiche(pane), "the main menu")
+        shell = int(pane.info("#{pane_pid}"))
+        with open(f"/proc/{shell}/task/{shell}/children") as f:
+            enfant = int(f.read().split()[0])
+        os.kill(enfant, signal.SIGTSTP)
+        lignes = pane.attend(lambda l: any(s.startswith("ARRET_MODES=") for s in l), "the program to stop")
+        if not any(s.startswith(f"ARRET={128 + signal.SIGTSTP}") for s in lignes):
+            raise Echec("not stopped:\n" + "\n".join(lignes))
+        verifie_modes(lignes, "ARRET_MODES=")
+        if pane.info("#{alternate_on} #{cursor_flag}") != "0 1":
+            raise Echec("terminal not given back while stopped")
+        pane.tmux("send-keys", "Enter")
+        apres = pane.attend(menu_affiche(pane), "the menu back after fg")
+        attend_pas_du_spinner(pane, 2)
+        if sans_spinner(pane, pane.lignes()) != sans_spinner(pane, avant):
+            raise Echec("the screen came back changed:\n" + "\n".join(apres))
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+
+
 def cas_sans_terminal(programme):
     r = subprocess.run([programme], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=DELAI)
     if r.returncode != 2:
@@ -210,6 +272,8 @@ def main():
         "signaux_fatals": lambda: [cas_signal(programme, s) for s in
                                    (signal.SIGHUP, signal.SIGINT, signal.SIGSEGV, signal.SIGABRT)],
         "sans_terminal": lambda: cas_sans_terminal(programme),
+        "terminaux": lambda: cas_terminaux(programme),
+        "suspension": lambda: cas_suspension(programme),
     }
     try:
         actions[cas]()
