@@ -1,5 +1,5 @@
 // The terminal backend: shows the console screen on the user's terminal
-// (ncursesw) and reads its keys as BIOS key codes.
+// (written through its terminfo entry) and reads its keys as BIOS key codes.
 #pragma once
 
 // Runs programme full screen and returns its exit status once it ends
