@@ -46,6 +46,25 @@ uint16_t deplacement(navigation n, int mods) {
     return c.seul;
 }
 
+// Cursor keys and F1–F4 by the final byte of a CSI or SS3 sequence, 0 for
+// any other. rxvt's lower-case arrows carry one modifier of their own.
+uint16_t touche_finale(unsigned char finale, int mods, int mod_minuscules) {
+    switch (finale) {
+        case 'A': return deplacement(haut, mods);
+        case 'B': return deplacement(bas, mods);
+        case 'C': return deplacement(droite, mods);
+        case 'D': return deplacement(gauche, mods);
+        case 'H': return deplacement(debut, mods);
+        case 'F': return deplacement(fin, mods);
+        case 'a': return deplacement(haut, mods | mod_minuscules);
+        case 'b': return deplacement(bas, mods | mod_minuscules);
+        case 'c': return deplacement(droite, mods | mod_minuscules);
+        case 'd': return deplacement(gauche, mods | mod_minuscules);
+        case 'P': case 'Q': case 'R': case 'S': return fonction(finale - 'P' + 1, mods);
+        default: return 0;
+    }
+}
+
 // A byte typed alone: the control keys not covered by touche_caractere too.
 uint16_t simple(unsigned char c) {
     switch (c) {
@@ -236,18 +255,8 @@ void decodeur_touches::fin_csi(unsigned char finale, touches_decodees& sortie) {
     // "CSI 1;m X" carries the modifiers second; a few terminals send "CSI m X".
     int mods = modificateurs(nparams_ >= 2 ? params_[1] : p0);
     if (alt_) mods |= mod_alt;
+    if (const uint16_t t = touche_finale(finale, mods, mod_maj)) return sortie.ajoute(t);  // rxvt: a–d Shift
     switch (finale) {
-        case 'A': return sortie.ajoute(deplacement(haut, mods));
-        case 'B': return sortie.ajoute(deplacement(bas, mods));
-        case 'C': return sortie.ajoute(deplacement(droite, mods));
-        case 'D': return sortie.ajoute(deplacement(gauche, mods));
-        case 'H': return sortie.ajoute(deplacement(debut, mods));
-        case 'F': return sortie.ajoute(deplacement(fin, mods));
-        case 'a': return sortie.ajoute(deplacement(haut, mods | mod_maj));  // rxvt Shift-arrows
-        case 'b': return sortie.ajoute(deplacement(bas, mods | mod_maj));
-        case 'c': return sortie.ajoute(deplacement(droite, mods | mod_maj));
-        case 'd': return sortie.ajoute(deplacement(gauche, mods | mod_maj));
-        case 'P': case 'Q': case 'R': case 'S': return sortie.ajoute(fonction(finale - 'P' + 1, mods));
         case 'Z': return sortie.ajoute(0x0F00);  // Shift-Tab
         case 'u': return sortie.ajoute(caractere_modifie(p0, mods));
         case '~': case '^': case '$': case '@': break;
@@ -278,18 +287,8 @@ void decodeur_touches::fin_ss3(unsigned char finale, touches_decodees& sortie) {
     // Old xterms put the modifiers here: ESC O 2 P is Shift-F1.
     int mods = modificateurs(nparams_ >= 2 ? params_[1] : nparams_ == 1 ? params_[0] : 0);
     if (alt_) mods |= mod_alt;
+    if (const uint16_t t = touche_finale(finale, mods, mod_ctrl)) return sortie.ajoute(t);  // rxvt: a–d Ctrl
     switch (finale) {
-        case 'A': return sortie.ajoute(deplacement(haut, mods));
-        case 'B': return sortie.ajoute(deplacement(bas, mods));
-        case 'C': return sortie.ajoute(deplacement(droite, mods));
-        case 'D': return sortie.ajoute(deplacement(gauche, mods));
-        case 'H': return sortie.ajoute(deplacement(debut, mods));
-        case 'F': return sortie.ajoute(deplacement(fin, mods));
-        case 'a': return sortie.ajoute(deplacement(haut, mods | mod_ctrl));  // rxvt Ctrl-arrows
-        case 'b': return sortie.ajoute(deplacement(bas, mods | mod_ctrl));
-        case 'c': return sortie.ajoute(deplacement(droite, mods | mod_ctrl));
-        case 'd': return sortie.ajoute(deplacement(gauche, mods | mod_ctrl));
-        case 'P': case 'Q': case 'R': case 'S': return sortie.ajoute(fonction(finale - 'P' + 1, mods));
         case 'M': return sortie.ajoute(touche_entree);  // keypad in application mode
         case 'X': return sortie.ajoute(simple('='));
         default: break;
