@@ -4,14 +4,15 @@ JOBS ?= $(shell nproc)
 # Warnings are errors in CI.
 CMAKE_FLAGS ?= -DVORANDE_WERROR=$(if $(CI),ON,OFF)
 
-.PHONY: run run10 test bench configure clean
+.PHONY: run test bench configure clean
 
 configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vorande02
-	./$(BUILD)/bin/vorande02
+	@# The program's normal end is status 1 (Shift-F10).
+	./$(BUILD)/bin/vorande02 || test $$? -eq 1
 
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
