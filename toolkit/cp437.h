@@ -129,9 +129,9 @@ constexpr const auto& operator""_cp() {
     return cp437::stocke<L>::valeur;
 }
 
-// Screen text argument: CP437 bytes. Built from a _cp literal, from a plain
-// literal that is pure ASCII (checked at compile time), or explicitly from
-// bytes known at run time.
+// Screen text argument: CP437 bytes. Built from a _cp literal or from a
+// plain literal that is pure ASCII (checked at compile time); text known
+// only at run time goes through "%s".
 class texte_ecran {
 public:
     template <std::size_t N>
@@ -143,10 +143,8 @@ public:
     template <std::size_t N>
     constexpr texte_ecran(const texte_cp437<N>& t) : p_(t.c_str()) {}
 
-    static constexpr texte_ecran octets(const char* s) { return texte_ecran(s, 0); }
     constexpr const char* c_str() const { return p_; }
 
 private:
-    constexpr texte_ecran(const char* s, int) : p_(s) {}
     const char* p_;
 };
