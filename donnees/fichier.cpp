@@ -30,16 +30,7 @@ bool convertit_nom() {
         const auto o = static_cast<unsigned char>(nomfichier[i]);
         // ASCII stays as typed (as cp437::code_de maps it back).
         const char32_t c = o < 0x80 ? o : cp437::glyphes[o];
-        if (c < 0x80) {
-            nom_utf8[j++] = static_cast<char>(c);
-        } else if (c < 0x800) {
-            nom_utf8[j++] = static_cast<char>(0xC0 | (c >> 6));
-            nom_utf8[j++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            nom_utf8[j++] = static_cast<char>(0xE0 | (c >> 12));
-            nom_utf8[j++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            nom_utf8[j++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
+        j += static_cast<std::size_t>(cp437::encode_utf8(c, nom_utf8 + j));
     }
     nom_utf8[j] = '\0';
     return j > 0;

@@ -35,4 +35,13 @@ TEST(Cp437, LiteralsBecomeCp437BytesAtCompileTime) {
     EXPECT_EQ(cp437::code_de(U'\u20AC'), -1);  // the euro sign is not in CP437
 }
 
+TEST(Cp437, GlyphsEncodeAsUtf8) {
+    for (auto [c, utf8] : {std::pair{U'a', std::string_view("a")}, {U'\u00E9', "\xC3\xA9"},
+                           {U'\u2550', "\xE2\x95\x90"}, {U'\U0001F600', "\xF0\x9F\x98\x80"}}) {
+        char octets[4];
+        const int n = cp437::encode_utf8(c, octets);
+        EXPECT_EQ(std::string_view(octets, static_cast<std::size_t>(n)), utf8);
+    }
+}
+
 }  // namespace

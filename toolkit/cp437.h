@@ -72,6 +72,19 @@ constexpr char32_t decode_utf8(const char* s, std::size_t n, std::size_t& i) {
     return c;
 }
 
+// The UTF-8 bytes of c, into out (room for 4). Returns their number.
+constexpr int encode_utf8(char32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    const int n = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    constexpr unsigned char tete[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (int i = n - 1; i > 0; --i, c >>= 6) out[i] = static_cast<char>(0x80 | (c & 0x3F));
+    out[0] = static_cast<char>(tete[n] | c);
+    return n;
+}
+
 // A UTF-8 string literal, as a template argument.
 template <std::size_t N>
 struct litteral {

@@ -114,22 +114,8 @@ std::string avec(const char* s, int a, int b) {
 }
 
 void ajoute_utf8(std::string& dest, wchar_t w) {
-    const auto c = static_cast<uint32_t>(w);
-    if (c < 0x80) {
-        dest += static_cast<char>(c);
-    } else if (c < 0x800) {
-        dest += static_cast<char>(0xC0 | (c >> 6));
-        dest += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        dest += static_cast<char>(0xE0 | (c >> 12));
-        dest += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        dest += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        dest += static_cast<char>(0xF0 | (c >> 18));
-        dest += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        dest += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        dest += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    char octets[4];
+    dest.append(octets, static_cast<std::size_t>(cp437::encode_utf8(static_cast<char32_t>(w), octets)));
 }
 
 void ecrit_tout(const std::string& s) {
