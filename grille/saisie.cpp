@@ -149,11 +149,11 @@ void affiche_ecran() {
 
 bool saisie(int16_t xtab, int16_t ytab) {
     const int posx = wherex(), posy = wherey();
-    int16_t& case_ = tableau[ytab][xtab];
+    int16_t& compte = tableau[ytab][xtab];
     char texte[largeur_valeur + 1];
     textcolor(blanc);
     textbackground(noir);
-    texte_valeur(case_, texte);
+    texte_valeur(compte, texte);
     cprintf("%s", texte);
     for (;;) {
         textcolor(blanc);
@@ -163,13 +163,13 @@ bool saisie(int16_t xtab, int16_t ytab) {
         const auto c = static_cast<unsigned char>(t & 0xFF);
         int n = static_cast<int>(std::strlen(texte));
         if (t == touche_escape) {
-            case_ = valeur_texte(texte);
+            compte = valeur_texte(texte);
             _setcursortype(0);
             return false;
         }
         if (t == touche_entree) {
-            case_ = valeur_texte(texte);
-            texte_valeur(case_, texte);
+            compte = valeur_texte(texte);
+            texte_valeur(compte, texte);
             gotoxy(posx, posy);
             cprintf("%-*s", n, texte);
             _setcursortype(0);
