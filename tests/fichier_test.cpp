@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "donnees/donnees.h"
+#include "etat_donnees.h"
 #include "donnees/fichier.h"
 
 namespace fs = std::filesystem;
@@ -38,24 +39,6 @@ std::string contenu(const std::string& chemin) {
 void ecrit(const std::string& chemin, const std::string& octets) {
     std::ofstream(chemin, std::ios::binary) << octets;
 }
-
-// Everything a read may change.
-struct etat {
-    int16_t t[lignes_tableau][colonnes_tableau];
-    int16_t x, y, diametre;
-
-    static etat actuel() {
-        etat e{};
-        std::memcpy(e.t, tableau, sizeof tableau);
-        e.x = xfintab;
-        e.y = yfintab;
-#if defined(VORANDE_CERCLES)
-        e.diametre = varcercle;
-#endif
-        return e;
-    }
-    bool operator==(const etat& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
-};
 
 // Nonzero everywhere, inside and outside the dimensions.
 void remplit_motif() {

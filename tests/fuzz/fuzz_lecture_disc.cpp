@@ -13,26 +13,9 @@
 
 #include "donnees/donnees.h"
 #include "donnees/fichier.h"
+#include "tests/etat_donnees.h"
 
 namespace {
-
-struct etat {
-    int16_t t[lignes_tableau][colonnes_tableau];
-    int16_t x, y, diametre;
-};
-
-void capture(etat& e) {
-    std::memcpy(e.t, tableau, sizeof tableau);
-    e.x = xfintab;
-    e.y = yfintab;
-#if defined(VORANDE_CERCLES)
-    e.diametre = varcercle;
-#else
-    e.diametre = 0;
-#endif
-}
-
-bool pareil(const etat& a, const etat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 [[noreturn]] void echec(const char* quoi, resultat_fichier r) {
     std::fprintf(stderr, "%s (code %d, ligne %d)\n", quoi, r.code, r.ligne);
@@ -81,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     synchro_disque = false;
     ecrit("entree.txt", data, size);
     remplit(size);
-    capture(avant);
+    avant = etat::actuel();
     nomme("entree.txt");
     const resultat_fichier r = lecture_disc();
     if (std::strlen(message_fichier(r)) == 0) echec("empty message", r);
 
     if (r.code != fichier_ok) {
-        capture(apres);
-        if (!pareil(avant, apres)) echec("a refused file changed the table", r);
+        apres = etat::actuel();
+        if (!(avant == apres)) echec("a refused file changed the table", r);
         std::size_t lignes = 1;
         for (std::size_t i = 0; i < size; ++i) lignes += data[i] == '\n';
         if (r.ligne < 0 || static_cast<std::size_t>(r.ligne) > lignes) echec("line past the end", r);
@@ -104,14 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (int c = 0; c < colonnes_tableau; ++c)
             if ((l < 1 || l > yfintab || c < 1 || c > xfintab) && tableau[l][c] != 0) echec("stale cell", r);
 
-    capture(avant);
+    avant = etat::actuel();
     nomme("sortie.txt");
     const resultat_fichier w = ecriture_disc();
     if (w.code != fichier_ok) echec("save failed", w);
     remplit(size + 1);
     const resultat_fichier relu = lecture_disc();
     if (relu.code != fichier_ok) echec("own file refused", relu);
-    capture(apres);
-    if (!pareil(avant, apres)) echec("round trip differs", relu);
+    apres = etat::actuel();
+    if (!(avant == apres)) echec("round trip differs", relu);
     return 0;
 }
