@@ -174,14 +174,9 @@ private:
     int attente_echap_ms() const;
     void range(const touches_decodees& t);
 
-    std::array<cellule, largeur_ecran * hauteur_ecran> montre_{};
-    bool tout_redessiner_ = true;
     bool trop_petit_ = false;
     int lignes_ = 0, colonnes_ = 0;
     int ox_ = 0, oy_ = 0;  // terminal position of the console's top-left cell
-    int bordure_montree_ = -1;
-    int forme_montree_ = -1;
-    int curx_montre_ = -1, cury_montre_ = -1;
 
     decodeur_touches decodeur_;
     long long dernier_octet_us_ = 0;
@@ -200,7 +195,6 @@ void sortie_terminal::remplit_bordure() {
         for (int x = 0; x < colonnes_; ++x)
             if (y < oy_ || y >= oy_ + hauteur_ecran || x < ox_ || x >= ox_ + largeur_ecran)
                 ecran_terminal::fond(x, y, console.bordure);
-    bordure_montree_ = console.bordure;
 }
 
 // The terminal's size, after a SIGWINCH or at the start.
@@ -225,8 +219,6 @@ void sortie_terminal::prend_taille() {
     trop_petit_ = colonnes_ < largeur_ecran || lignes_ < hauteur_ecran;
     ox_ = trop_petit_ ? 0 : (colonnes_ - largeur_ecran) / 2;
     oy_ = trop_petit_ ? 0 : (lignes_ - hauteur_ecran) / 2;
-    tout_redessiner_ = true;
-    forme_montree_ = -1;
     if (!trop_petit_) return;
     // The program goes on; its screen comes back once the terminal is large enough.
     ecran_terminal::forme_curseur(0);
@@ -243,38 +235,20 @@ void sortie_terminal::prend_taille() {
     ecran_terminal::rafraichit();
 }
 
+// The whole console goes into the next frame; the terminal layer sends
+// only the cells that differ from what the terminal shows.
 void sortie_terminal::presente() {
     if (taille_changee) prend_taille();
     if (trop_petit_) return;
-    bool change = tout_redessiner_;
-    if (tout_redessiner_ || console.bordure != bordure_montree_) {
-        if (colonnes_ > largeur_ecran || lignes_ > hauteur_ecran) remplit_bordure();
-        bordure_montree_ = console.bordure;
-        change = true;
-    }
+    if (colonnes_ > largeur_ecran || lignes_ > hauteur_ecran) remplit_bordure();
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) {
-            const auto i = static_cast<size_t>(y * largeur_ecran + x);
-            const cellule c = console.cellules[i];
-            if (!tout_redessiner_ && c == montre_[i]) continue;
+            const cellule c = console.cellules[static_cast<size_t>(y * largeur_ecran + x)];
             ecran_terminal::cellule(ox_ + x, oy_ + y, c.car, c.attr);
-            montre_[i] = c;
-            change = true;
         }
-    tout_redessiner_ = false;
-    const int forme = console.forme_curseur;
-    if (forme != forme_montree_) {
-        ecran_terminal::forme_curseur(forme);
-        forme_montree_ = forme;
-        change = true;
-    }
-    if (forme != 0) {
-        ecran_terminal::place_curseur(ox_ + console.curx - 1, oy_ + console.cury - 1);
-        if (console.curx != curx_montre_ || console.cury != cury_montre_) change = true;
-        curx_montre_ = console.curx;
-        cury_montre_ = console.cury;
-    }
-    if (change) ecran_terminal::rafraichit();
+    ecran_terminal::forme_curseur(console.forme_curseur);
+    if (console.forme_curseur != 0) ecran_terminal::place_curseur(ox_ + console.curx - 1, oy_ + console.cury - 1);
+    ecran_terminal::rafraichit();
 }
 
 void sortie_terminal::range(const touches_decodees& t) {
