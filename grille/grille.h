@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-extern uint16_t touche;  // last key read by the main menu
-extern int16_t comp;     // spinner phase, 1–4 once it turns
+#include "commun/menu.h"
 
 [[noreturn]] void menu_principal();
 
