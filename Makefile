@@ -1,27 +1,39 @@
 # Thin wrapper over CMake: `make run` starts vorande02, `make test` runs every test.
 BUILD ?= build
+BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 # Warnings are errors in CI.
-CMAKE_FLAGS ?= -DVORANDE_WERROR=$(if $(CI),ON,OFF)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORANDE_WERROR=$(if $(CI),ON,OFF)
+# The build's own makes say nothing of the directories they enter.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: run test bench configure clean
+.PHONY: all run test bench paquets-run paquets-test paquets-bench configure clean help
 
-configure:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+all: paquets-run configure ## build the programs and the tests
+	cmake --build $(BUILD) -j $(JOBS)
 
-run: configure
+run: paquets-run configure ## build and start vorande02, the grid edition
 	cmake --build $(BUILD) -j $(JOBS) --target vorande02
 	@# The program's normal end is status 1 (Shift-F10).
 	./$(BUILD)/bin/vorande02 || test $$? -eq 1
 
-test: configure
+test: paquets-test configure ## build and run every test
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench:
+bench: paquets-bench ## build and run the benchmarks (Release)
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVORANDE_TESTS=OFF -DVORANDE_BENCH=ON >/dev/null
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	cmake --build $(BUILD)-bench --target bench
 
-clean:
+paquets-run paquets-test paquets-bench: paquets-%:
+	@sh .ci/paquets.sh $*
+
+configure:
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+clean: ## remove the build directories
 	rm -rf $(BUILD) $(BUILD)-bench
+
+help: ## list the targets
+	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | sed 's/:.*## /\t/' | expand -t 10
