@@ -7,7 +7,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORANDE_WERROR=$(if $(CI),ON,O
 # The build's own makes say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test bench paquets-run paquets-test paquets-bench configure clean help
+.PHONY: all run test test-simple test-sanitizers bench paquets-run paquets-test paquets-bench configure clean help
 
 all: paquets-run configure ## build the programs and the tests
 	cmake --build $(BUILD) -j $(JOBS)
@@ -17,9 +17,20 @@ run: paquets-run configure ## build and start vorande02, the grid edition
 	@# The program's normal end is status 1 (Shift-F10).
 	./$(BUILD)/bin/vorande02 || test $$? -eq 1
 
-test: paquets-test configure ## build and run every test
+test: test-simple test-sanitizers ## build and run every test, plain and with the sanitizers
+
+test-simple: paquets-test configure ## every test, plain build
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Exit status 86 for a report, which status 1 (the programs' normal end)
+# could not tell apart.
+SANITIZERS_ENV = ASAN_OPTIONS=exitcode=86:detect_stack_use_after_return=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1
+
+test-sanitizers: paquets-test ## every test, built with AddressSanitizer and UndefinedBehaviorSanitizer
+	@cmake -S . -B $(BUILD)-san $(CMAKE_FLAGS) -DVORANDE_SANITIZE=ON >/dev/null
+	cmake --build $(BUILD)-san -j $(JOBS)
+	cd $(BUILD)-san && $(SANITIZERS_ENV) ctest --output-on-failure -j $(JOBS)
 
 bench: paquets-bench ## build and run the benchmarks (Release)
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVORANDE_TESTS=OFF -DVORANDE_BENCH=ON >/dev/null
@@ -33,7 +44,7 @@ configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 clean: ## remove the build directories
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-bench
 
 help: ## list the targets
-	@grep -E '^[a-z-]+:.*## ' $(MAKEFILE_LIST) | sed 's/:.*## /\t/' | expand -t 10
+	@awk -F ':.*## ' '/^[a-z-]+:.*## / { printf "  %-16s %s\n", $$1, $$2 }' $(MAKEFILE_LIST)

@@ -9,6 +9,9 @@ foreach(edition grille cercles)
 endforeach()
 
 # The reader under libFuzzer (clang); longer when CI is set.
-add_test(NAME fuzz_lecture_disc
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
-set_tests_properties(fuzz_lecture_disc PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+# (The fuzz build has the sanitizers of its own: run once, in the plain build.)
+if(NOT VORANDE_SANITIZE)
+  add_test(NAME fuzz_lecture_disc
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+  set_tests_properties(fuzz_lecture_disc PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()
