@@ -19,23 +19,28 @@ uint16_t console_sans_terminal::touche_en_attente() {
 }
 
 uint16_t console_sans_terminal::lit_touche() {
+    if (a_chaque_attente) a_chaque_attente(*this);
     ++attentes;
     if (touches_.empty()) throw script_epuise{};
     const touche_script t = touches_.front();
     touches_.pop_front();
     if (t.arrivee_ms > horloge_ms) horloge_ms = t.arrivee_ms;
+    derniere_touche = t.code;
     return t.code;
 }
 
 void console_sans_terminal::attend(int ms) {
+    if (a_chaque_attente) a_chaque_attente(*this);
     ++attentes;
     if (touches_.empty() && horloge_ms >= arret_ms_) throw script_epuise{};
     horloge_ms += ms;
     if (horloge_ms > horloge_limite_ms) throw script_epuise{};
 }
 
-issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> touches, long arret_ms) {
+issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> touches, long arret_ms,
+                             void (*a_chaque_attente)(const console_sans_terminal&)) {
     console_sans_terminal sortie(std::move(touches), arret_ms);
+    sortie.a_chaque_attente = a_chaque_attente;
     reinitialise_console();
     installe_sortie(&sortie);
     issue_scenario issue{false, 0, 0};
