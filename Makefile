@@ -1,8 +1,8 @@
 # Thin wrapper over CMake: `make run` starts vorande02, `make test` runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# Warnings are errors in CI.
-CMAKE_FLAGS ?= -DVORANDE_WERROR=$(if $(CI),ON,OFF)
+# CI builds what users run (Release), with warnings as errors.
+CMAKE_FLAGS ?= -DVORANDE_WERROR=$(if $(CI),ON -DCMAKE_BUILD_TYPE=Release,OFF)
 
 .PHONY: run test bench configure clean
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,10 @@ private:
 struct tableau_attendu {
     int16_t diametre;  // circle edition
     int16_t x, y;
-    std::vector<int16_t> cellules;  // lines 1..y, columns 1..x
+    // Lines 1..y, columns 1..x. A view, not a vector: GCC 12 sees the
+    // vectors of a table of cases as maybe uninitialized on the unwinding
+    // path of the table's construction, which breaks the -Werror build.
+    std::span<const int16_t> cellules;
 };
 
 // Puts t in memory, over a table that is nonzero everywhere.
@@ -132,7 +136,12 @@ etat lu(const tableau_attendu& t) {
     return e;
 }
 
-const std::vector<int16_t> exemple = {0, 2, 2, 5, 0, 2};
+const int16_t exemple[] = {0, 2, 2, 5, 0, 2};
+#if defined(VORANDE_CERCLES)
+const int16_t de_1_a_25[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+const int16_t de_1_a_24_et_moins_25[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                         14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, -25};
+#endif
 
 TEST_F(Fichier, OctetsExacts) {
     struct cas {
@@ -142,7 +151,7 @@ TEST_F(Fichier, OctetsExacts) {
     };
     const cas liste[] = {
 #if defined(VORANDE_CERCLES)
-        {"grille de 50 cm", {50, 5, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, -25}},
+        {"grille de 50 cm", {50, 5, 5, de_1_a_24_et_moins_25},
          " 50\r\n    5     5\r\n   1    2    3    4    5 \r\n   6    7    8    9   10 \r\n"
          "  11   12   13   14   15 \r\n  16   17   18   19   20 \r\n  21   22   23   24  -25 \r\n"},
 #else
@@ -175,7 +184,9 @@ TEST_F(Fichier, AllerRetour) {
     };
     for (auto t : formes) {
         SCOPED_TRACE(testing::Message() << t.x << " x " << t.y);
-        for (int i = 0; i < t.x * t.y; ++i) t.cellules.push_back(valeurs[(i * 5 + i / 7) % std::size(valeurs)]);
+        std::vector<int16_t> cellules;
+        for (int i = 0; i < t.x * t.y; ++i) cellules.push_back(valeurs[(i * 5 + i / 7) % std::size(valeurs)]);
+        t.cellules = cellules;
         const etat voulu = lu(t);
         charge(t);
         nomme("releve.txt");
@@ -215,7 +226,7 @@ TEST_F(Fichier, Lectures) {
                                ligne_de_uns + "   1 \r\n",
          fichier_en_trop, 8, {}},
         {"fins de ligne LF", "50\n5 5\n1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n16 17 18 19 20\n21 22 23 24 25\n",
-         fichier_ok, 0, {50, 5, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}}},
+         fichier_ok, 0, {50, 5, 5, de_1_a_25}},
 #else
         {"entete seule d'un 2 x 2", "    2     2\r\n", fichier_incomplet, 2, {}},
         {"tronque", "    2     2\r\n   1    2 \r\n   3", fichier_incomplet, 3, {}},
