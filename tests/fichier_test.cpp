@@ -404,14 +404,16 @@ TEST(MessageFichier, Textes) {
         {{fichier_nombre_attendu, 3}, "Ligne 3 : nombre attendu"},
         {{fichier_acces_refuse, 0}, "Acc\x8As refus\x82"},
         {{fichier_diametre, 1}, "Ligne 1 : diam\x8Atre invalide"},
-        {{fichier_dimensions, 0}, "Dimensions invalides"},
+        {{fichier_dimensions, 0}, "Dimensions fausses"},
+        {{fichier_hors_limites, 12}, "Ligne 12 : nombre hors bornes"},
     };
     for (const auto& c : liste) EXPECT_EQ(message_fichier(c.r), c.texte);
 
-    // Every result has its own text, short enough for the progress popup.
+    // Every result has its own text, short enough for the progress popup
+    // whatever the line of a file the reader takes.
     std::vector<std::string> vus;
     for (int code = fichier_ok; code <= fichier_remplacement; ++code) {
-        const std::string texte = message_fichier({static_cast<code_fichier>(code), 99999});
+        const std::string texte = message_fichier({static_cast<code_fichier>(code), static_cast<int>(taille_fichier_max + 1)});
         EXPECT_FALSE(texte.empty());
         EXPECT_LE(texte.size(), 34u) << texte;
         EXPECT_EQ(std::find(vus.begin(), vus.end(), texte), vus.end()) << texte;
