@@ -409,8 +409,6 @@ resultat_fichier lecture_disc() {
         r = {fichier_repertoire, 0};
     else if (!S_ISREG(st.st_mode))
         r = {fichier_special, 0};
-    else if (st.st_size > taille_fichier_max)
-        r = {fichier_trop_grand, 0};
     else {
         flux f{fd, 0, 0, 0, 1, false, fichier_ok};
         r = analyse(f);
