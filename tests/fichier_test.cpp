@@ -581,6 +581,176 @@ TEST_F(Fichier, SauvegardeRemplace) {
     EXPECT_TRUE(restes().empty());
 }
 
+// Saving through a symbolic link writes the file it names, which a
+// dangling link makes; the link stays as it was.
+TEST_F(Fichier, LiensSymboliques) {
+    struct cas {
+        const char* nom;
+        const char* vers;      // the link's content
+        const char* fichier;   // what the save must write, nullptr: nothing
+        code_fichier code;
+    };
+    const std::string absolu = (fs::current_path() / "absolu.txt").string();
+    const cas liste[] = {
+        {"lien.txt", "releve.txt", "releve.txt", fichier_ok},
+        {"pendant.txt", "cree.txt", "cree.txt", fichier_ok},
+        {"dossier/relatif.txt", "dans_dossier.txt", "dossier/dans_dossier.txt", fichier_ok},
+        {"dossier/remonte.txt", "../remonte_cible.txt", "remonte_cible.txt", fichier_ok},
+        {"chaine.txt", "dossier/relatif.txt", "dossier/dans_dossier.txt", fichier_ok},
+        {"absolu_lien.txt", absolu.c_str(), "absolu.txt", fichier_ok},
+        {"boucle.txt", "boucle.txt", nullptr, fichier_creation},
+        {"perdu.txt", "absent/releve.txt", nullptr, fichier_creation},
+        {"vers_dossier.txt", "dossier", nullptr, fichier_repertoire},
+    };
+    remplit_motif();
+    const std::string octets = attendu();
+    const mode_t masque = umask(022);
+    for (const auto& c : liste) fs::create_symlink(c.vers, c.nom);
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        ecrit("releve.txt", "ancien");
+        fs::permissions("releve.txt", fs::perms(0640));
+        fs::remove("dossier/dans_dossier.txt");
+        nomme(c.nom);
+        const auto r = ecriture_disc();
+        EXPECT_EQ(r.code, c.code) << message_fichier(r);
+        ASSERT_TRUE(fs::is_symlink(c.nom));
+        EXPECT_EQ(fs::read_symlink(c.nom).string(), c.vers);
+        if (c.fichier != nullptr) {
+            EXPECT_EQ(contenu(c.fichier), octets);
+            EXPECT_FALSE(fs::is_symlink(c.fichier));
+            EXPECT_EQ(fs::status(c.fichier).permissions(),
+                      fs::perms(std::strcmp(c.fichier, "releve.txt") == 0 ? 0640 : 0644));
+        }
+        EXPECT_TRUE(restes().empty());
+        EXPECT_TRUE(restes("dossier").empty());
+    }
+    umask(masque);
+    EXPECT_FALSE(fs::exists("absent"));
+}
+
+// A full file system, made for the test: a small tmpfs, mounted in a
+// mount namespace of a child process (as root, or in a user namespace of
+// its own), filled to the last block.
+std::string sur_disque_plein(const std::function<std::string()>& corps) {
+    return dans_un_enfant({.sans_privileges = false}, [&]() -> std::string {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (uid == 0) {
+            if (unshare(CLONE_NEWNS) != 0) return "saute: unshare: " + std::string(std::strerror(errno));
+        } else {
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return "saute: unshare: " + std::string(std::strerror(errno));
+            const std::string uids = "0 " + std::to_string(uid) + " 1", gids = "0 " + std::to_string(gid) + " 1";
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << uids;
+            std::ofstream("/proc/self/gid_map") << gids;
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "plein", "tmpfs", 0, "size=256k") != 0)
+            return "saute: mount: " + std::string(std::strerror(errno));
+        return corps();
+    });
+}
+
+// Filling the disk: the old file stays whole on both ways of saving, a new
+// file is not left half made; with room again, the same saves succeed.
+TEST_F(Fichier, DisquePlein) {
+    fs::create_directory("plein");
+    remplit_motif();
+#if !defined(VORANDE_CERCLES)
+    // More than a block, so that writing in place cannot fit in the old
+    // file's own block.
+    xfintab = colonnes_max;
+    yfintab = lignes_max;
+#endif
+    const std::string octets = attendu();
+    const std::string r = sur_disque_plein([&octets]() -> std::string {
+        const std::string ancien = "    1     1\r\n   9 \r\n";
+        std::string fautes;
+        auto verifie = [&fautes](bool ok, const std::string& quoi) {
+            if (!ok) fautes += quoi + "; ";
+        };
+        auto sauve = [](const char* nom) {
+            nomme(nom);
+            return ecriture_disc().code;
+        };
+        ecrit("plein/seul.txt", ancien);
+        ecrit("plein/lie.txt", ancien);
+        if (link("plein/lie.txt", "plein/lie2.txt") != 0) return "link: " + std::string(std::strerror(errno));
+        {
+            std::ofstream bourre("plein/bourre", std::ios::binary);
+            const std::string bloc(4096, 'x');
+            while (bourre.write(bloc.data(), bloc.size())) {
+            }
+        }
+        const long page = sysconf(_SC_PAGESIZE);
+        // The circle edition's table fits in the old file's block: in
+        // place, it needs no room.
+        const bool tient = static_cast<long>(octets.size()) <= page;
+        verifie(sauve("plein/seul.txt") == fichier_disque_plein, "a cote: not disk full");
+        verifie(contenu("plein/seul.txt") == ancien, "a cote: old file changed");
+        verifie(sauve("plein/lie.txt") == (tient ? fichier_ok : fichier_disque_plein), "en place: wrong result");
+        verifie(contenu("plein/lie2.txt") == (tient ? octets : ancien), "en place: wrong content");
+        verifie(sauve("plein/neuf.txt") == fichier_disque_plein, "nouveau: not disk full");
+        verifie(!fs::exists("plein/neuf.txt"), "nouveau: file left");
+        verifie(restes("plein").empty(), "temporary file left");
+
+        fs::remove("plein/bourre");
+        ecrit("plein/lie.txt", ancien);
+        verifie(sauve("plein/seul.txt") == fichier_ok, "a cote, avec place: failed");
+        verifie(contenu("plein/seul.txt") == octets, "a cote, avec place: wrong content");
+        verifie(sauve("plein/lie.txt") == fichier_ok, "en place, avec place: failed");
+        verifie(contenu("plein/lie2.txt") == octets, "en place, avec place: wrong content");
+        return fautes;
+    });
+    if (saute(r)) GTEST_SKIP() << r;
+    EXPECT_EQ(r, "");
+    EXPECT_TRUE(fs::is_empty("plein"));  // the tmpfs went with the child
+}
+
+// The reader takes no file past taille_fichier_max, whatever it holds,
+// and counts its lines in full up to there.
+TEST_F(Fichier, TailleBornee) {
+    remplit_motif();
+    nomme("releve.txt");
+    ASSERT_EQ(ecriture_disc().code, fichier_ok);
+    std::string fichier = contenu("releve.txt");
+    const auto max = static_cast<std::size_t>(taille_fichier_max);
+    struct cas {
+        const char* nom;
+        std::string octets;
+        code_fichier code;
+        int ligne;
+    };
+    const cas liste[] = {
+        {"table et blancs jusqu'a la borne", fichier + std::string(max - fichier.size(), ' '), fichier_ok, 0},
+        {"un blanc de trop", fichier + std::string(max + 1 - fichier.size(), ' '), fichier_trop_grand, 0},
+        {"lignes vides et un nombre en trop", fichier + std::string(max - fichier.size() - 1, '\n') + "7",
+         fichier_en_trop, static_cast<int>(max - fichier.size() - 1 + std::count(fichier.begin(), fichier.end(), '\n') + 1)},
+        {"lignes vides sans fin", std::string(max + 4096, '\n'), fichier_trop_grand, 0},
+        {"au-dela, apres Ctrl-Z", fichier + "\x1a" + std::string(max, 'x'), fichier_ok, 0},
+    };
+    const etat voulu = etat::actuel();
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        ecrit("releve.txt", c.octets);
+        reinitialise_donnees();
+        remplit_motif();
+        tableau[1][1] = 0;
+        const etat avant = etat::actuel();
+        nomme("releve.txt");
+        const auto r = lecture_disc();
+        EXPECT_EQ(r.code, c.code) << message_fichier(r);
+        EXPECT_EQ(r.ligne, c.ligne);
+        EXPECT_LE(std::strlen(message_fichier(r)), 34u) << message_fichier(r);
+        if (c.code == fichier_ok) {
+            EXPECT_EQ(tableau[1][1], voulu.t[1][1]);
+        } else {
+            EXPECT_TRUE(etat::actuel() == avant);
+        }
+    }
+}
+
 // nomfichier holds CP437; the file system sees UTF-8.
 TEST_F(Fichier, NomCp437) {
     struct cas {
