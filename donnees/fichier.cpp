@@ -327,8 +327,12 @@ resultat_fichier ecrit_sur_place() {
     int e = 0;
     // A file system without fallocate (some network ones) is written
     // without the reservation.
-    if (compte.total > 0 && fallocate(fd, 0, 0, compte.total) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    if (compte.total > 0 && fallocate(fd, 0, 0, compte.total) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         e = errno;
+        // A reservation that fails half-way may have lengthened the file
+        // with zeros, which the reader would refuse.
+        (void)ftruncate(fd, st.st_size);
+    }
     if (e == 0) {
         sortie s{fd, 0, 0, 0};
         ecrit_tableau(s);
