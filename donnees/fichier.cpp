@@ -386,8 +386,8 @@ issue ecrit_a_cote(const struct stat* ancien, mode_t mode, resultat_fichier& r) 
     if (rename(temporaire, cible) != 0) {
         const int er = errno;
         unlink(temporaire);
-        // A directory with the sticky bit lets one create files but not
-        // replace another's.
+        // Some files may be written but not replaced: an append-only one,
+        // another user's in a directory with the sticky bit.
         if (ancien != nullptr && (er == EPERM || er == EACCES)) return issue::sur_place;
         r = {er == EISDIR ? fichier_repertoire : fichier_remplacement, 0};
         return issue::echec;

@@ -2,9 +2,11 @@
 // runs in a fresh directory of its own, with names relative to it, as a
 // user types them.
 #include <grp.h>
+#include <linux/fs.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -588,6 +590,36 @@ TEST_F(Fichier, SauvegardeRemplace) {
         EXPECT_TRUE(fs::is_symlink("lien.txt"));
     }
     umask(masque);
+    EXPECT_TRUE(restes().empty());
+}
+
+// A rename the system refuses (here over an append-only file, which root
+// itself may not replace) sends the save to the old file in place, where
+// the same attribute refuses it: nothing changes, no temporary file stays.
+TEST_F(Fichier, RemplacementRefuse) {
+    const std::string ancien = "    1     1\r\n   9 \r\n";
+    ecrit("releve.txt", ancien);
+    const int fd = open("releve.txt", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int attributs = 0;
+    bool mis = ioctl(fd, FS_IOC_GETFLAGS, &attributs) == 0;
+    attributs |= FS_APPEND_FL;
+    mis = mis && ioctl(fd, FS_IOC_SETFLAGS, &attributs) == 0;
+    if (!mis) {
+        const int e = errno;
+        close(fd);
+        GTEST_SKIP() << "no append-only attribute here: " << std::strerror(e);
+    }
+    const struct stat avant = etat_de("releve.txt");
+    remplit_motif();
+    nomme("releve.txt");
+    const auto r = ecriture_disc();
+    attributs &= ~FS_APPEND_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &attributs);
+    close(fd);
+    EXPECT_EQ(r.code, fichier_acces_refuse) << message_fichier(r);
+    EXPECT_EQ(contenu("releve.txt"), ancien);
+    EXPECT_EQ(etat_de("releve.txt").st_ino, avant.st_ino);
     EXPECT_TRUE(restes().empty());
 }
 
