@@ -28,7 +28,9 @@ void ecrit_rangees(int x, int tampaff) {
 }  // namespace
 
 void liste_effectifs(const decor_liste& decor) {
-    const int highval = calcule_effectifs();
+    // The list works from the tally's own result: the circle edition keeps
+    // its largest count local to this screen.
+    const int plus_grand = calcule_effectifs();
     _setcursortype(0);
     textbackground(noir);
     textcolor(blanc);
@@ -45,11 +47,11 @@ void liste_effectifs(const decor_liste& decor) {
     rectangle(1, 20, 6, 36, 19, noir, cyan);
     rectangle(1, 38, 6, 54, 19, noir, cyan);
 
-    // The first row shows x; the last row never goes past highval.
-    const int dernier = highval - (rangees - 1);
+    // The first row shows x; the last row never goes past the largest count.
+    const int dernier = plus_grand - (rangees - 1);
     int x = 0;
     for (;;) {
-        ecrit_rangees(x, highval < rangees - 1 ? highval : rangees - 1);
+        ecrit_rangees(x, plus_grand < rangees - 1 ? plus_grand : rangees - 1);
         const uint16_t t = static_cast<uint16_t>(bioskey(0));
         if (t == touche_escape) {
             _setcursortype(2);
@@ -61,7 +63,7 @@ void liste_effectifs(const decor_liste& decor) {
             x = x - 1 > 0 ? x - 1 : 0;
         } else if (t == touche_page_haut) {
             x = x - rangees > 0 ? x - rangees : 0;
-        } else if (highval >= rangees) {
+        } else if (plus_grand >= rangees) {
             if (t == touche_fin) x = dernier;
             else if (t == touche_bas) x = x + 1 < dernier ? x + 1 : dernier;
             else if (t == touche_page_bas) x = x + rangees < dernier ? x + rangees : dernier;
