@@ -2,5 +2,4 @@
 #include "grille/grille.h"
 
 void courbe_graphique() {}
-void attrib() {}
 void traitement_fichier() {}
