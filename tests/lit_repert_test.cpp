@@ -14,7 +14,7 @@ std::vector<touche_script> vers_navigateur() { return touches({touche_f9, touche
 // Names f00, f01, … so that the list's order is theirs.
 void fichiers(int n) {
     for (int i = 0; i < n; ++i) {
-        char nom[8];
+        char nom[16];
         std::snprintf(nom, sizeof nom, "f%02d", i);
         fichier(nom);
     }
@@ -26,7 +26,7 @@ std::string rangee(char type, const std::string& nom) { return std::string(1, ty
 std::string nom_entree(int k) {
     if (k == 1) return ".";
     if (k == 2) return "..";
-    char nom[8];
+    char nom[16];
     std::snprintf(nom, sizeof nom, "f%02d", k - 3);
     return nom;
 }
