@@ -24,8 +24,25 @@ namespace {
 // nomfichier is CP437 as typed; the file system wants UTF-8.
 char nom_utf8[taille_nomfichier * cp437::utf8_par_code + 1];
 
+// The grid edition's browser pads the name part with blanks up to its dot
+// ("AB      .DAT"); those blanks are not part of the name on disk. A name
+// part of blanks only keeps them: it has nothing else.
+bool bourrage(std::size_t i) {
+    bool apres_caractere = false;
+    for (std::size_t k = 0; k < i; ++k) apres_caractere = apres_caractere || nomfichier[k] != ' ';
+    if (!apres_caractere) return false;
+    while (i < taille_nomfichier && nomfichier[i] == ' ') ++i;
+    return i < taille_nomfichier && nomfichier[i] == '.';
+}
+
 // False when the name is empty.
-bool convertit_nom() { return cp437::vers_utf8(nomfichier, taille_nomfichier, nom_utf8, sizeof nom_utf8) > 0; }
+bool convertit_nom() {
+    char nom[taille_nomfichier];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < taille_nomfichier && nomfichier[i] != '\0'; ++i)
+        if (nomfichier[i] != ' ' || !bourrage(i)) nom[n++] = nomfichier[i];
+    return cp437::vers_utf8(nom, n, nom_utf8, sizeof nom_utf8) > 0;
+}
 
 // ---------------------------------------------------------------- reading
 
