@@ -247,9 +247,11 @@ TEST_F(MenuFichier, SavingUnderADirectoryNameFails) {
     EXPECT_TRUE(restes().empty());
 }
 
-TEST_F(MenuFichier, SavingInADirectoryThatCannotBeWrittenFails) {
+// A file the user may not write, in a directory they may not write either:
+// nowhere to put the table. (A writable file there is written in place.)
+TEST_F(MenuFichier, SavingWhereNothingCanBeWrittenFails) {
     fichier("releve.dat", ancien);
-    fs::permissions("releve.dat", fs::perms(0666));
+    fs::permissions("releve.dat", fs::perms(0444));
     fs::permissions(".", fs::perms(0555));
     sans_privileges([] {
         joue(script({tape_exemple(), k({f9, f1}), tape("releve.dat\r")}));
@@ -257,6 +259,18 @@ TEST_F(MenuFichier, SavingInADirectoryThatCannotBeWrittenFails) {
         verifie_ancien_intact();
     });
     verifie_ancien_intact();
+}
+
+TEST_F(MenuFichier, AWritableFileInADirectoryThatCannotBeWrittenIsSavedInPlace) {
+    fichier("releve.dat", ancien);
+    fs::permissions("releve.dat", fs::perms(0666));
+    fs::permissions(".", fs::perms(0555));
+    sans_privileges([] {
+        joue(script({tape_exemple(), k({f9, f1}), tape("releve.dat\r")}));
+        verifie_popup(std::string(cp("      Sauvegarde terminée !       "_cp)), largeur_sauvegarde);
+        EXPECT_EQ(contenu("releve.dat"), fichier_exemple);
+        EXPECT_TRUE(restes().empty());
+    });
 }
 
 TEST_F(MenuFichier, SavingPastTheFileSizeLimitFails) {
