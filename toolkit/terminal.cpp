@@ -198,6 +198,7 @@ public:
 private:
     void remplit_bordure();
     void prend_taille();
+    int lisibles() const;
     void lit_entree(int attente_ms);
     void expire_echap();
     int attente_echap_ms() const;
@@ -293,8 +294,10 @@ void sortie_terminal::range(const touches_decodees& t) {
 }
 
 // Milliseconds until a pending Escape counts as a key; -1 when none waits.
+// Not while the queue is too full to read: the rest of the key may be
+// waiting in the kernel, which is no silence.
 int sortie_terminal::attente_echap_ms() const {
-    if (!decodeur_.suspendu()) return -1;
+    if (!decodeur_.suspendu() || lisibles() <= 0) return -1;
     return vers_ms_superieur(dernier_octet_us_ + delai_echappement_ms * 1000LL - maintenant_us());
 }
 
@@ -307,12 +310,14 @@ void sortie_terminal::expire_echap() {
 
 // Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
 // size change, and decodes what came.
+// Bytes that may be read now: the queue keeps room for the keys of each,
+// and for an Escape expiring after them. Under the notice keys are dropped.
+int sortie_terminal::lisibles() const {
+    const int n = trop_petit_ ? taille_lecture : (taille_file - nombre_) / touches_par_octet - 1;
+    return n < taille_lecture ? n : taille_lecture;
+}
+
 void sortie_terminal::lit_entree(int attente_ms) {
-    // Room for the keys of every byte read, and for an Escape expiring after them.
-    auto lisibles = [this] {
-        const int n = trop_petit_ ? taille_lecture : (taille_file - nombre_) / touches_par_octet - 1;
-        return n < taille_lecture ? n : taille_lecture;
-    };
     pollfd fds[2] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
     if (poll(fds, 2, attente_ms) <= 0) return;
     if (taille_changee) presente();  // the notice first, then the keys typed under it

@@ -311,7 +311,9 @@ def cas_rafale(programme):
         ouvre_saisie(pane, 100, 200)
         nombre = 3000
         comptes = ["7" if i % 2 == 0 else "12" for i in range(nombre)]
-        pane.colle("".join(c + "\r" for c in comptes))
+        # Every third count with a Down key, which the editor ignores: a
+        # sequence cut between two reads stays one key, never an Escape.
+        pane.colle("".join(c + ("\x1b[B" if i % 3 == 0 else "") + "\r" for i, c in enumerate(comptes)))
         DELAI = 60.0  # a deadline only: thousands of keys, each one frame
         # Every Enter came: the editor is on the cell after the last count,
         # and no stray digit waits in its field.
