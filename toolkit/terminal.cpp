@@ -308,8 +308,6 @@ void sortie_terminal::expire_echap() {
     range(t);
 }
 
-// Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
-// size change, and decodes what came.
 // Bytes that may be read now: the queue keeps room for the keys of each,
 // and for an Escape expiring after them. Under the notice keys are dropped.
 int sortie_terminal::lisibles() const {
@@ -317,6 +315,8 @@ int sortie_terminal::lisibles() const {
     return n < taille_lecture ? n : taille_lecture;
 }
 
+// Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
+// size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
     pollfd fds[2] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
     if (poll(fds, 2, attente_ms) <= 0) return;

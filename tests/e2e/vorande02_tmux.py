@@ -394,7 +394,7 @@ def cas_taille_absurde(programme):
             while pid is None:  # the program, once the shell has started it
                 try:
                     pid = pane.programme()
-                    if os.readlink(f"/proc/{pid}/exe") != programme:
+                    if os.readlink(f"/proc/{pid}/exe") != os.path.realpath(programme):
                         pid = None
                 except (IndexError, OSError):
                     pid = None
@@ -418,6 +418,7 @@ def cas_taille_absurde(programme):
                         raise Echec(f"{colonnes}x{lignes}: the program stopped writing")
                     time.sleep(0.02)
             pic = etat_memoire(pid, "VmHWM")
+            print(f"{colonnes}x{lignes}: {pic} kB at most")
             if pic > 64 * 1024:
                 raise Echec(f"{colonnes}x{lignes}: {pic} kB of memory")
             pane.tmux("send-keys", "S-F10")
