@@ -205,6 +205,7 @@ private:
     void range(const touches_decodees& t);
 
     bool trop_petit_ = false;
+    int bordure_ = -1;  // colour the border cells hold in the next frame; -1: to fill
     int lignes_ = 0, colonnes_ = 0;
     int ox_ = 0, oy_ = 0;  // terminal position of the console's top-left cell
 
@@ -250,6 +251,7 @@ void sortie_terminal::prend_taille() {
                                   c < ecran_terminal::colonnes_max ? c : ecran_terminal::colonnes_max);
     lignes_ = ecran_terminal::lignes();
     colonnes_ = ecran_terminal::colonnes();
+    bordure_ = -1;
     trop_petit_ = colonnes_ < largeur_ecran || lignes_ < hauteur_ecran;
     ox_ = trop_petit_ ? 0 : (colonnes_ - largeur_ecran) / 2;
     oy_ = trop_petit_ ? 0 : (lignes_ - hauteur_ecran) / 2;
@@ -274,7 +276,11 @@ void sortie_terminal::prend_taille() {
 void sortie_terminal::presente() {
     if (taille_changee) prend_taille();
     if (trop_petit_) return;
-    if (colonnes_ > largeur_ecran || lignes_ > hauteur_ecran) remplit_bordure();
+    // Filled again only when its colour changes: a large terminal has many.
+    if ((colonnes_ > largeur_ecran || lignes_ > hauteur_ecran) && console.bordure != bordure_) {
+        remplit_bordure();
+        bordure_ = console.bordure;
+    }
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) {
             const cellule c = console.cellules[static_cast<size_t>(y * largeur_ecran + x)];
