@@ -242,6 +242,7 @@ const std::vector<cas_reponse> cas_reponses = {
     {"attributs secondaires", "\x1b[>1;10;0c", "\x1b[>1;10;0c", {}},
     {"position du curseur", "\x1b[12;40R", "\x1b[12;40R", {}},
     {"shift-F3, pas une position", "\x1b[1;2R", "", {0x5600}},
+    {"position en haut a gauche", "\x1b[1;1R", "\x1b[1;1R", {}},
     {"taille en pixels", "\x1b[4;600;800t", "\x1b[4;600;800t", {}},
     {"etat d'un mode", "\x1b[?2026;2$y", "\x1b[?2026;2$y", {}},
     {"drapeaux clavier kitty", "\x1b[?1u", "\x1b[?1u", {}},
