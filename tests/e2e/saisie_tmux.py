@@ -3,12 +3,11 @@
 
 Usage: saisie_tmux.py VORANDE02
 """
-import glob
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorande02_tmux import Echec, Pane, cellule, dossier_sockets, menu_affiche, verifie_fin  # noqa: E402
+from vorande02_tmux import Echec, Pane, cellule, menu_affiche, sockets_restants, verifie_fin  # noqa: E402
 
 
 def texte_a(pane, x, y, texte):
@@ -50,7 +49,7 @@ def main():
         sys.exit(__doc__)
     try:
         saisie(os.path.abspath(sys.argv[1]))
-        restes = glob.glob(os.path.join(dossier_sockets(), f"vorande-e2e-{os.getpid()}-*"))
+        restes = sockets_restants()
         if restes:
             raise Echec(f"tmux sockets left behind: {restes}")
     except Echec as e:

@@ -12,7 +12,6 @@ and where the screen cannot tell, the bytes it has read (/proc/PID/io).
 Each case runs its own tmux server and removes it, socket included.
 """
 import fcntl
-import glob
 import os
 import signal
 import struct
@@ -53,11 +52,19 @@ def dossier_sockets():
     return os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
 
 
+SOCKETS = []  # every tmux socket this run has made
+
+
+def sockets_restants():
+    return [s for s in SOCKETS if os.path.exists(s)]
+
+
 class Pane:
     def __init__(self, programme, largeur, hauteur, cas, term="xterm-256color", script=None):
         self.socket = f"vorande-e2e-{os.getpid()}-{cas}"
         self.largeur, self.hauteur = largeur, hauteur
         self.coin = None  # where the screen's top-left cell is, when not centred
+        SOCKETS.append(os.path.join(dossier_sockets(), self.socket))
         # The shell reports how the program ended and what the terminal
         # modes are once it is gone, then stays so that the pane can be read.
         # tmux sets the pane's TERM: the program's is given here.
@@ -534,7 +541,7 @@ def main():
     }
     try:
         actions[cas]()
-        restes = glob.glob(os.path.join(dossier_sockets(), f"vorande-e2e-{os.getpid()}-*"))
+        restes = sockets_restants()
         if restes:
             raise Echec(f"tmux sockets left behind: {restes}")
     except Echec as e:
