@@ -1,7 +1,5 @@
 // Screens still to be written: each returns at once to the main menu.
 #include "grille/grille.h"
 
-void tri_valeur() {}
 void courbe_graphique() {}
-void attrib() {}
 void traitement_fichier() {}
