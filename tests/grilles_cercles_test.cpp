@@ -56,12 +56,6 @@ constexpr const char* image50[21] = {
     "╚════════╩════════╩════════╩════════╩════════╝     ",
 };
 
-std::string en_cp437(std::string_view utf8) {
-    std::string s;
-    for (std::size_t i = 0; i < utf8.size();) s += static_cast<char>(cp437::code_de(cp437::decode_utf8(utf8.data(), utf8.size(), i)));
-    return s;
-}
-
 struct grille_attendue {
     const char* const* rangees;
     int n;          // rows of the picture

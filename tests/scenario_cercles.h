@@ -7,6 +7,14 @@
 #include "toolkit/sans_terminal.h"
 #include "toolkit/touches.h"
 
+// The CP437 bytes of a UTF-8 text.
+inline std::string en_cp437(std::string_view utf8) {
+    std::string s;
+    for (std::size_t i = 0; i < utf8.size();)
+        s += static_cast<char>(cp437::code_de(cp437::decode_utf8(utf8.data(), utf8.size(), i)));
+    return s;
+}
+
 // From program start, or (reprise) keeping the count data, the layout and
 // the grid pictures as they are.
 inline issue_scenario lance(std::vector<touche_script> t, long arret_ms = 0, bool reprise = false) {
@@ -17,7 +25,9 @@ inline issue_scenario lance(std::vector<touche_script> t, long arret_ms = 0, boo
     return joue_scenario(menu_principal, std::move(t), arret_ms);
 }
 
-inline issue_scenario reprend(std::vector<touche_script> t) { return lance(std::move(t), 0, true); }
+inline issue_scenario reprend(std::vector<touche_script> t, long arret_ms = 0) {
+    return lance(std::move(t), arret_ms, true);
+}
 
 inline std::vector<touche_script> une(uint16_t code, int fois = 1) {
     return std::vector<touche_script>(static_cast<std::size_t>(fois), {code});
