@@ -14,6 +14,12 @@ run: configure
 	@# The program's normal end is status 1 (Shift-F10).
 	./$(BUILD)/bin/vorande02 || test $$? -eq 1
 
+# The circle edition.
+.PHONY: run10
+run10: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vorande10
+	./$(BUILD)/bin/vorande10 || test $$? -eq 1
+
 test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
