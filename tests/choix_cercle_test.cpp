@@ -32,18 +32,8 @@ TEST(GridChoice, TheDialogOverTheMenu) {
     EXPECT_EQ(cellule_ecran(70, 22).car, 0xBE);
     EXPECT_EQ(cellule_ecran(10, 12).attr, attr(bleu, gris_clair));
     EXPECT_EQ(cellule_ecran(40, 13).attr >> 4, gris_clair);
-    const struct {
-        int x;
-        const char* touche;
-        const char* legende;
-    } caps[] = {{22, "\xB3" "F.1\xB3", "SAISIE."}, {33, "\xB3" "F.2\xB3", "CERCLE\xED"}, {44, "\xB3" "F.3\xB3", "VIDANGE"},
-                {55, "\xB3" "ESC\xB3", " MENU. "}};
-    for (const auto& c : caps) {
-        EXPECT_TRUE(texte_a(c.x, 16, c.touche));
-        EXPECT_TRUE(couleurs_a(c.x, 15, 5, attr(blanc, magenta)));
-        EXPECT_TRUE(texte_a(c.x - 1, 18, c.legende));
-        EXPECT_TRUE(couleurs_a(c.x - 1, 18, 7, attr(noir, gris_clair)));
-    }
+    verifie_caps(15, {{22, "\xB3" "F.1\xB3", "SAISIE."}, {33, "\xB3" "F.2\xB3", "CERCLE\xED"},
+                      {44, "\xB3" "F.3\xB3", "VIDANGE"}, {55, "\xB3" "ESC\xB3", " MENU. "}});
     EXPECT_TRUE(texte_a(12, 20, cp("Diamètre des cercles : 25 cm."_cp)));
     EXPECT_TRUE(couleurs_a(12, 20, 29, attr(noir, gris_clair)));
     // Drawn straight over the menu: the title panel stays above it.

@@ -65,17 +65,8 @@ void verifie_ecran_fichier() {
     EXPECT_EQ(cellule_ecran(10, 16).car, 0xD5);
     EXPECT_EQ(cellule_ecran(70, 24).car, 0xBE);
     EXPECT_EQ(cellule_ecran(40, 17).attr, attr(blanc, bleu));
-    const struct {
-        int x;
-        const char* touche;
-        const char* legende;
-    } caps[] = {{18, "\xB3" "F.1\xB3", " SAUVE "}, {28, "\xB3" "F.2\xB3", "LECTURE"}, {38, "\xB3" "F.3\xB3", "NEW NOM"},
-                {48, "\xB3" "F.4\xB3", "REPERT."}, {58, "\xB3" "ESC\xB3", " MENU. "}};
-    for (const auto& c : caps) {
-        EXPECT_TRUE(texte_a(c.x, 20, c.touche));
-        EXPECT_TRUE(couleurs_a(c.x, 19, 5, attr(blanc, magenta)));
-        EXPECT_TRUE(texte_a(c.x - 1, 22, c.legende));
-    }
+    verifie_caps(19, {{18, "\xB3" "F.1\xB3", " SAUVE "}, {28, "\xB3" "F.2\xB3", "LECTURE"}, {38, "\xB3" "F.3\xB3", "NEW NOM"},
+                      {48, "\xB3" "F.4\xB3", "REPERT."}, {58, "\xB3" "ESC\xB3", " MENU. "}});
     EXPECT_EQ(cellule_ecran(1, 1).attr, attr(blanc, noir));
 }
 
@@ -229,7 +220,7 @@ TEST_F(FileMenu, RefusedFilesChangeNothingAndThePopupSaysWhy) {
     EXPECT_EQ(tableau[8][8], 1);
 }
 
-TEST_F(FileMenu, AFailedSaveSaysWhyAndLeavesTheOldFile) {
+TEST_F(FileMenu, AFailedSaveSaysWhy) {
     fs::create_directory("rep");
     ouvre(script({f9(), f1(), tape("rep\r")}));
     std::string raison = en_cp437("Ce nom désigne un répertoire");

@@ -77,17 +77,7 @@ TEST(CircleDataEntry, TheScreenAroundTheGrid) {
         EXPECT_TRUE(couleurs_a(t.x, t.y, static_cast<int>(t.texte.size()), attr(t.couleur, bleu)));
     }
     EXPECT_EQ(cellule_ecran(12, 25).car, 0xCD);  // the frame between the labels
-    const struct {
-        int x;
-        const char* touche;
-        const char* legende;
-    } caps[] = {{56, "\xB3" "ESC\xB3", " MENU."}, {64, "\xB3" "F10\xB3", " AIDE."}, {72, "S-F10", "SORTIE"}};
-    for (const auto& c : caps) {
-        EXPECT_TRUE(texte_a(c.x, 22, c.touche));
-        EXPECT_TRUE(couleurs_a(c.x, 21, 5, attr(blanc, magenta)));
-        EXPECT_TRUE(texte_a(c.x - 1, 24, c.legende));
-        EXPECT_TRUE(couleurs_a(c.x - 1, 24, 6, attr(noir, gris_clair)));
-    }
+    verifie_caps(21, {{56, "\xB3" "ESC\xB3", " MENU."}, {64, "\xB3" "F10\xB3", " AIDE."}, {72, "S-F10", "SORTIE"}});
     EXPECT_EQ(console.bordure, bleu);
     EXPECT_EQ(curseur(), (position{3, 3}));
     EXPECT_EQ(console.forme_curseur, 2);

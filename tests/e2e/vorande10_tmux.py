@@ -100,6 +100,22 @@ def envoie(pane, *touches):
     pane.tmux("send-keys", *touches)
 
 
+def transfert(pane, touche, nom, termine):
+    """From the main menu: the file menu, a save (F1) or a read (F2) under
+    `nom`, its popup closed, and back to the main menu."""
+    envoie(pane, "F9")
+    pane.attend(texte_a(pane, 37, 22, "NEW NOM"), "the file menu")
+    envoie(pane, touche)
+    pane.attend(texte_a(pane, 22, 5, "Nom du fichier :"), "the name prompt")
+    envoie(pane, nom, "Enter")
+    pane.attend(texte_a(pane, 22, 16, termine), f"the completion text {termine.strip()!r}")
+    pane.attend(texte_a(pane, 52, 17, "[Touche]"), "[Touche]")
+    envoie(pane, "Space")
+    pane.attend(lambda l: "[Touche]" not in "".join(l), "the popup closed")
+    envoie(pane, "Escape")
+    pane.attend(menu_affiche(pane), "the menu after the file menu")
+
+
 def premiere_vie(pane, dossier):
     """Counts typed, seen in the class list, saved; then the end."""
     pane.attend(menu_affiche(pane), "the main menu")
@@ -126,17 +142,7 @@ def premiere_vie(pane, dossier):
     pane.attend(texte_a(pane, 39, 14, ".....7   "), "the row of 7")
     envoie(pane, "Escape")
     pane.attend(menu_affiche(pane), "the menu after the class list")
-    envoie(pane, "F9")
-    pane.attend(texte_a(pane, 37, 22, "NEW NOM"), "the file menu")
-    envoie(pane, "F1")
-    pane.attend(texte_a(pane, 22, 5, "Nom du fichier :"), "the name prompt")
-    envoie(pane, "releve.txt", "Enter")
-    pane.attend(texte_a(pane, 22, 16, "      Sauvegarde terminée !       "), "the save done")
-    pane.attend(texte_a(pane, 52, 17, "[Touche]"), "[Touche]")
-    envoie(pane, "Space")
-    pane.attend(lambda l: "[Touche]" not in "".join(l), "the popup closed")
-    envoie(pane, "Escape")
-    pane.attend(menu_affiche(pane), "the menu after the file menu")
+    transfert(pane, "F1", "releve.txt", "      Sauvegarde terminée !       ")
     envoie(pane, "S-F10")
     pane.attend(lambda l: any(s.startswith("FIN1=1") for s in l), "the first run to end with status 1")
     with open(os.path.join(dossier, "releve.txt"), "rb") as f:
@@ -151,16 +157,7 @@ def seconde_vie(pane):
     the end leaves the border black (this terminal keeps the last frame)."""
     envoie(pane, "Enter")
     pane.attend(menu_affiche(pane), "the main menu of the second run")
-    envoie(pane, "F9")
-    pane.attend(texte_a(pane, 37, 22, "NEW NOM"), "the file menu")
-    envoie(pane, "F2")
-    pane.attend(texte_a(pane, 22, 5, "Nom du fichier :"), "the name prompt")
-    envoie(pane, "releve.txt", "Enter")
-    pane.attend(texte_a(pane, 22, 16, "      Lecture terminée !!!      "), "the read done")
-    envoie(pane, "Space")
-    pane.attend(lambda l: "[Touche]" not in "".join(l), "the popup closed")
-    envoie(pane, "Escape")
-    pane.attend(menu_affiche(pane), "the menu after the read")
+    transfert(pane, "F2", "releve.txt", "      Lecture terminée !!!      ")
     envoie(pane, "F1")
     pane.attend(texte_a(pane, 12, 20, "Diamètre des cercles : 25 cm."), "the grid choice dialog")
     envoie(pane, "F1")
