@@ -28,8 +28,11 @@ void demande_nom() {
     textcolor(blanc);
     textbackground(bleu);
     ecrit_a(22, 5, "Nom du fichier :");
+    // The echo stays inside the box: the window ends before its frame.
+    window(1, 1, 59, hauteur_ecran);
     gotoxy(39, 5);
     scanf_mot(nomfichier, taille_nomfichier);
+    window(1, 1, largeur_ecran, hauteur_ecran);
     _setcursortype(0);
 }
 

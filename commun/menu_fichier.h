@@ -26,6 +26,7 @@ struct menu_fichier {
 void boucle_fichier(const menu_fichier& m);
 
 // "Nom du fichier :" in a box drawn straight on the screen (it stays until
-// the menu is drawn again); one word typed there replaces nomfichier.
-// Returns with the cursor hidden.
+// the menu is drawn again); one word typed there, at most 20 characters so
+// that the echo stays in the box, replaces nomfichier. Returns with the
+// cursor hidden.
 void demande_nom();

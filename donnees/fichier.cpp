@@ -23,11 +23,23 @@ namespace {
 // byte takes at most three UTF-8 bytes.
 char nom_utf8[taille_nomfichier * 3 + 1];
 
+// The grid edition's browser pads the name part with blanks up to its dot
+// ("AB      .DAT"); those blanks are not part of the name on disk. A name
+// part of blanks only keeps them: it has nothing else.
+bool bourrage(std::size_t i) {
+    bool apres_caractere = false;
+    for (std::size_t k = 0; k < i; ++k) apres_caractere = apres_caractere || nomfichier[k] != ' ';
+    if (!apres_caractere) return false;
+    while (i < taille_nomfichier && nomfichier[i] == ' ') ++i;
+    return i < taille_nomfichier && nomfichier[i] == '.';
+}
+
 // False when the name is empty.
 bool convertit_nom() {
     std::size_t j = 0;
     for (std::size_t i = 0; i < taille_nomfichier && nomfichier[i] != '\0'; ++i) {
         const auto o = static_cast<unsigned char>(nomfichier[i]);
+        if (o == ' ' && bourrage(i)) continue;
         // ASCII stays as typed (as cp437::code_de maps it back).
         const char32_t c = o < 0x80 ? o : cp437::glyphes[o];
         j += static_cast<std::size_t>(cp437::encode_utf8(c, nom_utf8 + j));

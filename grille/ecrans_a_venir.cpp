@@ -2,4 +2,3 @@
 #include "grille/grille.h"
 
 void courbe_graphique() {}
-void traitement_fichier() {}

@@ -13,6 +13,10 @@ void courbe_graphique();   // F3: distribution graph
 void attrib();             // F4: index map
 void traitement_fichier(); // F9: file menu
 
+// The directory browser. True on Enter: nomfichier holds the typed name
+// (possibly empty). False on Escape: nothing stored.
+bool lit_repert();
+
 // Everything as at program start (for running the program again in tests).
 void reinitialise_grille();
 

@@ -44,6 +44,8 @@ MODES = "echo \"MODES=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo
 class Pane:
     def __init__(self, programme, largeur, hauteur, cas, term="xterm-256color", script=None):
         self.socket = f"vorande-e2e-{os.getpid()}-{cas}"
+        # The server leaves its socket behind when killed: ferme removes it.
+        self.chemin_socket = os.path.join(ENV.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}", self.socket)
         self.largeur, self.hauteur = largeur, hauteur
         # The shell reports how the program ended and what the terminal
         # modes are once it is gone, then stays so that the pane can be read.
@@ -61,6 +63,10 @@ class Pane:
 
     def ferme(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
+        try:
+            os.unlink(self.chemin_socket)
+        except FileNotFoundError:
+            pass
 
     def lignes(self, couleurs=False):
         sortie = self.tmux("capture-pane", "-p", *(["-e"] if couleurs else []))
