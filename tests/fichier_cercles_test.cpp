@@ -113,6 +113,13 @@ TEST_F(FileMenu, AnEmptyLineKeepsThePromptWaiting) {
     EXPECT_TRUE(fs::is_empty(dossier_));
 }
 
+TEST_F(FileMenu, TheNameStaysInsideThePromptBox) {
+    ouvre(script({f9(), f3(), tape("abcdefghijklmnopqrstuvwxyz\r")}));
+    EXPECT_STREQ(nomfichier, "abcdefghijklmnopqrst");
+    EXPECT_TRUE(texte_a(39, 5, "abcdefghijklmnopqrst \xB3"));
+    EXPECT_EQ(console.droite, 80);
+}
+
 TEST_F(FileMenu, TheNameIsAskedOnceForSavesAndEveryTimeForReads) {
     ouvre(script({f9(), f1(), tape("a.txt\r"), touche(), echap(), f9(), f1()}));
     // Saved again under the same name, without a prompt.

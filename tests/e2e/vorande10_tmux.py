@@ -192,14 +192,11 @@ def saisie_fichier(programme):
     script = (f"cd '{dossier}'; ulimit -c 0; TERM=xterm-256color '{programme}'; echo \"FIN1=$?\"; read ligne; "
               f"TERM=linux '{programme}'; echo \"STATUS=$?\"; {MODES}; exec sleep 600")
     pane = Pane(programme, LARGEUR, HAUTEUR, "vorande10", script=script)
-    socket = pane.info("#{socket_path}")
     try:
         premiere_vie(pane, dossier)
         seconde_vie(pane)
     finally:
-        pane.ferme()
-        if os.path.exists(socket):
-            os.unlink(socket)
+        pane.ferme()  # the server and its socket
         shutil.rmtree(dossier, ignore_errors=True)
 
 
