@@ -183,6 +183,25 @@ TEST(LineInput, EchoesAtTheCursorAndWipesALineWithoutAWord) {
     EXPECT_EQ(wherex(), 41);
 }
 
+void lit_au_bord() {
+    gotoxy(75, 5);
+    scanf_mot(mot_lu, sizeof mot_lu);
+    fin_programme(0);
+}
+
+TEST(LineInput, TheEchoStopsAtTheWindowsRightEdge) {
+    // Five columns up to the edge take five characters; the cursor stays
+    // in the last column and nothing wraps onto the line's start.
+    joue_scenario(lit_au_bord, tape("abcdefghij"));
+    EXPECT_TRUE(texte_a(75, 5, "abcde"));
+    EXPECT_TRUE(texte_a(1, 5, std::string(74, ' ')));
+    EXPECT_EQ(wherex(), 80);
+    std::memset(mot_lu, 0, sizeof mot_lu);
+    const issue_scenario issue = joue_scenario(lit_au_bord, script({tape("abcdefgh"), touches({touche_retour_arriere}), tape("z\r")}));
+    EXPECT_TRUE(issue.termine);
+    EXPECT_STREQ(mot_lu, "abcdz");
+}
+
 void lit_des_touches() {
     const int vue = bioskey(1);
     const int encore = bioskey(1);

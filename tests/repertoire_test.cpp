@@ -112,7 +112,7 @@ TEST_F(Repertoire, WhichEntriesInNameOrder) {
 
 TEST_F(Repertoire, MoreEntriesThanTheTableHoldsKeepsTheFirstInOrder) {
     for (int i = 59; i >= 0; --i) {
-        char nom[8];
+        char nom[16];
         std::snprintf(nom, sizeof nom, "f%02d", i);
         fichier(nom);
     }
@@ -125,7 +125,7 @@ TEST_F(Repertoire, MoreEntriesThanTheTableHoldsKeepsTheFirstInOrder) {
     EXPECT_STREQ(debut[0].nom, ".");
     EXPECT_STREQ(debut[1].nom, "..");
     for (std::size_t i = 2; i < 49; ++i) {
-        char nom[8];
+        char nom[16];
         std::snprintf(nom, sizeof nom, "f%02zu", i - 2);
         EXPECT_STREQ(debut[i].nom, nom);
     }

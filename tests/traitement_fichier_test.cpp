@@ -175,6 +175,28 @@ TEST_F(MenuFichier, TheBrowserListsTheSavedFileAndTypedCp437BecomesUtf8OnDisk) {
     EXPECT_EQ(xfintab, 3);
 }
 
+TEST_F(MenuFichier, ThePaddingBeforeTheDotIsNotPartOfTheNameOnDisk) {
+    const struct {
+        const char* tape;
+        const char* sur_disque;
+    } cas[] = {
+        {"AB.DAT", "AB.DAT"},   {"ABCDEFGH.IJK", "ABCDEFGH.IJK"}, {"A B.C", "A B.C"},
+        {" AB.C", " AB.C"},     {".DAT", "        .DAT"},          {"AB", "AB"},
+        {"AB-", "AB."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.tape);
+        for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
+        joue(script({tape_exemple(), k({f9, f1}), tape(c.tape), entree()}));
+        verifie_popup(sauvegarde_terminee, largeur_sauvegarde);
+        EXPECT_EQ(contenu(c.sur_disque), fichier_exemple);
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+        // And the same typed name reads it back.
+        joue(script({k({f9, f2}), tape(c.tape), entree()}));
+        verifie_popup(lecture_terminee, largeur_lecture);
+    }
+}
+
 TEST_F(MenuFichier, RenameTakesAWordAndKeepsItsBox) {
     joue(script({k({f9, f3}), tape("   \r")}));
     // Blanks only: still waiting for a word, in the box.
