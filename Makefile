@@ -7,7 +7,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORANDE_WERROR=$(if $(CI),ON,O
 # The build's own makes say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test test-simple test-sanitizers bench paquets-run paquets-test paquets-bench configure clean help
+.PHONY: all run run10 test test-simple test-sanitizers bench paquets-run paquets-test paquets-bench configure clean help
 
 all: paquets-run configure ## build the programs and the tests
 	cmake --build $(BUILD) -j $(JOBS)
@@ -16,6 +16,10 @@ run: paquets-run configure ## build and start vorande02, the grid edition
 	cmake --build $(BUILD) -j $(JOBS) --target vorande02
 	@# The program's normal end is status 1 (Shift-F10).
 	./$(BUILD)/bin/vorande02 || test $$? -eq 1
+
+run10: paquets-run configure ## build and start vorande10, the circle edition
+	cmake --build $(BUILD) -j $(JOBS) --target vorande10
+	./$(BUILD)/bin/vorande10 || test $$? -eq 1
 
 test: test-simple test-sanitizers ## build and run every test, plain and with the sanitizers
 

@@ -33,6 +33,12 @@ void dessine_menu(const menu_edition& m) {
     for (const cap_menu& c : m.caps) bouton(c.colonne, 21, c.touche, c.legende);
 }
 
+void reinitialise_menu() {
+    touche = 0;
+    comp = 0;
+    oublie_fenetres();
+}
+
 void sortie_programme() {
     window(1, 1, largeur_ecran, hauteur_ecran);
     bordure(noir);

@@ -39,6 +39,10 @@ void dessine_menu(const menu_edition& m);
 // Shift-F10.
 [[noreturn]] void boucle_menu(const menu_edition& m);
 
+// The menu as at program start: no key read, spinner before its first
+// step, no popup open.
+void reinitialise_menu();
+
 // The end of the program: border black, screen cleared to light grey on
 // black, normal cursor, status 1.
 [[noreturn]] void sortie_programme();

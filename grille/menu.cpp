@@ -3,7 +3,6 @@
 #include "commun/menu.h"
 #include "donnees/donnees.h"
 #include "grille/grille.h"
-#include "toolkit/fenetres.h"
 #include "toolkit/touches.h"
 
 namespace {
@@ -32,8 +31,6 @@ constexpr menu_edition menu_grille{"VORANDE TALVEN - Version 0.20", caps, ecrans
 void menu_principal() { boucle_menu(menu_grille); }
 
 void reinitialise_grille() {
-    touche = 0;
-    comp = 0;
-    oublie_fenetres();
+    reinitialise_menu();
     reinitialise_donnees();
 }

@@ -2,6 +2,7 @@
 // turn, with the cell editor and its purge confirmation.
 #include <cstring>
 
+#include "commun/ecran_saisie.h"
 #include "commun/texte_compte.h"
 #include "donnees/donnees.h"
 #include "grille/grille.h"
@@ -48,31 +49,20 @@ void efface_table() {
     yfintab = 0;
 }
 
+constexpr texte_place textes_purge[] = {
+    {58, 14, "EFFACE LE TABLEAU"},
+    {57, 16, "Toutes les données"_cp},
+    {57, 17, "vont être écrasées"_cp},
+};
+constexpr question question_purge = {52, 13, 78, 23, noir, cyan, noir, textes_purge, 19, 59, 67, "│F.1│"_cp, touche_f1};
+
 // The purge confirmation. True when the table was erased.
 bool purge() {
     _setcursortype(0);
-    ouvre_fenetre(52, 13, 78, 23, noir);
-    rectangle(1, 52, 13, 78, 23, cyan, noir);
-    textcolor(noir);
-    textbackground(cyan);
-    ecrit_a(58, 14, "EFFACE LE TABLEAU");
-    ecrit_a(57, 16, "Toutes les données"_cp);
-    ecrit_a(57, 17, "vont être écrasées"_cp);
-    bouton(59, 19, "│F.1│"_cp, "  OUI  ");
-    bouton(67, 19, "│ESC│"_cp, "  NON  ");
-    for (;;) {
-        const uint16_t t = static_cast<uint16_t>(bioskey(0));
-        if (t == touche_f1) {
-            efface_table();
-            ferme_fenetre(52, 13, 78, 23, noir);
-            _setcursortype(0);
-            return true;
-        }
-        if (t == touche_escape) {
-            ferme_fenetre(52, 13, 78, 23, noir);
-            return false;
-        }
-    }
+    if (!demande(question_purge)) return false;
+    efface_table();
+    _setcursortype(0);
+    return true;
 }
 
 bool dimension(int y, int16_t limite, int16_t& dimension_choisie) {
@@ -106,13 +96,8 @@ bool dialogue_dimensions() {
 }  // namespace
 
 void affiche_ecran() {
-    rectangle(1, 1, 1, 80, 25, bleu, blanc);
+    cadre_saisie(blanc, "VORANDE");
     ecrit_dimensions();
-    ecrit_a(61, 3, "VORANDE");
-    ecrit_a(61, 4, " TALVEN.");
-    textcolor(gris_clair);
-    ecrit_a(55, 6, "Saisie des données dans"_cp);
-    ecrit_a(55, 7, "la grille des cercles.");
     bouton(56, 20, "│F.1│"_cp, " PURGE ");
     bouton(64, 20, "│ESC│"_cp, " MENU. ");
     bout_curs_enter(72, 20, magenta, blanc);
