@@ -113,10 +113,11 @@ TEST_F(FileMenu, AnEmptyLineKeepsThePromptWaiting) {
     EXPECT_TRUE(fs::is_empty(dossier_));
 }
 
-TEST_F(FileMenu, TheNameStaysInsideThePromptBox) {
-    ouvre(script({f9(), f3(), tape("abcdefghijklmnopqrstuvwxyz\r")}));
-    EXPECT_STREQ(nomfichier, "abcdefghijklmnopqrst");
-    EXPECT_TRUE(texte_a(39, 5, "abcdefghijklmnopqrst \xB3"));
+TEST_F(FileMenu, TheNameRunsToTheScreensEdgeAndNoFurther) {
+    const std::string nom = "abcdefghijklmnopqrstuvwxyz0123456789ABCDE";  // 41 characters
+    ouvre(script({f9(), f3(), tape(nom + "FGHIJ\r")}));
+    EXPECT_EQ(std::string(nomfichier), nom);
+    EXPECT_TRUE(texte_a(22, 5, "Nom du fichier : " + nom + " "));
     EXPECT_EQ(console.droite, 80);
 }
 
@@ -197,7 +198,7 @@ TEST_F(FileMenu, RefusedFilesChangeNothingAndThePopupSaysWhy) {
         const char* raison;
     } cas_[] = {
         {"d30.txt", " 30\r\n    5     5\r\n" + std::string(5 * 27, ' '), "Ligne 1 : diamètre invalide"},
-        {"d25.txt", " 25\r\n    5     5\r\n   1    1    1    1    1 \r\n", "Ligne 2 : dimensions invalides"},
+        {"d25.txt", " 25\r\n    5     5\r\n   1    1    1    1    1 \r\n", "Ligne 2 : dimensions fausses"},
         {"grille.txt", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n", "Ligne 1 : diamètre invalide"},
         {"court.txt", grille_25.substr(0, grille_25.size() - 30), "Ligne 13 : fichier incomplet"},
         {"absent.txt", "", "Fichier introuvable"},
