@@ -46,25 +46,33 @@ struct flux {
 constexpr int fin_de_flux = -1;
 constexpr unsigned char ctrl_z = 0x1A;
 
-// The next byte without taking it, or fin_de_flux.
-int regarde(flux& f) {
-    if (f.pos == f.fin) {
-        if (f.termine) return fin_de_flux;
-        ssize_t n;
-        do n = read(f.fd, tampon_lecture, sizeof tampon_lecture);
-        while (n < 0 && errno == EINTR);
-        if (n < 0)
-            f.panne = fichier_lecture;
-        else if (f.lus + n > taille_fichier_max)  // it grew while being read
-            f.panne = fichier_trop_grand;
-        if (n <= 0 || f.panne != fichier_ok) {
-            f.termine = true;
-            return fin_de_flux;
-        }
-        f.lus += n;
-        f.pos = 0;
-        f.fin = static_cast<std::size_t>(n);
+// regarde, avance and saute_espaces run for every byte of the file: they
+// are inlined (the load time of bench_donnees depends on it), and the
+// rare refill is kept out of them.
+
+// Reads the next block; false at the end of the data.
+[[gnu::noinline]] bool remplit(flux& f) {
+    if (f.termine) return false;
+    ssize_t n;
+    do n = read(f.fd, tampon_lecture, sizeof tampon_lecture);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        f.panne = fichier_lecture;
+    else if (f.lus + n > taille_fichier_max)  // it grew while being read
+        f.panne = fichier_trop_grand;
+    if (n <= 0 || f.panne != fichier_ok) {
+        f.termine = true;
+        return false;
     }
+    f.lus += n;
+    f.pos = 0;
+    f.fin = static_cast<std::size_t>(n);
+    return true;
+}
+
+// The next byte without taking it, or fin_de_flux.
+[[gnu::always_inline]] inline int regarde(flux& f) {
+    if (f.pos == f.fin && !remplit(f)) return fin_de_flux;
     // DOS text files may end with Ctrl-Z; what follows it is not data.
     if (tampon_lecture[f.pos] == ctrl_z) {
         f.termine = true;
@@ -74,7 +82,7 @@ int regarde(flux& f) {
     return tampon_lecture[f.pos];
 }
 
-void avance(flux& f) {
+[[gnu::always_inline]] inline void avance(flux& f) {
     if (tampon_lecture[f.pos++] == '\n') ++f.ligne;
 }
 
@@ -84,7 +92,7 @@ bool espace(int o) {
 
 bool chiffre(int o) { return o >= '0' && o <= '9'; }
 
-void saute_espaces(flux& f) {
+[[gnu::always_inline]] inline void saute_espaces(flux& f) {
     while (espace(regarde(f))) avance(f);
 }
 

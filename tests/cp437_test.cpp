@@ -72,7 +72,9 @@ TEST(Cp437, NomsVersUtf8EtRetour) {
         const char code[] = {static_cast<char>(i), '\0'};
         char utf8[8], retour[4];
         cp437::vers_utf8(code, 1, utf8, sizeof utf8);
-        if (i < 0x80) EXPECT_EQ(utf8[0], code[0]) << i;
+        if (i < 0x80) {
+            EXPECT_EQ(utf8[0], code[0]) << i;
+        }
         ASSERT_EQ(cp437::depuis_utf8(utf8, sizeof utf8, retour, sizeof retour), 1u) << i;
         EXPECT_EQ(retour[0], code[0]) << i;
     }

@@ -91,7 +91,9 @@ constexpr gid_t gid_test = 65534;
 
 // Gives a path of the test to the user the children run as.
 void donne(const std::string& chemin) {
-    if (geteuid() == 0) ASSERT_EQ(lchown(chemin.c_str(), uid_test, gid_test), 0) << chemin;
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(chemin.c_str(), uid_test, gid_test), 0) << chemin;
+    }
 }
 
 struct enfant {
@@ -224,8 +226,9 @@ etat lu(const tableau_attendu& t) {
     return e;
 }
 
+#if !defined(VORANDE_CERCLES)
 const int16_t exemple[] = {0, 2, 2, 5, 0, 2};
-#if defined(VORANDE_CERCLES)
+#else
 const int16_t de_1_a_25[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
 const int16_t de_1_a_24_et_moins_25[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                                          14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, -25};
@@ -463,7 +466,9 @@ TEST_F(Fichier, SauvegardeEnPlace) {
         if (c.fichier != 0) {
             ecrit(chemin, ancien);
             donne(chemin);
-            if (c.a_root) ASSERT_EQ(lchown(chemin.c_str(), 0, gid_test), 0);
+            if (c.a_root) {
+                ASSERT_EQ(lchown(chemin.c_str(), 0, gid_test), 0);
+            }
             ASSERT_EQ(chmod(chemin.c_str(), c.fichier), 0);
             if (c.second_lien) fs::create_hard_link(chemin, rep + "/autre.txt");
         }
@@ -481,7 +486,9 @@ TEST_F(Fichier, SauvegardeEnPlace) {
             EXPECT_EQ(apres.st_uid, avant.st_uid);
             EXPECT_EQ(apres.st_gid, avant.st_gid);
             EXPECT_EQ(apres.st_nlink, c.second_lien ? 2u : 1u);
-            if (c.second_lien) EXPECT_EQ(contenu(rep + "/autre.txt"), octets);
+            if (c.second_lien) {
+                EXPECT_EQ(contenu(rep + "/autre.txt"), octets);
+            }
         } else if (c.fichier != 0) {
             EXPECT_EQ(contenu(chemin), ancien);
             EXPECT_EQ(apres.st_ino, avant.st_ino);
@@ -530,7 +537,9 @@ TEST_F(Fichier, LimiteDeTaille) {
         if (saute(r)) GTEST_SKIP() << r;
         EXPECT_EQ(r, code(c.code));
         EXPECT_EQ(contenu(chemin), c.code == fichier_ok ? octets : ancien);
-        if (c.second_lien) EXPECT_EQ(contenu(rep + "/autre.txt"), ancien);
+        if (c.second_lien) {
+            EXPECT_EQ(contenu(rep + "/autre.txt"), ancien);
+        }
         EXPECT_TRUE(restes(rep).empty());
     }
 }
