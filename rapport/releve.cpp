@@ -56,12 +56,18 @@ entete reconnait_entete(const unsigned char* o, std::size_t n) {
     // Blank lines before the header carry nothing, as for the reader.
     while (i < n && o[i] != ctrl_z && (o[i] == '\n' || blanc(o[i]))) ++i;
     if (i == n || o[i] == ctrl_z) return entete::vide;
+    // Count the numbers of that line; anything else there is no header.
     int nombres = 0;
-    bool dans_nombre = false;
-    for (; i < n && o[i] != '\n' && o[i] != ctrl_z; ++i) {
-        const bool b = blanc(o[i]);
-        if (!b && !dans_nombre) ++nombres;
-        dans_nombre = !b;
+    while (i < n && o[i] != '\n' && o[i] != ctrl_z) {
+        if (blanc(o[i])) {
+            ++i;
+            continue;
+        }
+        if (o[i] == '-' || o[i] == '+') ++i;
+        const std::size_t chiffres = i;
+        while (i < n && o[i] >= '0' && o[i] <= '9') ++i;
+        if (i == chiffres || (i < n && o[i] != '\n' && o[i] != ctrl_z && !blanc(o[i]))) return entete::inconnu;
+        ++nombres;
     }
     return nombres == 1 ? entete::cercles : nombres == 2 ? entete::grille : entete::inconnu;
 }

@@ -94,7 +94,7 @@ void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques
         s.somme_carres += f * v * v;
     }
     if (s.n == 0) {
-        s.alertes = alerte_aucun_cercle | alerte_moyenne_nulle | alerte_moins_de_deux_objets;
+        s.alertes = alerte_aucun_cercle;
         return;
     }
     const int64_t n = s.n, total = s.total;
@@ -145,5 +145,4 @@ void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques
         }
     }
     if (total > 0) ajuste_poisson(effectifs, s);
-    else s.alertes |= alerte_poisson_classes;
 }
