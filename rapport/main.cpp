@@ -1,6 +1,11 @@
 // vorande-rapport: the dispersion statistics of saved surveys, straight
 // from the count files of both editions.
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -55,6 +60,12 @@ void efface_barre() {
     barre_derniere = -1;
 }
 
+// The finished bar stays on its line.
+void termine_barre() {
+    if (barre_affichee) std::fputc('\n', stderr);
+    barre_affichee = false;
+}
+
 // ---------------------------------------------------------------- usage
 
 std::string message_usage(const CLI::ParseError& e) {
@@ -75,8 +86,175 @@ int erreur_usage(const std::string& message) {
     return statut_usage;
 }
 
+// ---------------------------------------------------------------- analysis
+
+struct travail {
+    const std::vector<std::string>* fichiers;
+    format_sortie forme;
+    format_image image;
+    const char* graphique;
+};
+
 releve lu;
 statistiques stats;
+
+// Reads and reports the i-th file; its failures go to `erreurs`. `premier`:
+// no JSON object written yet to `sortie`. False when the file or its
+// picture failed.
+bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, bool& premier) {
+    const int total = static_cast<int>(t.fichiers->size());
+    const char* nom = (*t.fichiers)[static_cast<std::size_t>(i)].c_str();
+    echec_lecture e{};
+    if (!lit_releve(nom, lu, e)) {
+        std::fprintf(erreurs, "%s: %s: %s\n", programme, nom, e.message);
+        return false;
+    }
+    calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
+    switch (t.forme) {
+        case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
+        case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
+        case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
+    }
+    premier = false;
+    if (t.image == format_image::inconnu) return true;
+    char nom_dessin[4096];
+    const char* raison = "Nom d'image trop long";
+    if (nom_image(t.graphique, i + 1, total, nom_dessin, sizeof nom_dessin) &&
+        dessine_graphique(nom_dessin, t.image, nom, lu, stats, &raison))
+        return true;
+    std::fprintf(erreurs, "%s: %s: %s\n", programme, nom_dessin, raison);
+    return false;
+}
+
+// One process: files from `debut` on, in order, straight to the outputs.
+// Returns the failures.
+int analyse_en_ordre(const travail& t, int debut, bool& premier) {
+    const int total = static_cast<int>(t.fichiers->size());
+    // Text on the same terminal would break the bar's line: it is wiped first.
+    const bool sortie_au_terminal = isatty(STDOUT_FILENO);
+    int echecs = 0;
+    for (int i = debut; i < total; ++i) {
+        // The reasons of a failure are kept until the bar is wiped.
+        static char raisons[8192];
+        std::FILE* erreurs = fmemopen(raisons, sizeof raisons, "w");
+        if (erreurs == nullptr) erreurs = stderr;
+        if (sortie_au_terminal) efface_barre();
+        const bool ok = analyse(t, i, stdout, erreurs, premier);
+        if (erreurs != stderr) std::fclose(erreurs);
+        if (!ok) {
+            ++echecs;
+            if (erreurs != stderr) {
+                efface_barre();
+                std::fflush(stdout);
+                std::fputs(raisons, stderr);
+            }
+        }
+        if (sortie_au_terminal) std::fflush(stdout);
+        if (barre_active) dessine_barre(i + 1, total);
+    }
+    return echecs;
+}
+
+// Many files: shares of consecutive files analysed by as many processes
+// (the editions' readers work on their global tables, one file at a
+// time), each into its own temporary files, put out in the files' order
+// once all are done. The bar counts the files through a pipe.
+struct part {
+    int debut, fin;
+    pid_t pid;
+    std::FILE* sortie;
+    std::FILE* erreurs;
+};
+constexpr int parts_max = 64;
+part parts[parts_max];
+
+int analyse_en_parallele(const travail& t, int processus, bool& premier) {
+    const int total = static_cast<int>(t.fichiers->size());
+    int tube[2];
+    if (pipe(tube) != 0) return analyse_en_ordre(t, 0, premier);
+    std::fflush(nullptr);
+    int lances = 0;
+    for (int k = 0; k < processus; ++k) {
+        part& p = parts[k];
+        p.debut = static_cast<int>(static_cast<long>(total) * k / processus);
+        p.fin = static_cast<int>(static_cast<long>(total) * (k + 1) / processus);
+        p.sortie = std::tmpfile();
+        p.erreurs = std::tmpfile();
+        p.pid = p.sortie != nullptr && p.erreurs != nullptr ? fork() : -1;
+        if (p.pid == 0) {
+            close(tube[0]);
+            int echecs = 0;
+            bool premier_ici = true;
+            for (int i = p.debut; i < p.fin; ++i) {
+                if (!analyse(t, i, p.sortie, p.erreurs, premier_ici)) ++echecs;
+                const char un = 1;
+                (void)!write(tube[1], &un, 1);
+            }
+            const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0;
+            _exit(!ecrit ? 3 : echecs > 0 ? statut_echecs : 0);
+        }
+        if (p.pid < 0) break;
+        ++lances;
+    }
+    close(tube[1]);
+    char octets[256];
+    int faits = 0;
+    ssize_t n;
+    while ((n = read(tube[0], octets, sizeof octets)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        faits += static_cast<int>(n);
+        if (barre_active) dessine_barre(faits, total);
+    }
+    close(tube[0]);
+    termine_barre();
+    int echecs = 0;
+    for (int k = 0; k < lances; ++k) {
+        int statut = 0;
+        while (waitpid(parts[k].pid, &statut, 0) < 0 && errno == EINTR) {
+        }
+        const bool fini = WIFEXITED(statut) && (WEXITSTATUS(statut) == 0 || WEXITSTATUS(statut) == statut_echecs);
+        if (!fini || WEXITSTATUS(statut) != 0) ++echecs;
+        // Its output, in the files' order; a JSON share starts with its own
+        // separator, made "," after an earlier share's objects.
+        std::rewind(parts[k].sortie);
+        int c = std::fgetc(parts[k].sortie);
+        if (c != EOF && t.forme == format_sortie::json && !premier) std::fputc(',', stdout);
+        if (c != EOF) premier = false;
+        for (; c != EOF; c = std::fgetc(parts[k].sortie)) std::fputc(c, stdout);
+        std::fclose(parts[k].sortie);
+        std::fflush(stdout);
+        std::rewind(parts[k].erreurs);
+        for (c = std::fgetc(parts[k].erreurs); c != EOF; c = std::fgetc(parts[k].erreurs)) std::fputc(c, stderr);
+        std::fclose(parts[k].erreurs);
+        if (!fini)
+            std::fprintf(stderr, "%s: analyse de %s à %s interrompue\n", programme,
+                         (*t.fichiers)[static_cast<std::size_t>(parts[k].debut)].c_str(),
+                         (*t.fichiers)[static_cast<std::size_t>(parts[k].fin - 1)].c_str());
+    }
+    // The files no process took (fork or tmpfile failed) are analysed here, after.
+    for (int k = lances; k < processus; ++k) {
+        if (parts[k].sortie != nullptr) std::fclose(parts[k].sortie);
+        if (parts[k].erreurs != nullptr) std::fclose(parts[k].erreurs);
+    }
+    if (lances < processus) echecs += analyse_en_ordre(t, parts[lances].debut, premier);
+    return echecs;
+}
+
+// Processes for `total` files: one per processor the report may use, and
+// enough files for each that starting it pays.
+int processus_pour(int total, int demandes) {
+    constexpr int fichiers_par_processus = 32;
+    int n = demandes;
+    if (n <= 0) {
+        cpu_set_t cpus;
+        n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+        n = std::min(n, total / fichiers_par_processus);
+    }
+    return std::clamp(std::min(n, total), 1, parts_max);
+}
 
 }  // namespace
 
@@ -102,6 +280,12 @@ int main(int argc, char** argv) {
                    "Dessine la distribution observée et l'attendue de Poisson dans IMAGE (.svg ou .png) ;\n"
                    "avec plusieurs fichiers, IMAGE-1.svg, IMAGE-2.svg, …")
         ->type_name("IMAGE");
+    int travaux = 0;
+    app.add_option("-j,--travaux", travaux,
+                   "Nombre de processus d'analyse (par défaut un par processeur quand les fichiers sont\n"
+                   "nombreux, 1 : un seul)")
+        ->type_name("N")
+        ->check(CLI::Range(1, parts_max));
     app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser")->type_name("FICHIER...")->required();
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
@@ -124,43 +308,15 @@ int main(int argc, char** argv) {
 
     const int total = static_cast<int>(fichiers.size());
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
-    // Text on the same terminal would break the bar's line: it is wiped first.
-    const bool sortie_au_terminal = isatty(STDOUT_FILENO);
+    const travail t{&fichiers, forme, image, graphique.c_str()};
 
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout);
     if (forme == format_sortie::json) ouvre_json(stdout);
-    int echecs = 0;
-    for (int i = 0; i < total; ++i) {
-        const char* nom = fichiers[static_cast<std::size_t>(i)].c_str();
-        echec_lecture e{};
-        if (!lit_releve(nom, lu, e)) {
-            efface_barre();
-            std::fprintf(stderr, "%s: %s: %s\n", programme, nom, e.message);
-            ++echecs;
-        } else {
-            calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
-            if (sortie_au_terminal) efface_barre();
-            switch (forme) {
-                case format_sortie::texte: ecrit_texte(stdout, nom, lu, stats); break;
-                case format_sortie::csv: ecrit_ligne_csv(stdout, nom, lu, stats); break;
-                case format_sortie::json: ecrit_objet_json(stdout, nom, lu, stats); break;
-            }
-            if (sortie_au_terminal) std::fflush(stdout);
-            if (image != format_image::inconnu) {
-                char nom_dessin[4096];
-                const char* raison = "Nom d'image trop long";
-                if (!nom_image(graphique.c_str(), i + 1, total, nom_dessin, sizeof nom_dessin) ||
-                    !dessine_graphique(nom_dessin, image, nom, lu, stats, &raison)) {
-                    efface_barre();
-                    std::fprintf(stderr, "%s: %s: %s\n", programme, nom_dessin, raison);
-                    ++echecs;
-                }
-            }
-        }
-        if (barre_active) dessine_barre(i + 1, total);
-    }
-    if (forme == format_sortie::json) ferme_json(stdout);
-    if (barre_affichee) std::fputc('\n', stderr);  // the finished bar stays
+    bool premier = true;
+    const int processus = processus_pour(total, travaux);
+    const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
+    if (forme == format_sortie::json) ferme_json(stdout, premier);
+    termine_barre();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: écriture du rapport impossible\n", programme);
         return statut_echecs;

@@ -246,16 +246,11 @@ using json = nlohmann::ordered_json;
 
 json valeur(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
 
-bool premier_objet = true;
-
 }  // namespace
 
-void ouvre_json(std::FILE* f) {
-    premier_objet = true;
-    std::fputc('[', f);
-}
+void ouvre_json(std::FILE* f) { std::fputc('[', f); }
 
-void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
+void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s, bool premier) {
     json o;
     o["fichier"] = nom;
     o["edition"] = nom_edition(r.ed);
@@ -320,9 +315,8 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
     o["alertes"] = alertes;
     // A file name need not be UTF-8; JSON must be.
     const std::string texte = o.dump(2, ' ', false, json::error_handler_t::replace);
-    std::fputs(premier_objet ? "\n" : ",\n", f);
+    std::fputs(premier ? "\n" : ",\n", f);
     std::fputs(texte.c_str(), f);
-    premier_objet = false;
 }
 
-void ferme_json(std::FILE* f) { std::fputs(premier_objet ? "]\n" : "\n]\n", f); }
+void ferme_json(std::FILE* f, bool vide) { std::fputs(vide ? "]\n" : "\n]\n", f); }

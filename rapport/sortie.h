@@ -14,10 +14,12 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
 void ecrit_entete_csv(std::FILE* f);
 void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s);
 
-// One JSON object per file, in one array: ouvre, then each object, then ferme.
+// One JSON object per file, in one array: ouvre, then each object, then
+// ferme. Each object starts with its own separator: "\n" for the array's
+// first, ",\n" after; `vide` when no object was written.
 void ouvre_json(std::FILE* f);
-void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s);
-void ferme_json(std::FILE* f);
+void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s, bool premier);
+void ferme_json(std::FILE* f, bool vide);
 
 // French words of the report, shared by its forms and the picture.
 const char* texte_verdict(verdict v);

@@ -120,8 +120,17 @@ void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques
     }
     if (n > 1) {
         const boost::math::chi_squared_distribution<double> loi(static_cast<double>(n - 1));
-        s.khi2_bas = quantile(loi, seuil / 2);
-        s.khi2_haut = quantile(loi, 1 - seuil / 2);
+        // Surveys of one layout share their degrees of freedom: the limits
+        // of the last ones serve again.
+        static int64_t ddl_limites = -1;
+        static double bas = 0, haut = 0;
+        if (ddl_limites != n - 1) {
+            bas = quantile(loi, seuil / 2);
+            haut = quantile(loi, 1 - seuil / 2);
+            ddl_limites = n - 1;
+        }
+        s.khi2_bas = bas;
+        s.khi2_haut = haut;
         if (s.khi2_morisita) {
             s.p_morisita = cdf(complement(loi, std::max(0.0, *s.khi2_morisita)));
             morisita_standardise(s);

@@ -171,12 +171,12 @@ TEST(RapportSortie, JsonUnObjetParFichier) {
     const std::string t = capture([](std::FILE* f) {
         ouvre_json(f);
         remplit({{0, 2, 2}, {5, 0, 2}});
-        ecrit_objet_json(f, "g.txt", r, s);
+        ecrit_objet_json(f, "g.txt", r, s, true);
         remplit({{0, 0}, {0, -3}});
         r.ed = edition::cercles;
         r.diametre = 25;
-        ecrit_objet_json(f, "c\xff.txt", r, s);  // not UTF-8
-        ferme_json(f);
+        ecrit_objet_json(f, "c\xff.txt", r, s, false);  // not UTF-8
+        ferme_json(f, false);
     });
     const auto j = nlohmann::json::parse(t);
     ASSERT_TRUE(j.is_array());
@@ -198,7 +198,7 @@ TEST(RapportSortie, JsonUnObjetParFichier) {
     // And with no file at all, still one document.
     EXPECT_EQ(nlohmann::json::parse(capture([](std::FILE* f) {
                   ouvre_json(f);
-                  ferme_json(f);
+                  ferme_json(f, true);
               })),
               nlohmann::json::array());
 }
