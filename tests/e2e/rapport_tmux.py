@@ -2,7 +2,7 @@
 """vorande-rapport from the command line, and on a terminal in tmux.
 
 Usage: rapport_tmux.py VORANDE-RAPPORT ECRIT_RELEVE_GRILLE ECRIT_RELEVE_CERCLES CASE
-CASE: options, sortie_sans_terminal, terminal.
+CASE: options, sortie_sans_terminal, parallele, terminal.
 
 The count files are written by each edition's own writer (ecriture_disc),
 through the two small ecrit_releve programs; the report's CSV is checked
@@ -171,6 +171,31 @@ def cas_sortie_sans_terminal(rapport, releves):
     verifie_csv(r.stdout.decode(), releves)
 
 
+def cas_parallele(rapport, releves):
+    """Shares of the files in several processes: the same report as one."""
+    releves.jeu(80)
+    mauvais = os.path.join(releves.rep, "grille_40b.txt")  # among the files, in name order
+    with open(mauvais, "w") as f:
+        f.write("2 2\n1 1 1\n")
+    fichiers = sorted(releves.comptes) + [mauvais]
+    fichiers.sort()
+    for forme in ("texte", "csv", "json"):
+        un = lance(rapport, "-f", forme, "-j", "1", *fichiers)
+        verifie(un.returncode == 1, f"{forme}: status {un.returncode}")
+        verifie(un.stderr.decode() == f"vorande-rapport: {mauvais}: Ligne 3 : fichier incomplet\n",
+                f"{forme}: {un.stderr}")
+        for args in (("-j", "3"), ("--travaux=7",), ()):
+            plusieurs = lance(rapport, "-f", forme, *args, *fichiers)
+            verifie((plusieurs.returncode, plusieurs.stdout, plusieurs.stderr) == (un.returncode, un.stdout, un.stderr),
+                    f"{forme} {args}: differs from one process")
+        if forme == "json":
+            verifie(len(json.loads(un.stdout)) == 80, "JSON objects")
+        if forme == "csv":
+            verifie_csv(un.stdout.decode(), releves)
+    r = lance(rapport, "-j", "0", fichiers[0])
+    verifie(r.returncode == 2, f"-j 0: status {r.returncode}")
+
+
 def cas_terminal(rapport, releves):
     releves.jeu(12)
     mauvais = os.path.join(releves.rep, "mauvais.txt")
@@ -217,7 +242,7 @@ def main():
     rep = tempfile.mkdtemp(prefix="rapport-e2e-")
     try:
         {"options": cas_options, "sortie_sans_terminal": cas_sortie_sans_terminal,
-         "terminal": cas_terminal}[cas](rapport, Releves(rep, grille, cercles))
+         "parallele": cas_parallele, "terminal": cas_terminal}[cas](rapport, Releves(rep, grille, cercles))
     except Echec as e:
         print(f"FAILED {cas}: {e}")
         sys.exit(1)
