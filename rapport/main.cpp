@@ -109,11 +109,17 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
         std::fprintf(erreurs, "%s: %s: %s\n", programme, nom, e.message);
         return false;
     }
-    calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
-    switch (t.forme) {
-        case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
-        case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
-        case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
+    // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
+    try {
+        calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
+        switch (t.forme) {
+            case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
+            case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
+            case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
+        }
+    } catch (const std::exception& x) {
+        std::fprintf(erreurs, "%s: %s: calcul impossible (%s)\n", programme, nom, x.what());
+        return false;
     }
     premier = false;
     if (t.image == format_image::inconnu) return true;

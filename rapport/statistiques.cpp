@@ -1,9 +1,18 @@
 #include "rapport/statistiques.h"
 
+#include <algorithm>
 #include <boost/math/distributions/chi_squared.hpp>
-#include <boost/math/distributions/poisson.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+#include <cmath>
 
 namespace {
+
+// A value Boost.Math cannot give comes back as NaN or infinity, never as
+// an exception: the statistic is then left out like any undefined one.
+using namespace boost::math::policies;
+using sans_exception = policy<domain_error<errno_on_error>, pole_error<errno_on_error>,
+                              overflow_error<errno_on_error>, evaluation_error<errno_on_error>>;
+using loi_khi2 = boost::math::chi_squared_distribution<double, sans_exception>;
 
 constexpr double attendu_min = 5.0;  // the fit's classes are pooled up to it
 constexpr double seuil = 0.05;       // of the verdict, split between both tails
@@ -38,13 +47,20 @@ void regroupe(const int32_t* effectifs, statistiques& s) {
 }
 
 void ajuste_poisson(const int32_t* effectifs, statistiques& s) {
-    const double m = *s.moyenne;
-    const boost::math::poisson_distribution<double> loi(m);
+    const double m = *s.moyenne, log_m = std::log(m);
     const auto n = static_cast<double>(s.n);
-    for (int v = 0; v < s.plus_grand; ++v) s.attendus[static_cast<std::size_t>(v)] = n * pdf(loi, v);
-    // The last count takes the whole tail, so that the expected numbers add up to n.
-    s.attendus[static_cast<std::size_t>(s.plus_grand)] =
-        s.plus_grand == 0 ? n : n * cdf(complement(loi, s.plus_grand - 1));
+    // P(X = v) in logarithms, which neither overflow nor underflow to a NaN.
+    double somme = 0;
+    for (int v = 0; v < s.plus_grand; ++v) {
+        const double e = n * std::exp(-m + v * log_m - std::lgamma(v + 1.0));
+        s.attendus[static_cast<std::size_t>(v)] = e;
+        somme += e;
+    }
+    // The last count takes the whole tail, P(X ≥ H) = P(H, m), so that the
+    // expected numbers add up to n.
+    double queue = s.plus_grand == 0 ? 1 : boost::math::gamma_p(static_cast<double>(s.plus_grand), m, sans_exception());
+    if (!std::isfinite(queue)) queue = std::max(0.0, 1 - somme / n);
+    s.attendus[static_cast<std::size_t>(s.plus_grand)] = n * queue;
     regroupe(effectifs, s);
     s.ddl_poisson = s.classes - 2;  // the mean is estimated from the counts
     if (s.ddl_poisson < 1) {
@@ -58,7 +74,7 @@ void ajuste_poisson(const int32_t* effectifs, statistiques& s) {
         khi2 += ecart * ecart / c.attendu;
     }
     s.khi2_poisson = khi2;
-    s.p_poisson = cdf(complement(boost::math::chi_squared_distribution<double>(s.ddl_poisson), khi2));
+    s.p_poisson = cdf(complement(loi_khi2(s.ddl_poisson), khi2));
 }
 
 // Standardized Morisita index of Smith-Gill: Id rescaled to −1..1, with
@@ -119,7 +135,7 @@ void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques
         s.khi2_morisita = *s.morisita * static_cast<double>(total - 1) + static_cast<double>(n - total);
     }
     if (n > 1) {
-        const boost::math::chi_squared_distribution<double> loi(static_cast<double>(n - 1));
+        const loi_khi2 loi(static_cast<double>(n - 1));
         // Surveys of one layout share their degrees of freedom: the limits
         // of the last ones serve again.
         static int64_t ddl_limites = -1;
@@ -154,4 +170,10 @@ void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques
         }
     }
     if (total > 0) ajuste_poisson(effectifs, s);
+    for (auto* v : {&s.moyenne, &s.variance, &s.indice_dispersion, &s.khi2_dispersion, &s.p_agregee,
+                    &s.p_reguliere, &s.taille_agregats, &s.green, &s.encombrement, &s.agregation, &s.morisita,
+                    &s.khi2_morisita, &s.p_morisita, &s.khi2_bas, &s.khi2_haut, &s.morisita_uniforme,
+                    &s.morisita_agrege, &s.morisita_standardise, &s.k_binomiale, &s.khi2_poisson, &s.p_poisson})
+        if (*v && !std::isfinite(**v)) v->reset();
+    if (!s.p_agregee || !s.p_reguliere) s.conclusion = verdict::indetermine;
 }

@@ -32,3 +32,9 @@ endif()
 add_test(NAME installation_prefixe
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/installation_test.sh ${CMAKE_BINARY_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/installation $<TARGET_EXISTS:vorande10>)
+
+# The report's read path under libFuzzer (clang); longer when CI is set.
+add_test(NAME fuzz_rapport
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz_rapport.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/fuzz_rapport)
+set_tests_properties(fuzz_rapport PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -271,4 +271,28 @@ TEST(RapportStatistiques, PoissonGrandeMoyenne) {
     EXPECT_TRUE(std::isfinite(*s.khi2_poisson));
 }
 
+// The largest counts a file can hold: no exception, nothing infinite, and
+// the expected numbers still add up to n.
+TEST(RapportStatistiques, ComptesExtremes) {
+    std::vector<int32_t> f(32768, 0);
+    f[32767] = 20000;  // every cell of a full table at 32767
+    ASSERT_NO_THROW(calcule_statistiques(f.data(), 32767, s));
+    EXPECT_NEAR(*s.moyenne, 32767, precision);
+    EXPECT_NEAR(*s.variance, 0, precision);
+    EXPECT_EQ(s.conclusion, verdict::reguliere);
+    double somme = 0;
+    for (double e : s.attendus) somme += e;
+    EXPECT_NEAR(somme, 20000, 1e-6);
+    f.assign(32768, 0);
+    f[0] = 19999;  // and one cell at 32767 among zeros
+    f[32767] = 1;
+    ASSERT_NO_THROW(calcule_statistiques(f.data(), 32767, s));
+    EXPECT_NEAR(*s.morisita, 20000, 1e-6);
+    EXPECT_EQ(s.conclusion, verdict::agregee);
+    ASSERT_TRUE(s.khi2_poisson);
+    EXPECT_TRUE(std::isfinite(*s.khi2_poisson));
+    for (const auto* v : {&s.indice_dispersion, &s.green, &s.k_binomiale, &s.morisita_standardise, &s.p_poisson})
+        EXPECT_TRUE(v->has_value() && std::isfinite(**v));
+}
+
 }  // namespace
