@@ -38,3 +38,9 @@ add_test(NAME fuzz_rapport
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz_rapport.sh ${PROJECT_SOURCE_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/fuzz_rapport)
 set_tests_properties(fuzz_rapport PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The Debian package built from this build (CPack), and what it holds.
+add_test(NAME paquet_debian
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/paquet_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/paquet
+                 $<TARGET_EXISTS:vorande10>)
+set_tests_properties(paquet_debian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
