@@ -327,8 +327,12 @@ resultat_fichier ecrit_sur_place() {
     int e = 0;
     // A file system without fallocate (some network ones) is written
     // without the reservation.
-    if (compte.total > 0 && fallocate(fd, 0, 0, compte.total) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    if (compte.total > 0 && fallocate(fd, 0, 0, compte.total) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         e = errno;
+        // A reservation that fails half-way may have lengthened the file
+        // with zeros, which the reader would refuse.
+        (void)ftruncate(fd, st.st_size);
+    }
     if (e == 0) {
         sortie s{fd, 0, 0, 0};
         ecrit_tableau(s);
@@ -382,8 +386,8 @@ issue ecrit_a_cote(const struct stat* ancien, mode_t mode, resultat_fichier& r) 
     if (rename(temporaire, cible) != 0) {
         const int er = errno;
         unlink(temporaire);
-        // A directory with the sticky bit lets one create files but not
-        // replace another's.
+        // Some files may be written but not replaced: an append-only one,
+        // another user's in a directory with the sticky bit.
         if (ancien != nullptr && (er == EPERM || er == EACCES)) return issue::sur_place;
         r = {er == EISDIR ? fichier_repertoire : fichier_remplacement, 0};
         return issue::echec;

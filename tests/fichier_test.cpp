@@ -2,12 +2,15 @@
 // runs in a fresh directory of its own, with names relative to it, as a
 // user types them.
 #include <grp.h>
+#include <linux/fs.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -590,6 +593,36 @@ TEST_F(Fichier, SauvegardeRemplace) {
     EXPECT_TRUE(restes().empty());
 }
 
+// A rename the system refuses (here over an append-only file, which root
+// itself may not replace) sends the save to the old file in place, where
+// the same attribute refuses it: nothing changes, no temporary file stays.
+TEST_F(Fichier, RemplacementRefuse) {
+    const std::string ancien = "    1     1\r\n   9 \r\n";
+    ecrit("releve.txt", ancien);
+    const int fd = open("releve.txt", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int attributs = 0;
+    bool mis = ioctl(fd, FS_IOC_GETFLAGS, &attributs) == 0;
+    attributs |= FS_APPEND_FL;
+    mis = mis && ioctl(fd, FS_IOC_SETFLAGS, &attributs) == 0;
+    if (!mis) {
+        const int e = errno;
+        close(fd);
+        GTEST_SKIP() << "no append-only attribute here: " << std::strerror(e);
+    }
+    const struct stat avant = etat_de("releve.txt");
+    remplit_motif();
+    nomme("releve.txt");
+    const auto r = ecriture_disc();
+    attributs &= ~FS_APPEND_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &attributs);
+    close(fd);
+    EXPECT_EQ(r.code, fichier_acces_refuse) << message_fichier(r);
+    EXPECT_EQ(contenu("releve.txt"), ancien);
+    EXPECT_EQ(etat_de("releve.txt").st_ino, avant.st_ino);
+    EXPECT_TRUE(restes().empty());
+}
+
 // Saving through a symbolic link writes the file it names, which a
 // dangling link makes; the link stays as it was.
 TEST_F(Fichier, LiensSymboliques) {
@@ -638,13 +671,17 @@ TEST_F(Fichier, LiensSymboliques) {
     EXPECT_FALSE(fs::exists("absent"));
 }
 
-// A full file system, made for the test: a small tmpfs, mounted in a
+// A full file system, made for the test and mounted on "plein" in a
 // mount namespace of a child process (as root, or in a user namespace of
-// its own), filled to the last block.
-std::string sur_disque_plein(const std::function<std::string()>& corps) {
+// its own), so that it goes with the child: a small tmpfs, or a small
+// ext4 image on a loop device (root only, with mkfs.ext4 and mount).
+enum class systeme { tmpfs, ext4 };
+
+std::string sur_disque_plein(systeme type, const std::function<std::string()>& corps) {
     return dans_un_enfant({.sans_privileges = false}, [&]() -> std::string {
         const uid_t uid = geteuid();
         const gid_t gid = getegid();
+        if (type == systeme::ext4 && uid != 0) return "saute: not root: no loop device to mount";
         if (uid == 0) {
             if (unshare(CLONE_NEWNS) != 0) return "saute: unshare: " + std::string(std::strerror(errno));
         } else {
@@ -654,9 +691,19 @@ std::string sur_disque_plein(const std::function<std::string()>& corps) {
             std::ofstream("/proc/self/uid_map") << uids;
             std::ofstream("/proc/self/gid_map") << gids;
         }
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", "plein", "tmpfs", 0, "size=256k") != 0)
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return "saute: mount: " + std::string(std::strerror(errno));
+        if (type == systeme::tmpfs) {
+            if (mount("tmpfs", "plein", "tmpfs", 0, "size=256k") != 0)
+                return "saute: mount: " + std::string(std::strerror(errno));
+        } else {
+            // The loop device is let go when the namespace ends (autoclear).
+            std::ofstream("plein.img", std::ios::binary).close();
+            if (truncate("plein.img", 2 << 20) != 0) return "truncate: " + std::string(std::strerror(errno));
+            if (std::system("mkfs.ext4 -q -F plein.img >/dev/null 2>&1") != 0) return "saute: mkfs.ext4 failed";
+            if (std::system("mount -o loop plein.img plein >/dev/null 2>&1") != 0) return "saute: no loop mount here";
+            fs::remove_all("plein/lost+found");
+        }
         return corps();
     });
 }
@@ -664,7 +711,6 @@ std::string sur_disque_plein(const std::function<std::string()>& corps) {
 // Filling the disk: the old file stays whole on both ways of saving, a new
 // file is not left half made; with room again, the same saves succeed.
 TEST_F(Fichier, DisquePlein) {
-    fs::create_directory("plein");
     remplit_motif();
 #if !defined(VORANDE_CERCLES)
     // More than a block, so that writing in place cannot fit in the old
@@ -673,48 +719,58 @@ TEST_F(Fichier, DisquePlein) {
     yfintab = lignes_max;
 #endif
     const std::string octets = attendu();
-    const std::string r = sur_disque_plein([&octets]() -> std::string {
-        const std::string ancien = "    1     1\r\n   9 \r\n";
-        std::string fautes;
-        auto verifie = [&fautes](bool ok, const std::string& quoi) {
-            if (!ok) fautes += quoi + "; ";
-        };
-        auto sauve = [](const char* nom) {
-            nomme(nom);
-            return ecriture_disc().code;
-        };
-        ecrit("plein/seul.txt", ancien);
-        ecrit("plein/lie.txt", ancien);
-        if (link("plein/lie.txt", "plein/lie2.txt") != 0) return "link: " + std::string(std::strerror(errno));
-        {
-            std::ofstream bourre("plein/bourre", std::ios::binary);
-            const std::string bloc(4096, 'x');
-            while (bourre.write(bloc.data(), bloc.size())) {
+    for (const auto& [nom, type] : {std::pair{"tmpfs", systeme::tmpfs}, {"ext4", systeme::ext4}}) {
+        SCOPED_TRACE(nom);
+        fs::create_directory("plein");
+        const std::string r = sur_disque_plein(type, [&octets]() -> std::string {
+            const std::string ancien = "    1     1\r\n   9 \r\n";
+            std::string fautes;
+            auto verifie = [&fautes](bool ok, const std::string& quoi) {
+                if (!ok) fautes += quoi + "; ";
+            };
+            auto sauve = [](const char* nom_fichier) {
+                nomme(nom_fichier);
+                return ecriture_disc().code;
+            };
+            ecrit("plein/seul.txt", ancien);
+            ecrit("plein/lie.txt", ancien);
+            if (link("plein/lie.txt", "plein/lie2.txt") != 0) return "link: " + std::string(std::strerror(errno));
+            {
+                std::ofstream bourre("plein/bourre", std::ios::binary);
+                const std::string bloc(1024, 'x');
+                while (bourre.write(bloc.data(), bloc.size()) && bourre.flush()) {
+                }
             }
-        }
-        const long page = sysconf(_SC_PAGESIZE);
-        // The circle edition's table fits in the old file's block: in
-        // place, it needs no room.
-        const bool tient = static_cast<long>(octets.size()) <= page;
-        verifie(sauve("plein/seul.txt") == fichier_disque_plein, "a cote: not disk full");
-        verifie(contenu("plein/seul.txt") == ancien, "a cote: old file changed");
-        verifie(sauve("plein/lie.txt") == (tient ? fichier_ok : fichier_disque_plein), "en place: wrong result");
-        verifie(contenu("plein/lie2.txt") == (tient ? octets : ancien), "en place: wrong content");
-        verifie(sauve("plein/neuf.txt") == fichier_disque_plein, "nouveau: not disk full");
-        verifie(!fs::exists("plein/neuf.txt"), "nouveau: file left");
-        verifie(restes("plein").empty(), "temporary file left");
+            sync();
+            struct statvfs sv {};
+            statvfs("plein", &sv);
+            // The circle edition's table fits in the old file's block: in
+            // place, it needs no room.
+            const bool tient = octets.size() <= sv.f_bsize;
+            verifie(sauve("plein/seul.txt") == fichier_disque_plein, "a cote: not disk full");
+            verifie(contenu("plein/seul.txt") == ancien, "a cote: old file changed");
+            verifie(sauve("plein/lie.txt") == (tient ? fichier_ok : fichier_disque_plein), "en place: wrong result");
+            verifie(contenu("plein/lie2.txt") == (tient ? octets : ancien), "en place: wrong content");
+            verifie(sauve("plein/neuf.txt") == fichier_disque_plein, "nouveau: not disk full");
+            verifie(!fs::exists("plein/neuf.txt"), "nouveau: file left");
+            verifie(restes("plein").empty(), "temporary file left");
 
-        fs::remove("plein/bourre");
-        ecrit("plein/lie.txt", ancien);
-        verifie(sauve("plein/seul.txt") == fichier_ok, "a cote, avec place: failed");
-        verifie(contenu("plein/seul.txt") == octets, "a cote, avec place: wrong content");
-        verifie(sauve("plein/lie.txt") == fichier_ok, "en place, avec place: failed");
-        verifie(contenu("plein/lie2.txt") == octets, "en place, avec place: wrong content");
-        return fautes;
-    });
-    if (saute(r)) GTEST_SKIP() << r;
-    EXPECT_EQ(r, "");
-    EXPECT_TRUE(fs::is_empty("plein"));  // the tmpfs went with the child
+            fs::remove("plein/bourre");
+            sync();
+            ecrit("plein/lie.txt", ancien);
+            verifie(sauve("plein/seul.txt") == fichier_ok, "a cote, avec place: failed");
+            verifie(contenu("plein/seul.txt") == octets, "a cote, avec place: wrong content");
+            verifie(sauve("plein/lie.txt") == fichier_ok, "en place, avec place: failed");
+            verifie(contenu("plein/lie2.txt") == octets, "en place, avec place: wrong content");
+            return fautes;
+        });
+        if (saute(r)) {
+            std::printf("[  INFO    ] %s left out: %s\n", nom, r.c_str());
+            continue;
+        }
+        EXPECT_EQ(r, "");
+        EXPECT_TRUE(fs::is_empty("plein"));  // the file system went with the child
+    }
 }
 
 // The reader takes no file past taille_fichier_max, whatever it holds,
