@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,16 +69,15 @@ void termine_barre() {
 
 // ---------------------------------------------------------------- usage
 
+// CLI11's reasons are English; ours say the same in French.
 std::string message_usage(const CLI::ParseError& e) {
     const std::string quoi = e.what();
     const std::size_t deux_points = quoi.find(": ");
-    const std::string detail = deux_points == std::string::npos ? quoi : quoi.substr(deux_points + 2);
+    const std::string avant = deux_points == std::string::npos ? "" : quoi.substr(0, deux_points);
+    const std::string apres = deux_points == std::string::npos ? quoi : quoi.substr(deux_points + 2);
     if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) return "aucun fichier de relevé donné";
-    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) return "argument inattendu : " + detail;
-    if (dynamic_cast<const CLI::ValidationError*>(&e) != nullptr ||
-        dynamic_cast<const CLI::ConversionError*>(&e) != nullptr)
-        return "valeur refusée : " + detail;
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) return "valeur manquante : " + detail;
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) return "argument inattendu : " + apres;
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) return "valeur manquante après " + avant;
     return quoi;
 }
 
@@ -279,20 +279,17 @@ int main(int argc, char** argv) {
                          "Affiche la version et quitte");
     std::vector<std::string> fichiers;
     std::string format = "texte", graphique;
-    app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv ou json")
-        ->type_name("FORME")
-        ->check(CLI::IsMember({"texte", "csv", "json"}));
+    app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv ou json")->type_name("FORME");
     app.add_option("-g,--graphique", graphique,
-                   "Dessine la distribution observée et l'attendue de Poisson dans IMAGE (.svg ou .png) ;\n"
-                   "avec plusieurs fichiers, IMAGE-1.svg, IMAGE-2.svg, …")
+                   "Dessine la distribution observée et l'attendue de Poisson dans\n"
+                   "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
         ->type_name("IMAGE");
-    int travaux = 0;
+    std::string travaux;
     app.add_option("-j,--travaux", travaux,
-                   "Nombre de processus d'analyse (par défaut un par processeur quand les fichiers sont\n"
-                   "nombreux, 1 : un seul)")
-        ->type_name("N")
-        ->check(CLI::Range(1, parts_max));
-    app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser")->type_name("FICHIER...")->required();
+                   "Processus d'analyse : par défaut un par processeur quand les\n"
+                   "fichiers sont nombreux ; 1 : un seul")
+        ->type_name("N");
+    app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser")->type_name("FICHIER")->required();
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
         "(raison sur la sortie d'erreur), 2 erreur d'utilisation. Voir vorande-rapport(1).");
@@ -306,8 +303,19 @@ int main(int argc, char** argv) {
         return erreur_usage(message_usage(e));
     }
 
+    if (format != "texte" && format != "csv" && format != "json")
+        return erreur_usage("forme inconnue : " + format + " (texte, csv ou json)");
     const format_sortie forme = format == "csv" ? format_sortie::csv : format == "json" ? format_sortie::json
                                                                                           : format_sortie::texte;
+    int processus_demandes = 0;  // as many as pays
+    if (!travaux.empty()) {
+        char* fin = nullptr;
+        const long n = std::strtol(travaux.c_str(), &fin, 10);
+        if (*fin != '\0' || n < 1 || n > parts_max)
+            return erreur_usage("nombre de processus refusé : " + travaux + " (de 1 à " +
+                                std::to_string(parts_max) + ")");
+        processus_demandes = static_cast<int>(n);
+    }
     const format_image image = graphique.empty() ? format_image::inconnu : format_de(graphique.c_str());
     if (!graphique.empty() && image == format_image::inconnu)
         return erreur_usage("image sans extension .svg ni .png : " + graphique);
@@ -319,7 +327,7 @@ int main(int argc, char** argv) {
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout);
     if (forme == format_sortie::json) ouvre_json(stdout);
     bool premier = true;
-    const int processus = processus_pour(total, travaux);
+    const int processus = processus_pour(total, processus_demandes);
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
     if (forme == format_sortie::json) ferme_json(stdout, premier);
     termine_barre();

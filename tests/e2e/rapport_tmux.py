@@ -118,10 +118,12 @@ def cas_options(rapport, releves):
     verifie(r.returncode == 0 and r.stdout.decode().startswith("vorande-rapport "), f"-V: {r}")
     # Usage errors: status 2, a French reason and the way to the help.
     for args, raison in (((), "aucun fichier de relevé donné"),
-                         (("--format", "xml", fichiers[0]), "valeur refusée"),
+                         (("--format", "xml", fichiers[0]), "forme inconnue : xml (texte, csv ou json)"),
+                         (("-j", "abc", fichiers[0]), "nombre de processus refusé : abc (de 1 à 64)"),
+                         (("--travaux=65", fichiers[0]), "nombre de processus refusé : 65 (de 1 à 64)"),
                          (("--inconnue", fichiers[0]), "argument inattendu"),
                          (("-g", "image.jpg", fichiers[0]), "image sans extension .svg ni .png"),
-                         (("-f",), "valeur manquante")):
+                         (("-f",), "valeur manquante après --format")):
         r = lance(rapport, *args)
         erreur = r.stderr.decode()
         verifie(r.returncode == 2, f"{args}: status {r.returncode}")
