@@ -112,7 +112,8 @@ void dessine(cairo_t* cr, const char* titre, const releve& r, const statistiques
         cairo_move_to(cr, x, y0);
         cairo_line_to(cr, x, y0 + 5);
         cairo_stroke(cr);
-        std::snprintf(t, sizeof t, "%d", v);
+        // The last expected number holds the whole tail.
+        std::snprintf(t, sizeof t, v == r.plus_grand && v > 0 && poisson ? "%d+" : "%d", v);
         texte_centre(cr, x, y0 + 19, t);
     }
     cairo_set_font_size(cr, 14);

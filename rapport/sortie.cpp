@@ -17,7 +17,7 @@ const char* fr(double v) {
     return s;
 }
 
-const char* fr(const std::optional<double>& v) { return v ? fr(*v) : "non défini"; }
+const char* fr(const std::optional<double>& v) { return v ? fr(*v) : "non calculable"; }
 
 const char* nom_edition(edition e) { return e == edition::cercles ? "cercles" : "grille"; }
 
@@ -90,7 +90,8 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
         std::fprintf(f, "  Édition : cercles (vorande10), diamètre %d cm\n", r.diametre);
     else
         std::fputs("  Édition : grille (vorande02)\n", f);
-    std::fprintf(f, "  Dimensions : %d colonnes × %d lignes\n", r.colonnes, r.lignes);
+    std::fprintf(f, "  Dimensions : %d colonne%s × %d ligne%s\n", r.colonnes, r.colonnes > 1 ? "s" : "", r.lignes,
+                 r.lignes > 1 ? "s" : "");
     ecrit_negatifs_texte(f, r);
     std::fprintf(f, "  Cercles n : %lld    Total N : %lld\n", static_cast<long long>(s.n),
                  static_cast<long long>(s.total));
@@ -144,7 +145,7 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
         std::snprintf(t, sizeof t, "%s à %d ddl, p = %s", fr(*s.khi2_poisson), s.ddl_poisson, fr(s.p_poisson));
         ligne_alignee(f, "  khi² (observés / attendus)", t);
     } else {
-        ligne_alignee(f, "  khi²", "non défini");
+        ligne_alignee(f, "  khi²", "non calculable");
     }
     std::fprintf(f, "  Verdict (5 %%, indice de dispersion) : %s\n", texte_verdict(s.conclusion));
     for (alerte a : toutes_alertes)
@@ -314,7 +315,8 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
         if (s.alertes & a) alertes.push_back(texte_alerte(a));
     o["alertes"] = alertes;
     // A file name need not be UTF-8; JSON must be.
-    const std::string texte = o.dump(2, ' ', false, json::error_handler_t::replace);
+    // One object per line, so that thousands of files stay readable.
+    const std::string texte = o.dump(-1, ' ', false, json::error_handler_t::replace);
     std::fputs(premier ? "\n" : ",\n", f);
     std::fputs(texte.c_str(), f);
 }

@@ -110,7 +110,7 @@ TEST(RapportSortie, TexteStatistiquesNonDefinies) {
     remplit({{0, 0}, {0, 0}});
     const std::string t = capture([](std::FILE* f) { ecrit_texte(f, "z.txt", r, s); });
     EXPECT_NE(t.find("Indice de dispersion s²/m"), std::string::npos);
-    EXPECT_NE(t.find("non défini"), std::string::npos);
+    EXPECT_NE(t.find("Indice de dispersion s²/m                            non calculable"), std::string::npos) << t;
     EXPECT_NE(t.find("Attention : moyenne nulle"), std::string::npos) << t;
     EXPECT_NE(t.find("Verdict (5 %, indice de dispersion) : indéterminée"), std::string::npos) << t;
     EXPECT_EQ(t.find("nan"), std::string::npos) << t;
