@@ -204,11 +204,15 @@ def cas_terminal(rapport, releves):
     with open(mauvais, "w") as f:
         f.write("Parcelle 12\n3 2\n")
     sortie = os.path.join(releves.rep, "rapport.csv")
+    # A second set, for several processes: the bar counts their files.
+    lot = Releves(os.path.join(releves.rep, "lot"), releves.grille, releves.cercles)
+    os.mkdir(lot.rep)
+    lot.jeu(70)
     socket = os.path.join(releves.rep, "tmux.socket")
     script = (f"cd '{releves.rep}' && '{rapport}' --format csv *.txt > '{sortie}'; echo \"STATUS=$?\"; "
               f"'{rapport}' cercles25_00.txt cercles50_01.txt grille_02.txt cercles25_03.txt cercles50_04.txt "
               f"grille_05.txt cercles25_06.txt cercles50_07.txt grille_08.txt cercles25_09.txt > /dev/null; "
-              f"echo \"STATUS2=$?\"; exec sleep 600")
+              f"echo \"STATUS2=$?\"; '{rapport}' -f csv -j 4 lot/*.txt > lot.csv; echo \"STATUS3=$?\"; exec sleep 600")
 
     def tmux(*args):
         r = subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", *args], env=ENV, capture_output=True,
@@ -219,21 +223,24 @@ def cas_terminal(rapport, releves):
     tmux("new-session", "-d", "-x", "100", "-y", "30", "bash", "--norc", "-c", script)
     try:
         fin = time.monotonic() + DELAI
-        while "STATUS2=" not in (ecran := tmux("capture-pane", "-p")):
+        while "STATUS3=" not in (ecran := tmux("capture-pane", "-p")):
             verifie(time.monotonic() < fin, f"the report did not end; the pane shows:\n{ecran}")
             time.sleep(0.05)
         lignes = [l.rstrip() for l in ecran.splitlines()]
-        verifie("STATUS=1" in lignes and "STATUS2=0" in lignes, f"statuses:\n{ecran}")
+        verifie("STATUS=1" in lignes and "STATUS2=0" in lignes and "STATUS3=0" in lignes, f"statuses:\n{ecran}")
         # The reason on its own line, the bar wiped before it, then complete.
         verifie(f"vorande-rapport: mauvais.txt: Ligne 1 : ni grille ni cercles" in lignes, f"reason:\n{ecran}")
         verifie("[" + "#" * 40 + "] 13/13 fichiers" in lignes, f"finished bar:\n{ecran}")
         verifie("[" + "#" * 40 + "] 10/10 fichiers" in lignes, f"second bar:\n{ecran}")
+        verifie("[" + "#" * 40 + "] 70/70 fichiers" in lignes, f"bar of four processes:\n{ecran}")
     finally:
         subprocess.run(["tmux", "-S", socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
         if os.path.exists(socket):
             os.unlink(socket)
     with open(sortie, encoding="utf-8") as f:
         verifie_csv(f.read(), releves)
+    with open(os.path.join(releves.rep, "lot.csv"), encoding="utf-8") as f:
+        verifie_csv(f.read().replace("lot/", ""), lot)
 
 
 def main():
