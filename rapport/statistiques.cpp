@@ -101,7 +101,8 @@ void morisita_standardise(statistiques& s) {
 }  // namespace
 
 void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques& s) {
-    s = statistiques{};
+    // Of the tables, only the slots in use are written and read.
+    static_cast<statistiques_fixes&>(s) = statistiques_fixes{};
     s.plus_grand = plus_grand;
     for (int v = 0; v <= plus_grand; ++v) {
         const int64_t f = effectifs[v];

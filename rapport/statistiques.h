@@ -30,7 +30,8 @@ struct classe_poisson {
     double attendu;
 };
 
-struct statistiques {
+// Everything but the two tables, so that it can be reset at little cost.
+struct statistiques_fixes {
     int64_t n;             // circles counted
     int64_t total;         // N, objects
     int64_t somme_carres;  // Σx²
@@ -54,18 +55,21 @@ struct statistiques {
     std::optional<double> morisita_standardise; // Smith-Gill, −1 to 1
     std::optional<double> k_binomiale;          // m²/(s² − m)
 
-    // Poisson expectation of each count 0..plus_grand, the last one
-    // holding the whole tail (plus_grand and more).
     int plus_grand;
-    std::array<double, releve_valeurs> attendus;
-    int classes;  // pooled classes of the fit
-    std::array<classe_poisson, releve_valeurs> classes_poisson;
+    int classes;  // pooled classes of the Poisson fit
     std::optional<double> khi2_poisson;
     int ddl_poisson;  // classes − 2
     std::optional<double> p_poisson;
 
     verdict conclusion;  // two-sided test of s²/m at 5 %
     unsigned alertes;
+};
+
+struct statistiques : statistiques_fixes {
+    // Poisson expectation of each count 0..plus_grand, the last one
+    // holding the whole tail (plus_grand and more).
+    std::array<double, releve_valeurs> attendus;
+    std::array<classe_poisson, releve_valeurs> classes_poisson;  // 0..classes − 1
 };
 
 // From effectifs[0..plus_grand]; s is filled whole.
