@@ -2,12 +2,13 @@
 BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 # Warnings are errors in CI.
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORANDE_WERROR=$(if $(CI),ON,OFF)
 # The build's own makes say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run run10 test test-simple test-sanitizers bench paquets-run paquets-test paquets-bench configure clean help
+.PHONY: all run run10 test test-simple test-sanitizers bench install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
 
 all: paquets-run configure ## build the programs and the tests
 	cmake --build $(BUILD) -j $(JOBS)
@@ -41,7 +42,14 @@ bench: paquets-bench ## build and run the benchmarks (Release)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	cmake --build $(BUILD)-bench --target bench
 
-paquets-run paquets-test paquets-bench: paquets-%:
+# PREFIX=/usr/local by default; DESTDIR stages the files elsewhere.
+install: all ## build, then install the programs and their man pages under PREFIX
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: paquets-deb all ## build the Debian package (CPack) into build/paquet
+	cd $(BUILD) && cpack -G DEB
+
+paquets-run paquets-test paquets-bench paquets-deb: paquets-%:
 	@sh .ci/paquets.sh $*
 
 configure:

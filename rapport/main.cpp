@@ -1,0 +1,339 @@
+// vorande-rapport: the dispersion statistics of saved surveys, straight
+// from the count files of both editions.
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rapport/graphique.h"
+#include "rapport/releve.h"
+#include "rapport/sortie.h"
+#include "rapport/statistiques.h"
+
+#ifndef VORANDE_VERSION
+#define VORANDE_VERSION "1.0.0"
+#endif
+
+namespace {
+
+constexpr const char programme[] = "vorande-rapport";
+constexpr int statut_echecs = 1;
+constexpr int statut_usage = 2;
+// The progress bar appears from this many files, and only on a terminal.
+constexpr int fichiers_pour_barre = 10;
+constexpr int largeur_barre = 40;
+
+enum class format_sortie { texte, csv, json };
+
+// ---------------------------------------------------------------- progress
+
+bool barre_active = false;
+bool barre_affichee = false;
+int barre_derniere = -1;
+
+void dessine_barre(int faits, int total) {
+    const int remplis = faits * largeur_barre / total;
+    if (remplis == barre_derniere && faits != total) return;  // one write per step of the bar
+    barre_derniere = remplis;
+    char t[largeur_barre + 64];
+    int k = std::snprintf(t, sizeof t, "\r[");
+    for (int i = 0; i < largeur_barre; ++i) t[k++] = i < remplis ? '#' : '.';
+    std::snprintf(t + k, sizeof t - static_cast<std::size_t>(k), "] %d/%d fichiers", faits, total);
+    std::fputs(t, stderr);
+    std::fflush(stderr);
+    barre_affichee = true;
+}
+
+// Before anything else goes to the terminal, the bar's line is wiped.
+void efface_barre() {
+    if (!barre_affichee) return;
+    std::fprintf(stderr, "\r%*s\r", largeur_barre + 32, "");
+    barre_affichee = false;
+    barre_derniere = -1;
+}
+
+// The finished bar stays on its line.
+void termine_barre() {
+    if (barre_affichee) std::fputc('\n', stderr);
+    barre_affichee = false;
+}
+
+// ---------------------------------------------------------------- usage
+
+// CLI11's reasons are English; ours say the same in French.
+std::string message_usage(const CLI::ParseError& e) {
+    const std::string quoi = e.what();
+    const std::size_t deux_points = quoi.find(": ");
+    const std::string avant = deux_points == std::string::npos ? "" : quoi.substr(0, deux_points);
+    const std::string apres = deux_points == std::string::npos ? quoi : quoi.substr(deux_points + 2);
+    if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) return "aucun fichier de relevé donné";
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) return "argument inattendu : " + apres;
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) return "valeur manquante après " + avant;
+    return quoi;
+}
+
+int erreur_usage(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nEssayez « %s --help ».\n", programme, message.c_str(), programme);
+    return statut_usage;
+}
+
+// ---------------------------------------------------------------- analysis
+
+struct travail {
+    const std::vector<std::string>* fichiers;
+    format_sortie forme;
+    format_image image;
+    const char* graphique;
+};
+
+releve lu;
+statistiques stats;
+
+// Reads and reports the i-th file; its failures go to `erreurs`. `premier`:
+// no JSON object written yet to `sortie`. False when the file or its
+// picture failed.
+bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, bool& premier) {
+    const int total = static_cast<int>(t.fichiers->size());
+    const char* nom = (*t.fichiers)[static_cast<std::size_t>(i)].c_str();
+    echec_lecture e{};
+    if (!lit_releve(nom, lu, e)) {
+        std::fprintf(erreurs, "%s: %s: %s\n", programme, nom, e.message);
+        return false;
+    }
+    // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
+    try {
+        calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
+        switch (t.forme) {
+            case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
+            case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
+            case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
+        }
+    } catch (const std::exception& x) {
+        std::fprintf(erreurs, "%s: %s: calcul impossible (%s)\n", programme, nom, x.what());
+        return false;
+    }
+    premier = false;
+    if (t.image == format_image::inconnu) return true;
+    char nom_dessin[4096];
+    const char* raison = "Nom d'image trop long";
+    if (nom_image(t.graphique, i + 1, total, nom_dessin, sizeof nom_dessin) &&
+        dessine_graphique(nom_dessin, t.image, nom, lu, stats, &raison))
+        return true;
+    std::fprintf(erreurs, "%s: %s: %s\n", programme, nom_dessin, raison);
+    return false;
+}
+
+// One process: files from `debut` on, in order, straight to the outputs.
+// Returns the failures.
+int analyse_en_ordre(const travail& t, int debut, bool& premier) {
+    const int total = static_cast<int>(t.fichiers->size());
+    // Text on the same terminal would break the bar's line: it is wiped first.
+    const bool sortie_au_terminal = isatty(STDOUT_FILENO);
+    int echecs = 0;
+    for (int i = debut; i < total; ++i) {
+        // The reasons of a failure are kept until the bar is wiped.
+        static char raisons[8192];
+        std::FILE* erreurs = fmemopen(raisons, sizeof raisons, "w");
+        if (erreurs == nullptr) erreurs = stderr;
+        if (sortie_au_terminal) efface_barre();
+        const bool ok = analyse(t, i, stdout, erreurs, premier);
+        if (erreurs != stderr) std::fclose(erreurs);
+        if (!ok) {
+            ++echecs;
+            if (erreurs != stderr) {
+                efface_barre();
+                std::fflush(stdout);
+                std::fputs(raisons, stderr);
+            }
+        }
+        if (sortie_au_terminal) std::fflush(stdout);
+        if (barre_active) dessine_barre(i + 1, total);
+    }
+    return echecs;
+}
+
+// Many files: shares of consecutive files analysed by as many processes
+// (the editions' readers work on their global tables, one file at a
+// time), each into its own temporary files, put out in the files' order
+// once all are done. The bar counts the files through a pipe.
+struct part {
+    int debut, fin;
+    pid_t pid;
+    std::FILE* sortie;
+    std::FILE* erreurs;
+};
+constexpr int parts_max = 64;
+part parts[parts_max];
+
+int analyse_en_parallele(const travail& t, int processus, bool& premier) {
+    const int total = static_cast<int>(t.fichiers->size());
+    int tube[2];
+    if (pipe(tube) != 0) return analyse_en_ordre(t, 0, premier);
+    std::fflush(nullptr);
+    int lances = 0;
+    for (int k = 0; k < processus; ++k) {
+        part& p = parts[k];
+        p.debut = static_cast<int>(static_cast<long>(total) * k / processus);
+        p.fin = static_cast<int>(static_cast<long>(total) * (k + 1) / processus);
+        p.sortie = std::tmpfile();
+        p.erreurs = std::tmpfile();
+        p.pid = p.sortie != nullptr && p.erreurs != nullptr ? fork() : -1;
+        if (p.pid == 0) {
+            close(tube[0]);
+            int echecs = 0;
+            bool premier_ici = true;
+            for (int i = p.debut; i < p.fin; ++i) {
+                if (!analyse(t, i, p.sortie, p.erreurs, premier_ici)) ++echecs;
+                const char un = 1;
+                (void)!write(tube[1], &un, 1);
+            }
+            const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0;
+            _exit(!ecrit ? 3 : echecs > 0 ? statut_echecs : 0);
+        }
+        if (p.pid < 0) break;
+        ++lances;
+    }
+    close(tube[1]);
+    char octets[256];
+    int faits = 0;
+    ssize_t n;
+    while ((n = read(tube[0], octets, sizeof octets)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        faits += static_cast<int>(n);
+        if (barre_active) dessine_barre(faits, total);
+    }
+    close(tube[0]);
+    termine_barre();
+    int echecs = 0;
+    for (int k = 0; k < lances; ++k) {
+        int statut = 0;
+        while (waitpid(parts[k].pid, &statut, 0) < 0 && errno == EINTR) {
+        }
+        const bool fini = WIFEXITED(statut) && (WEXITSTATUS(statut) == 0 || WEXITSTATUS(statut) == statut_echecs);
+        if (!fini || WEXITSTATUS(statut) != 0) ++echecs;
+        // Its output, in the files' order; a JSON share starts with its own
+        // separator, made "," after an earlier share's objects.
+        std::rewind(parts[k].sortie);
+        int c = std::fgetc(parts[k].sortie);
+        if (c != EOF && t.forme == format_sortie::json && !premier) std::fputc(',', stdout);
+        if (c != EOF) premier = false;
+        for (; c != EOF; c = std::fgetc(parts[k].sortie)) std::fputc(c, stdout);
+        std::fclose(parts[k].sortie);
+        std::fflush(stdout);
+        std::rewind(parts[k].erreurs);
+        for (c = std::fgetc(parts[k].erreurs); c != EOF; c = std::fgetc(parts[k].erreurs)) std::fputc(c, stderr);
+        std::fclose(parts[k].erreurs);
+        if (!fini)
+            std::fprintf(stderr, "%s: analyse de %s à %s interrompue\n", programme,
+                         (*t.fichiers)[static_cast<std::size_t>(parts[k].debut)].c_str(),
+                         (*t.fichiers)[static_cast<std::size_t>(parts[k].fin - 1)].c_str());
+    }
+    // The files no process took (fork or tmpfile failed) are analysed here, after.
+    for (int k = lances; k < processus; ++k) {
+        if (parts[k].sortie != nullptr) std::fclose(parts[k].sortie);
+        if (parts[k].erreurs != nullptr) std::fclose(parts[k].erreurs);
+    }
+    if (lances < processus) echecs += analyse_en_ordre(t, parts[lances].debut, premier);
+    return echecs;
+}
+
+// Processes for `total` files: one per processor the report may use, and
+// enough files for each that starting it pays.
+int processus_pour(int total, int demandes) {
+    constexpr int fichiers_par_processus = 32;
+    int n = demandes;
+    if (n <= 0) {
+        cpu_set_t cpus;
+        n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+        n = std::min(n, total / fichiers_par_processus);
+    }
+    return std::clamp(std::min(n, total), 1, parts_max);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Analyse la répartition des objets comptés dans des relevés de VORANDE TALVEN (fichiers des\n"
+        "éditions grille et cercles) : aléatoire (Poisson), agrégée ou régulière.",
+        programme};
+    app.get_formatter()->label("Usage", "Utilisation");
+    app.get_formatter()->label("OPTIONS", "OPTIONS");
+    app.get_formatter()->label("Positionals", "Arguments");
+    app.get_formatter()->label("REQUIRED", "obligatoire");
+    app.get_formatter()->column_width(32);
+    app.set_help_flag("-h,--help", "Affiche cette aide et quitte");
+    app.set_version_flag("-V,--version", std::string(programme) + " " + VORANDE_VERSION + " (VORANDE TALVEN)",
+                         "Affiche la version et quitte");
+    std::vector<std::string> fichiers;
+    std::string format = "texte", graphique;
+    app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv ou json")->type_name("FORME");
+    app.add_option("-g,--graphique", graphique,
+                   "Dessine la distribution observée et l'attendue de Poisson dans\n"
+                   "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
+        ->type_name("IMAGE");
+    std::string travaux;
+    app.add_option("-j,--travaux", travaux,
+                   "Processus d'analyse : par défaut un par processeur quand les\n"
+                   "fichiers sont nombreux ; 1 : un seul")
+        ->type_name("N");
+    app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser")->type_name("FICHIER")->required();
+    app.footer(
+        "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
+        "(raison sur la sortie d'erreur), 2 erreur d'utilisation. Voir vorande-rapport(1).");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return erreur_usage(message_usage(e));
+    }
+
+    if (format != "texte" && format != "csv" && format != "json")
+        return erreur_usage("forme inconnue : " + format + " (texte, csv ou json)");
+    const format_sortie forme = format == "csv" ? format_sortie::csv : format == "json" ? format_sortie::json
+                                                                                          : format_sortie::texte;
+    int processus_demandes = 0;  // as many as pays
+    if (!travaux.empty()) {
+        char* fin = nullptr;
+        const long n = std::strtol(travaux.c_str(), &fin, 10);
+        if (*fin != '\0' || n < 1 || n > parts_max)
+            return erreur_usage("nombre de processus refusé : " + travaux + " (de 1 à " +
+                                std::to_string(parts_max) + ")");
+        processus_demandes = static_cast<int>(n);
+    }
+    const format_image image = graphique.empty() ? format_image::inconnu : format_de(graphique.c_str());
+    if (!graphique.empty() && image == format_image::inconnu)
+        return erreur_usage("image sans extension .svg ni .png : " + graphique);
+
+    const int total = static_cast<int>(fichiers.size());
+    barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
+    const travail t{&fichiers, forme, image, graphique.c_str()};
+
+    if (forme == format_sortie::csv) ecrit_entete_csv(stdout);
+    if (forme == format_sortie::json) ouvre_json(stdout);
+    bool premier = true;
+    const int processus = processus_pour(total, processus_demandes);
+    const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
+    if (forme == format_sortie::json) ferme_json(stdout, premier);
+    termine_barre();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: écriture du rapport impossible\n", programme);
+        return statut_echecs;
+    }
+    return echecs > 0 ? statut_echecs : 0;
+}

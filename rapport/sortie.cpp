@@ -1,0 +1,324 @@
+#include "rapport/sortie.h"
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace {
+
+// "%.6g" with a decimal comma.
+const char* fr(double v) {
+    static char t[4][32];
+    static int k = 0;
+    char* s = t[k = (k + 1) % 4];
+    std::snprintf(s, sizeof t[0], "%.6g", v);
+    for (char* c = s; *c != '\0'; ++c)
+        if (*c == '.') *c = ',';
+    return s;
+}
+
+const char* fr(const std::optional<double>& v) { return v ? fr(*v) : "non calculable"; }
+
+const char* nom_edition(edition e) { return e == edition::cercles ? "cercles" : "grille"; }
+
+// Width in columns of a UTF-8 text (its characters, all of one column here).
+int colonnes(const char* s) {
+    int n = 0;
+    for (; *s != '\0'; ++s) n += (static_cast<unsigned char>(*s) & 0xC0) != 0x80;
+    return n;
+}
+
+void ligne_alignee(std::FILE* f, const char* libelle, const char* valeur) {
+    std::fprintf(f, "  %s%*s %s\n", libelle, 52 - colonnes(libelle), "", valeur);
+}
+
+void ligne(std::FILE* f, const char* libelle, const std::optional<double>& v) { ligne_alignee(f, libelle, fr(v)); }
+
+void classe(char* t, std::size_t place, const classe_poisson& c) {
+    if (c.fin < 0)
+        std::snprintf(t, place, "%d et +", c.debut);
+    else if (c.fin == c.debut)
+        std::snprintf(t, place, "%d", c.debut);
+    else
+        std::snprintf(t, place, "%d à %d", c.debut, c.fin);
+}
+
+void ecrit_negatifs_texte(std::FILE* f, const releve& r) {
+    if (r.negatifs == 0) return;
+    std::fprintf(f, "  Attention : %d compte%s négatif%s (erreur de saisie), laissé%s hors de toute statistique :",
+                 r.negatifs, r.negatifs > 1 ? "s" : "", r.negatifs > 1 ? "s" : "", r.negatifs > 1 ? "s" : "");
+    const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
+    for (int i = 0; i < nommes; ++i) {
+        const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
+        std::fprintf(f, "%s ligne %d colonne %d (%d)", i > 0 ? "," : "", c.ligne, c.colonne, c.valeur);
+    }
+    if (r.negatifs > nommes) std::fprintf(f, ", et %d autres", r.negatifs - nommes);
+    std::fputs(".\n", f);
+}
+
+}  // namespace
+
+const char* texte_verdict(verdict v) {
+    switch (v) {
+        case verdict::aleatoire: return "aléatoire";
+        case verdict::agregee: return "agrégée";
+        case verdict::reguliere: return "régulière";
+        case verdict::indetermine: break;
+    }
+    return "indéterminée";
+}
+
+const char* texte_alerte(alerte a) {
+    switch (a) {
+        case alerte_aucun_cercle: return "aucun cercle compté : aucune statistique";
+        case alerte_un_cercle: return "un seul cercle : variance, indices et tests non définis";
+        case alerte_moyenne_nulle:
+            return "moyenne nulle : indices rapportés à la moyenne et ajustement à Poisson non définis";
+        case alerte_moins_de_deux_objets: return "moins de deux objets : indices de Green et de Morisita non définis";
+        case alerte_variance_egale_moyenne: return "variance égale à la moyenne : k de la binomiale négative non défini";
+        case alerte_poisson_classes:
+            return "moins de trois classes d'au moins 5 cercles attendus : ajustement à Poisson non testé";
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- text
+
+void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
+    std::fprintf(f, "Fichier : %s\n", nom);
+    if (r.ed == edition::cercles)
+        std::fprintf(f, "  Édition : cercles (vorande10), diamètre %d cm\n", r.diametre);
+    else
+        std::fputs("  Édition : grille (vorande02)\n", f);
+    std::fprintf(f, "  Dimensions : %d colonne%s × %d ligne%s\n", r.colonnes, r.colonnes > 1 ? "s" : "", r.lignes,
+                 r.lignes > 1 ? "s" : "");
+    ecrit_negatifs_texte(f, r);
+    std::fprintf(f, "  Cercles n : %lld    Total N : %lld\n", static_cast<long long>(s.n),
+                 static_cast<long long>(s.total));
+    std::fprintf(f, "  Moyenne m : %s    Variance s² (n − 1) : %s\n", fr(s.moyenne), fr(s.variance));
+
+    std::fputs("\n  Distribution        objets   cercles   attendus (Poisson)\n", f);
+    for (int v = 0; v <= r.plus_grand; ++v) {
+        const bool poisson = s.moyenne && *s.moyenne > 0;
+        std::fprintf(f, "                    %7d%s %9d   %s\n", v, v == r.plus_grand && v > 0 && poisson ? "+" : " ",
+                     r.effectifs[static_cast<std::size_t>(v)],
+                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]) : "");
+    }
+    std::fputc('\n', f);
+
+    char t[128];
+    ligne(f, "Indice de dispersion s²/m", s.indice_dispersion);
+    if (s.khi2_dispersion) {
+        std::snprintf(t, sizeof t, "%s à %d ddl", fr(*s.khi2_dispersion), s.ddl);
+        ligne_alignee(f, "  khi² (n − 1)s²/m", t);
+        ligne(f, "  p agrégée (khi² au moins aussi grand)", s.p_agregee);
+        ligne(f, "  p régulière (khi² au plus aussi grand)", s.p_reguliere);
+    }
+    ligne(f, "Indice de taille des agrégats s²/m − 1", s.taille_agregats);
+    ligne(f, "Indice de Green (s²/m − 1)/(N − 1)", s.green);
+    ligne(f, "Encombrement moyen de Lloyd m + s²/m − 1", s.encombrement);
+    ligne(f, "Indice d'agrégation de Lloyd (encombrement/m)", s.agregation);
+    ligne(f, "Indice de Morisita n(Σx² − Σx)/(N² − N)", s.morisita);
+    if (s.khi2_morisita && s.p_morisita) {
+        std::snprintf(t, sizeof t, "%s à %d ddl, p = %s", fr(*s.khi2_morisita), s.ddl, fr(*s.p_morisita));
+        ligne_alignee(f, "  khi² Id(N − 1) + n − N", t);
+    }
+    ligne(f, "Indice de Morisita standardisé (Smith-Gill)", s.morisita_standardise);
+    if (s.khi2_bas && s.morisita_uniforme) {
+        std::snprintf(t, sizeof t, "%s et %s", fr(*s.morisita_uniforme), fr(*s.morisita_agrege));
+        ligne_alignee(f, "  indices uniforme et agrégé Mu, Mc", t);
+        std::snprintf(t, sizeof t, "%s et %s", fr(*s.khi2_bas), fr(*s.khi2_haut));
+        ligne_alignee(f, "  khi² à 2,5 % et 97,5 %", t);
+    }
+    ligne(f, "k de la binomiale négative m²/(s² − m)", s.k_binomiale);
+
+    std::fputs("  Ajustement à la loi de Poisson\n", f);
+    if (s.khi2_poisson) {
+        std::fputs("    classes :", f);
+        for (int i = 0; i < s.classes; ++i) {
+            const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
+            classe(t, sizeof t, c);
+            std::fprintf(f, "%s %s (%lld / %s)", i > 0 ? "," : "", t, static_cast<long long>(c.observe),
+                         fr(c.attendu));
+        }
+        std::fputc('\n', f);
+        std::snprintf(t, sizeof t, "%s à %d ddl, p = %s", fr(*s.khi2_poisson), s.ddl_poisson, fr(s.p_poisson));
+        ligne_alignee(f, "  khi² (observés / attendus)", t);
+    } else {
+        ligne_alignee(f, "  khi²", "non calculable");
+    }
+    std::fprintf(f, "  Verdict (5 %%, indice de dispersion) : %s\n", texte_verdict(s.conclusion));
+    for (alerte a : toutes_alertes)
+        if (s.alertes & a) std::fprintf(f, "  Attention : %s.\n", texte_alerte(a));
+    std::fputc('\n', f);
+}
+
+// ---------------------------------------------------------------- CSV
+
+namespace {
+
+// A field between quotes, quotes doubled.
+void champ_csv(std::FILE* f, const char* t) {
+    std::fputc('"', f);
+    for (; *t != '\0'; ++t) {
+        if (*t == '"') std::fputc('"', f);
+        std::fputc(*t, f);
+    }
+    std::fputc('"', f);
+}
+
+void nombre_csv(std::FILE* f, const std::optional<double>& v) {
+    std::fputc(',', f);
+    if (v) std::fprintf(f, "%.10g", *v);
+}
+
+void entier_csv(std::FILE* f, long long v) { std::fprintf(f, ",%lld", v); }
+
+}  // namespace
+
+void ecrit_entete_csv(std::FILE* f) {
+    std::fputs(
+        "fichier,edition,diametre,colonnes,lignes,n,total,moyenne,variance,distribution,"
+        "indice_dispersion,khi2_dispersion,ddl,p_agregee,p_reguliere,taille_agregats,green,"
+        "encombrement_lloyd,agregation_lloyd,morisita,khi2_morisita,p_morisita,morisita_uniforme,"
+        "morisita_agrege,khi2_2_5,khi2_97_5,morisita_standardise,k_binomiale_negative,"
+        "khi2_poisson,ddl_poisson,p_poisson,verdict,negatifs,cellules_negatives,alertes\r\n",
+        f);
+}
+
+void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
+    champ_csv(f, nom);
+    std::fprintf(f, ",%s,", nom_edition(r.ed));
+    if (r.ed == edition::cercles) std::fprintf(f, "%d", r.diametre);
+    entier_csv(f, r.colonnes);
+    entier_csv(f, r.lignes);
+    entier_csv(f, s.n);
+    entier_csv(f, s.total);
+    nombre_csv(f, s.moyenne);
+    nombre_csv(f, s.variance);
+    std::fputc(',', f);
+    for (int v = 0; v <= r.plus_grand; ++v)
+        std::fprintf(f, v > 0 ? " %d" : "%d", r.effectifs[static_cast<std::size_t>(v)]);
+    nombre_csv(f, s.indice_dispersion);
+    nombre_csv(f, s.khi2_dispersion);
+    std::fputc(',', f);
+    if (s.n > 1) std::fprintf(f, "%d", s.ddl);
+    nombre_csv(f, s.p_agregee);
+    nombre_csv(f, s.p_reguliere);
+    nombre_csv(f, s.taille_agregats);
+    nombre_csv(f, s.green);
+    nombre_csv(f, s.encombrement);
+    nombre_csv(f, s.agregation);
+    nombre_csv(f, s.morisita);
+    nombre_csv(f, s.khi2_morisita);
+    nombre_csv(f, s.p_morisita);
+    nombre_csv(f, s.morisita_uniforme);
+    nombre_csv(f, s.morisita_agrege);
+    nombre_csv(f, s.khi2_bas);
+    nombre_csv(f, s.khi2_haut);
+    nombre_csv(f, s.morisita_standardise);
+    nombre_csv(f, s.k_binomiale);
+    nombre_csv(f, s.khi2_poisson);
+    std::fputc(',', f);
+    if (s.khi2_poisson) std::fprintf(f, "%d", s.ddl_poisson);
+    nombre_csv(f, s.p_poisson);
+    std::fprintf(f, ",%s,%d,", texte_verdict(s.conclusion), r.negatifs);
+    const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
+    for (int i = 0; i < nommes; ++i) {
+        const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
+        std::fprintf(f, "%sL%dC%d=%d", i > 0 ? " " : "", c.ligne, c.colonne, c.valeur);
+    }
+    std::fputc(',', f);
+    char alertes[512] = "";
+    for (alerte a : toutes_alertes)
+        if (s.alertes & a) {
+            if (alertes[0] != '\0') std::strncat(alertes, " ; ", sizeof alertes - std::strlen(alertes) - 1);
+            std::strncat(alertes, texte_alerte(a), sizeof alertes - std::strlen(alertes) - 1);
+        }
+    champ_csv(f, alertes);
+    std::fputs("\r\n", f);
+}
+
+// ---------------------------------------------------------------- JSON
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json valeur(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
+
+}  // namespace
+
+void ouvre_json(std::FILE* f) { std::fputc('[', f); }
+
+void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s, bool premier) {
+    json o;
+    o["fichier"] = nom;
+    o["edition"] = nom_edition(r.ed);
+    o["diametre"] = r.ed == edition::cercles ? json(r.diametre) : json(nullptr);
+    o["colonnes"] = r.colonnes;
+    o["lignes"] = r.lignes;
+    o["n"] = s.n;
+    o["total"] = s.total;
+    o["moyenne"] = valeur(s.moyenne);
+    o["variance"] = valeur(s.variance);
+    json distribution = json::array(), attendus = json::array();
+    const bool poisson = s.moyenne && *s.moyenne > 0;
+    for (int v = 0; v <= r.plus_grand; ++v) {
+        distribution.push_back(r.effectifs[static_cast<std::size_t>(v)]);
+        if (poisson) attendus.push_back(s.attendus[static_cast<std::size_t>(v)]);
+    }
+    o["distribution"] = distribution;
+    o["indice_dispersion"] = valeur(s.indice_dispersion);
+    o["khi2_dispersion"] = valeur(s.khi2_dispersion);
+    o["ddl"] = s.n > 1 ? json(s.ddl) : json(nullptr);
+    o["p_agregee"] = valeur(s.p_agregee);
+    o["p_reguliere"] = valeur(s.p_reguliere);
+    o["taille_agregats"] = valeur(s.taille_agregats);
+    o["green"] = valeur(s.green);
+    o["encombrement_lloyd"] = valeur(s.encombrement);
+    o["agregation_lloyd"] = valeur(s.agregation);
+    o["morisita"] = valeur(s.morisita);
+    o["khi2_morisita"] = valeur(s.khi2_morisita);
+    o["p_morisita"] = valeur(s.p_morisita);
+    o["morisita_uniforme"] = valeur(s.morisita_uniforme);
+    o["morisita_agrege"] = valeur(s.morisita_agrege);
+    o["khi2_2_5"] = valeur(s.khi2_bas);
+    o["khi2_97_5"] = valeur(s.khi2_haut);
+    o["morisita_standardise"] = valeur(s.morisita_standardise);
+    o["k_binomiale_negative"] = valeur(s.k_binomiale);
+    json classes = json::array();
+    if (s.khi2_poisson)
+        for (int i = 0; i < s.classes; ++i) {
+            const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
+            classes.push_back({{"de", c.debut},
+                               {"a", c.fin < 0 ? json(nullptr) : json(c.fin)},
+                               {"observes", c.observe},
+                               {"attendus", c.attendu}});
+        }
+    o["poisson"] = {{"attendus", attendus},
+                    {"classes", classes},
+                    {"khi2", valeur(s.khi2_poisson)},
+                    {"ddl", s.khi2_poisson ? json(s.ddl_poisson) : json(nullptr)},
+                    {"p", valeur(s.p_poisson)}};
+    o["verdict"] = texte_verdict(s.conclusion);
+    json negatifs = json::array();
+    const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
+    for (int i = 0; i < nommes; ++i) {
+        const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
+        negatifs.push_back({{"ligne", c.ligne}, {"colonne", c.colonne}, {"valeur", c.valeur}});
+    }
+    o["negatifs"] = r.negatifs;
+    o["cellules_negatives"] = negatifs;
+    json alertes = json::array();
+    for (alerte a : toutes_alertes)
+        if (s.alertes & a) alertes.push_back(texte_alerte(a));
+    o["alertes"] = alertes;
+    // A file name need not be UTF-8; JSON must be.
+    // One object per line, so that thousands of files stay readable.
+    const std::string texte = o.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::fputs(premier ? "\n" : ",\n", f);
+    std::fputs(texte.c_str(), f);
+}
+
+void ferme_json(std::FILE* f, bool vide) { std::fputs(vide ? "]\n" : "\n]\n", f); }

@@ -1,0 +1,29 @@
+// The report of one count file, in each of its three forms.
+#pragma once
+
+#include <cstdio>
+
+#include "rapport/releve.h"
+#include "rapport/statistiques.h"
+
+// French text, for reading: decimal commas.
+void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s);
+
+// One row per file for a spreadsheet (RFC 4180, decimal points); an
+// undefined statistic is an empty field.
+void ecrit_entete_csv(std::FILE* f);
+void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s);
+
+// One JSON object per file, in one array: ouvre, then each object, then
+// ferme. Each object starts with its own separator: "\n" for the array's
+// first, ",\n" after; `vide` when no object was written.
+void ouvre_json(std::FILE* f);
+void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s, bool premier);
+void ferme_json(std::FILE* f, bool vide);
+
+// French words of the report, shared by its forms and the picture.
+const char* texte_verdict(verdict v);
+const char* texte_alerte(alerte a);
+inline constexpr alerte toutes_alertes[] = {alerte_aucun_cercle,         alerte_un_cercle,
+                                             alerte_moyenne_nulle,        alerte_moins_de_deux_objets,
+                                             alerte_variance_egale_moyenne, alerte_poisson_classes};

@@ -1,0 +1,180 @@
+#include "rapport/statistiques.h"
+
+#include <algorithm>
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+#include <cmath>
+
+namespace {
+
+// A value Boost.Math cannot give comes back as NaN or infinity, never as
+// an exception: the statistic is then left out like any undefined one.
+using namespace boost::math::policies;
+using sans_exception = policy<domain_error<errno_on_error>, pole_error<errno_on_error>,
+                              overflow_error<errno_on_error>, evaluation_error<errno_on_error>>;
+using loi_khi2 = boost::math::chi_squared_distribution<double, sans_exception>;
+
+constexpr double attendu_min = 5.0;  // the fit's classes are pooled up to it
+constexpr double seuil = 0.05;       // of the verdict, split between both tails
+
+// Pools the classes of the Poisson fit from the smallest count up: a class
+// closes once its expected number reaches attendu_min; what is left at
+// the end joins the last class closed.
+void regroupe(const int32_t* effectifs, statistiques& s) {
+    s.classes = 0;
+    int debut = 0;
+    int64_t observe = 0;
+    double attendu = 0;
+    for (int v = 0; v <= s.plus_grand; ++v) {
+        observe += effectifs[v];
+        attendu += s.attendus[static_cast<std::size_t>(v)];
+        const bool derniere = v == s.plus_grand;
+        if (attendu >= attendu_min || derniere) {
+            classe_poisson c{debut, derniere ? -1 : v, observe, attendu};
+            if (attendu < attendu_min && s.classes > 0) {
+                classe_poisson& precedente = s.classes_poisson[static_cast<std::size_t>(s.classes - 1)];
+                precedente.fin = -1;
+                precedente.observe += observe;
+                precedente.attendu += attendu;
+            } else {
+                s.classes_poisson[static_cast<std::size_t>(s.classes++)] = c;
+            }
+            debut = v + 1;
+            observe = 0;
+            attendu = 0;
+        }
+    }
+}
+
+void ajuste_poisson(const int32_t* effectifs, statistiques& s) {
+    const double m = *s.moyenne, log_m = std::log(m);
+    const auto n = static_cast<double>(s.n);
+    // P(X = v) in logarithms, which neither overflow nor underflow to a NaN.
+    double somme = 0;
+    for (int v = 0; v < s.plus_grand; ++v) {
+        const double e = n * std::exp(-m + v * log_m - std::lgamma(v + 1.0));
+        s.attendus[static_cast<std::size_t>(v)] = e;
+        somme += e;
+    }
+    // The last count takes the whole tail, P(X ≥ H) = P(H, m), so that the
+    // expected numbers add up to n.
+    double queue = s.plus_grand == 0 ? 1 : boost::math::gamma_p(static_cast<double>(s.plus_grand), m, sans_exception());
+    if (!std::isfinite(queue)) queue = std::max(0.0, 1 - somme / n);
+    s.attendus[static_cast<std::size_t>(s.plus_grand)] = n * queue;
+    regroupe(effectifs, s);
+    s.ddl_poisson = s.classes - 2;  // the mean is estimated from the counts
+    if (s.ddl_poisson < 1) {
+        s.alertes |= alerte_poisson_classes;
+        return;
+    }
+    double khi2 = 0;
+    for (int i = 0; i < s.classes; ++i) {
+        const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
+        const double ecart = static_cast<double>(c.observe) - c.attendu;
+        khi2 += ecart * ecart / c.attendu;
+    }
+    s.khi2_poisson = khi2;
+    s.p_poisson = cdf(complement(loi_khi2(s.ddl_poisson), khi2));
+}
+
+// Standardized Morisita index of Smith-Gill: Id rescaled to −1..1, with
+// ±0.5 at the 2.5 % and 97.5 % limits of the chi-square.
+void morisita_standardise(statistiques& s) {
+    const double id = *s.morisita, n = static_cast<double>(s.n), total = static_cast<double>(s.total);
+    const double mu = (*s.khi2_bas - n + total) / (total - 1);
+    const double mc = (*s.khi2_haut - n + total) / (total - 1);
+    s.morisita_uniforme = mu;
+    s.morisita_agrege = mc;
+    if (id >= mc && mc > 1) {
+        if (n - mc > 0) s.morisita_standardise = 0.5 + 0.5 * (id - mc) / (n - mc);
+    } else if (mc > id && id >= 1) {
+        s.morisita_standardise = 0.5 * (id - 1) / (mc - 1);
+    } else if (1 > id && id > mu) {
+        s.morisita_standardise = -0.5 * (id - 1) / (mu - 1);
+    } else if (1 > mu && mu > id) {
+        s.morisita_standardise = -0.5 + 0.5 * (id - mu) / mu;
+    } else if (id == mu && mu < 1) {  // on the limit itself
+        s.morisita_standardise = -0.5;
+    }
+}
+
+}  // namespace
+
+void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques& s) {
+    // Of the tables, only the slots in use are written and read.
+    static_cast<statistiques_fixes&>(s) = statistiques_fixes{};
+    s.plus_grand = plus_grand;
+    for (int v = 0; v <= plus_grand; ++v) {
+        const int64_t f = effectifs[v];
+        s.n += f;
+        s.total += f * v;
+        s.somme_carres += f * v * v;
+    }
+    if (s.n == 0) {
+        s.alertes = alerte_aucun_cercle;
+        return;
+    }
+    const int64_t n = s.n, total = s.total;
+    const double m = static_cast<double>(total) / static_cast<double>(n);
+    s.moyenne = m;
+    s.ddl = static_cast<int>(n - 1);
+    if (n == 1) s.alertes |= alerte_un_cercle;
+    if (total == 0) s.alertes |= alerte_moyenne_nulle;
+    if (total <= 1) s.alertes |= alerte_moins_de_deux_objets;
+
+    // (n − 1)s² = Σx² − N²/n; n(n − 1)s² in integers, exact (n ≤ 20000,
+    // counts below 32768).
+    const int64_t ecarts_n = n * s.somme_carres - total * total;
+    if (n > 1) {
+        s.variance = static_cast<double>(ecarts_n) / static_cast<double>(n * (n - 1));
+        // s² = m exactly when n(Σx² − N²/n) equals N(n − 1).
+        if (ecarts_n == total * (n - 1)) s.alertes |= alerte_variance_egale_moyenne;
+    }
+    if (total > 1) {
+        s.morisita = static_cast<double>(n) * static_cast<double>(s.somme_carres - total) /
+                     static_cast<double>(total * total - total);
+        s.khi2_morisita = *s.morisita * static_cast<double>(total - 1) + static_cast<double>(n - total);
+    }
+    if (n > 1) {
+        const loi_khi2 loi(static_cast<double>(n - 1));
+        // Surveys of one layout share their degrees of freedom: the limits
+        // of the last ones serve again.
+        static int64_t ddl_limites = -1;
+        static double bas = 0, haut = 0;
+        if (ddl_limites != n - 1) {
+            bas = quantile(loi, seuil / 2);
+            haut = quantile(loi, 1 - seuil / 2);
+            ddl_limites = n - 1;
+        }
+        s.khi2_bas = bas;
+        s.khi2_haut = haut;
+        if (s.khi2_morisita) {
+            s.p_morisita = cdf(complement(loi, std::max(0.0, *s.khi2_morisita)));
+            morisita_standardise(s);
+        }
+        if (total > 0) {
+            const double id = *s.variance / m;
+            s.indice_dispersion = id;
+            // Σ(x − m)²/m, from the integers.
+            const double khi2 = static_cast<double>(ecarts_n) / static_cast<double>(total);
+            s.khi2_dispersion = khi2;
+            s.p_agregee = cdf(complement(loi, khi2));
+            s.p_reguliere = cdf(loi, khi2);
+            s.taille_agregats = id - 1;
+            s.encombrement = m + id - 1;
+            s.agregation = *s.encombrement / m;
+            if (total > 1) s.green = (id - 1) / static_cast<double>(total - 1);
+            if (!(s.alertes & alerte_variance_egale_moyenne)) s.k_binomiale = m * m / (*s.variance - m);
+            s.conclusion = *s.p_agregee < seuil / 2     ? verdict::agregee
+                           : *s.p_reguliere < seuil / 2 ? verdict::reguliere
+                                                        : verdict::aleatoire;
+        }
+    }
+    if (total > 0) ajuste_poisson(effectifs, s);
+    for (auto* v : {&s.moyenne, &s.variance, &s.indice_dispersion, &s.khi2_dispersion, &s.p_agregee,
+                    &s.p_reguliere, &s.taille_agregats, &s.green, &s.encombrement, &s.agregation, &s.morisita,
+                    &s.khi2_morisita, &s.p_morisita, &s.khi2_bas, &s.khi2_haut, &s.morisita_uniforme,
+                    &s.morisita_agrege, &s.morisita_standardise, &s.k_binomiale, &s.khi2_poisson, &s.p_poisson})
+        if (*v && !std::isfinite(**v)) v->reset();
+    if (!s.p_agregee || !s.p_reguliere) s.conclusion = verdict::indetermine;
+}

@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""vorande-rapport from the command line, and on a terminal in tmux.
+
+Usage: rapport_tmux.py VORANDE-RAPPORT ECRIT_RELEVE_GRILLE ECRIT_RELEVE_CERCLES CASE
+CASE: options, sortie_sans_terminal, parallele, terminal.
+
+The count files are written by each edition's own writer (ecriture_disc),
+through the two small ecrit_releve programs; the report's CSV is checked
+against statistics computed here from the same counts.
+"""
+import csv
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+DELAI = 30.0  # s, deadline of every wait
+ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", TERM="xterm-256color")
+ENV.pop("TMUX", None)
+
+
+class Echec(Exception):
+    pass
+
+
+def verifie(condition, quoi):
+    if not condition:
+        raise Echec(quoi)
+
+
+class Releves:
+    """A directory of count files, each with the counts it was written from."""
+
+    def __init__(self, rep, grille, cercles):
+        self.rep, self.grille, self.cercles = rep, grille, cercles
+        self.comptes = {}  # path -> (edition, diameter, columns, lines, counts)
+
+    def ecrit(self, nom, lignes, diametre=None):
+        chemin = os.path.join(self.rep, nom)
+        colonnes = len(lignes[0])
+        plats = [str(v) for ligne in lignes for v in ligne]
+        if diametre is None:
+            args = [self.grille, chemin, str(colonnes), str(len(lignes))] + plats
+        else:
+            args = [self.cercles, chemin, str(diametre), str(colonnes), str(len(lignes))] + plats
+        r = subprocess.run(args, capture_output=True, text=True)
+        verifie(r.returncode == 0, f"writing {nom}: {r.stderr}")
+        self.comptes[chemin] = ("cercles" if diametre else "grille", diametre, colonnes, len(lignes), lignes)
+        return chemin
+
+    def jeu(self, nombre):
+        """`nombre` files of both editions, some with negative counts."""
+        hasard = random.Random(12)
+        for i in range(nombre):
+            if i % 3 == 0:
+                lignes = [[hasard.choice([0, 0, 1, 2, 5]) for _ in range(9)] for _ in range(11)]
+                self.ecrit(f"cercles25_{i:02}.txt", lignes, 25)
+            elif i % 3 == 1:
+                lignes = [[hasard.randint(0, 4) for _ in range(5)] for _ in range(5)]
+                if i == 4:
+                    lignes[2][3] = -2  # a data-entry error
+                self.ecrit(f"cercles50_{i:02}.txt", lignes, 50)
+            else:
+                colonnes, nlignes = hasard.randint(3, 30), hasard.randint(2, 40)
+                lignes = [[hasard.randint(0, 6) for _ in range(colonnes)] for _ in range(nlignes)]
+                self.ecrit(f"grille_{i:02}.txt", lignes)
+
+
+def attendu(edition, diametre, colonnes, lignes, comptes):
+    """What the CSV must hold, computed from the counts themselves."""
+    x = [v for ligne in comptes for v in ligne if v >= 0]
+    n, total = len(x), sum(x)
+    m = total / n
+    s2 = sum((v - m) ** 2 for v in x) / (n - 1)
+    distribution = [x.count(v) for v in range(max(x) + 1)]
+    somme_carres = sum(v * v for v in x)
+    return {
+        "edition": edition, "diametre": str(diametre or ""), "colonnes": str(colonnes), "lignes": str(lignes),
+        "n": str(n), "total": str(total), "distribution": " ".join(map(str, distribution)),
+        "negatifs": str(sum(1 for ligne in comptes for v in ligne if v < 0)),
+        "moyenne": m, "variance": s2, "indice_dispersion": s2 / m,
+        "morisita": n * (somme_carres - total) / (total * total - total),
+        "k_binomiale_negative": m * m / (s2 - m),
+    }
+
+
+def verifie_csv(texte, releves):
+    lignes = list(csv.DictReader(texte.splitlines()))
+    verifie(len(lignes) == len(releves.comptes), f"{len(lignes)} CSV rows for {len(releves.comptes)} files")
+    for ligne in lignes:
+        a = attendu(*releves.comptes[os.path.join(releves.rep, ligne["fichier"])])
+        for cle, valeur in a.items():
+            if isinstance(valeur, float):
+                verifie(abs(float(ligne[cle]) - valeur) <= 1e-8 * max(1, abs(valeur)),
+                        f"{ligne['fichier']}: {cle} = {ligne[cle]}, expected {valeur}")
+            else:
+                verifie(ligne[cle] == valeur, f"{ligne['fichier']}: {cle} = {ligne[cle]!r}, expected {valeur!r}")
+        verifie(ligne["verdict"] in ("aléatoire", "agrégée", "régulière"), f"verdict {ligne['verdict']}")
+
+
+def lance(rapport, *args):
+    return subprocess.run([rapport, *args], capture_output=True, env=ENV, timeout=DELAI)
+
+
+def cas_options(rapport, releves):
+    releves.jeu(3)
+    fichiers = sorted(releves.comptes)
+    r = lance(rapport, "--help")
+    aide = r.stdout.decode()
+    verifie(r.returncode == 0, f"--help status {r.returncode}")
+    for t in ("Utilisation", "--format", "--graphique", "--version", "Statut de sortie"):
+        verifie(t in aide, f"--help lacks {t!r}:\n{aide}")
+    r = lance(rapport, "-V")
+    verifie(r.returncode == 0 and r.stdout.decode().startswith("vorande-rapport "), f"-V: {r}")
+    # Usage errors: status 2, a French reason and the way to the help.
+    for args, raison in (((), "aucun fichier de relevé donné"),
+                         (("--format", "xml", fichiers[0]), "forme inconnue : xml (texte, csv ou json)"),
+                         (("-j", "abc", fichiers[0]), "nombre de processus refusé : abc (de 1 à 64)"),
+                         (("--travaux=65", fichiers[0]), "nombre de processus refusé : 65 (de 1 à 64)"),
+                         (("--inconnue", fichiers[0]), "argument inattendu"),
+                         (("-g", "image.jpg", fichiers[0]), "image sans extension .svg ni .png"),
+                         (("-f",), "valeur manquante après --format")):
+        r = lance(rapport, *args)
+        erreur = r.stderr.decode()
+        verifie(r.returncode == 2, f"{args}: status {r.returncode}")
+        verifie(raison in erreur and "Essayez « vorande-rapport --help »" in erreur, f"{args}: {erreur}")
+        verifie(r.stdout == b"", f"{args}: wrote {r.stdout!r}")
+    # A file that cannot be read: status 1, its reason, the others analysed.
+    mauvais = os.path.join(releves.rep, "mauvais.txt")
+    with open(mauvais, "w") as f:
+        f.write("3 2\n1 2 x\n")
+    absent = os.path.join(releves.rep, "absent.txt")
+    r = lance(rapport, "--format=json", fichiers[0], mauvais, absent, fichiers[1])
+    verifie(r.returncode == 1, f"status {r.returncode}")
+    erreur = r.stderr.decode().splitlines()
+    verifie(erreur == [f"vorande-rapport: {mauvais}: Ligne 2 : nombre attendu",
+                       f"vorande-rapport: {absent}: Fichier introuvable"], f"stderr {erreur}")
+    objets = json.loads(r.stdout)
+    verifie([o["fichier"] for o in objets] == [fichiers[0], fichiers[1]], f"JSON {objets}")
+    for o in objets:
+        a = attendu(*releves.comptes[o["fichier"]])
+        verifie(abs(o["moyenne"] - a["moyenne"]) < 1e-12 and o["n"] == int(a["n"]), f"JSON {o}")
+    # Text by default; a name starting with a dash after --.
+    tiret = os.path.join(releves.rep, "-tiret.txt")
+    shutil.copy(fichiers[0], tiret)
+    r = lance(rapport, "--", tiret)
+    texte = r.stdout.decode()
+    verifie(r.returncode == 0 and f"Fichier : {tiret}" in texte and "Verdict (5 %" in texte, texte)
+    # Pictures: one per file, numbered, when there are several.
+    image = os.path.join(releves.rep, "distribution.png")
+    r = lance(rapport, "-f", "csv", "-g", image, fichiers[0], mauvais, fichiers[2])
+    verifie(r.returncode == 1, f"status {r.returncode} {r.stderr}")
+    for rang in (1, 3):
+        with open(os.path.join(releves.rep, f"distribution-{rang}.png"), "rb") as f:
+            verifie(f.read(8) == b"\x89PNG\r\n\x1a\n", f"distribution-{rang}.png")
+    verifie(not os.path.exists(os.path.join(releves.rep, "distribution-2.png")), "a picture of the bad file")
+    svg = os.path.join(releves.rep, "une.svg")
+    r = lance(rapport, "--graphique", svg, fichiers[0])
+    verifie(r.returncode == 0 and open(svg).read().find("<svg") >= 0, f"{svg}: {r.stderr}")
+    r = lance(rapport, "-g", os.path.join(releves.rep, "absent", "d.svg"), fichiers[0])
+    verifie(r.returncode == 1 and b"criture de l'image impossible" in r.stderr, f"unwritable picture: {r}")
+
+
+def cas_sortie_sans_terminal(rapport, releves):
+    releves.jeu(15)
+    r = lance(rapport, "--format", "csv", *sorted(releves.comptes))
+    verifie(r.returncode == 0, f"status {r.returncode}: {r.stderr}")
+    verifie(r.stderr == b"", f"progress written to a pipe: {r.stderr!r}")
+    verifie_csv(r.stdout.decode(), releves)
+
+
+def cas_parallele(rapport, releves):
+    """Shares of the files in several processes: the same report as one."""
+    releves.jeu(80)
+    mauvais = os.path.join(releves.rep, "grille_40b.txt")  # among the files, in name order
+    with open(mauvais, "w") as f:
+        f.write("2 2\n1 1 1\n")
+    fichiers = sorted(releves.comptes) + [mauvais]
+    fichiers.sort()
+    for forme in ("texte", "csv", "json"):
+        un = lance(rapport, "-f", forme, "-j", "1", *fichiers)
+        verifie(un.returncode == 1, f"{forme}: status {un.returncode}")
+        verifie(un.stderr.decode() == f"vorande-rapport: {mauvais}: Ligne 3 : fichier incomplet\n",
+                f"{forme}: {un.stderr}")
+        for args in (("-j", "3"), ("--travaux=7",), ()):
+            plusieurs = lance(rapport, "-f", forme, *args, *fichiers)
+            verifie((plusieurs.returncode, plusieurs.stdout, plusieurs.stderr) == (un.returncode, un.stdout, un.stderr),
+                    f"{forme} {args}: differs from one process")
+        if forme == "json":
+            verifie(len(json.loads(un.stdout)) == 80, "JSON objects")
+        if forme == "csv":
+            verifie_csv(un.stdout.decode(), releves)
+    r = lance(rapport, "-j", "0", fichiers[0])
+    verifie(r.returncode == 2, f"-j 0: status {r.returncode}")
+
+
+def cas_terminal(rapport, releves):
+    releves.jeu(12)
+    mauvais = os.path.join(releves.rep, "mauvais.txt")
+    with open(mauvais, "w") as f:
+        f.write("Parcelle 12\n3 2\n")
+    sortie = os.path.join(releves.rep, "rapport.csv")
+    # A second set, for several processes: the bar counts their files.
+    lot = Releves(os.path.join(releves.rep, "lot"), releves.grille, releves.cercles)
+    os.mkdir(lot.rep)
+    lot.jeu(70)
+    socket = os.path.join(releves.rep, "tmux.socket")
+    script = (f"cd '{releves.rep}' && '{rapport}' --format csv *.txt > '{sortie}'; echo \"STATUS=$?\"; "
+              f"'{rapport}' cercles25_00.txt cercles50_01.txt grille_02.txt cercles25_03.txt cercles50_04.txt "
+              f"grille_05.txt cercles25_06.txt cercles50_07.txt grille_08.txt cercles25_09.txt > /dev/null; "
+              f"echo \"STATUS2=$?\"; '{rapport}' -f csv -j 4 lot/*.txt > lot.csv; echo \"STATUS3=$?\"; exec sleep 600")
+
+    def tmux(*args):
+        r = subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", *args], env=ENV, capture_output=True,
+                           text=True, timeout=DELAI)
+        verifie(r.returncode == 0, f"tmux {args}: {r.stderr}")
+        return r.stdout
+
+    tmux("new-session", "-d", "-x", "100", "-y", "30", "bash", "--norc", "-c", script)
+    try:
+        fin = time.monotonic() + DELAI
+        while "STATUS3=" not in (ecran := tmux("capture-pane", "-p")):
+            verifie(time.monotonic() < fin, f"the report did not end; the pane shows:\n{ecran}")
+            time.sleep(0.05)
+        lignes = [l.rstrip() for l in ecran.splitlines()]
+        verifie("STATUS=1" in lignes and "STATUS2=0" in lignes and "STATUS3=0" in lignes, f"statuses:\n{ecran}")
+        # The reason on its own line, the bar wiped before it, then complete.
+        verifie(f"vorande-rapport: mauvais.txt: Ligne 1 : ni grille ni cercles" in lignes, f"reason:\n{ecran}")
+        verifie("[" + "#" * 40 + "] 13/13 fichiers" in lignes, f"finished bar:\n{ecran}")
+        verifie("[" + "#" * 40 + "] 10/10 fichiers" in lignes, f"second bar:\n{ecran}")
+        verifie("[" + "#" * 40 + "] 70/70 fichiers" in lignes, f"bar of four processes:\n{ecran}")
+    finally:
+        subprocess.run(["tmux", "-S", socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
+        if os.path.exists(socket):
+            os.unlink(socket)
+    with open(sortie, encoding="utf-8") as f:
+        verifie_csv(f.read(), releves)
+    with open(os.path.join(releves.rep, "lot.csv"), encoding="utf-8") as f:
+        verifie_csv(f.read().replace("lot/", ""), lot)
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    rapport, grille, cercles = map(os.path.abspath, sys.argv[1:4])
+    cas = sys.argv[4]
+    rep = tempfile.mkdtemp(prefix="rapport-e2e-")
+    try:
+        {"options": cas_options, "sortie_sans_terminal": cas_sortie_sans_terminal,
+         "parallele": cas_parallele, "terminal": cas_terminal}[cas](rapport, Releves(rep, grille, cercles))
+    except Echec as e:
+        print(f"FAILED {cas}: {e}")
+        sys.exit(1)
+    finally:
+        shutil.rmtree(rep, ignore_errors=True)
+    print(f"ok {cas}")
+
+
+if __name__ == "__main__":
+    main()

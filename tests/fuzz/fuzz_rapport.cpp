@@ -1,0 +1,51 @@
+// libFuzzer target of vorande-rapport's read path: any bytes as a count
+// file, told apart by edition, read by that edition's reader, then every
+// statistic and the three outputs. A crash, an exception or a NaN in a
+// given statistic fails.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "rapport/releve.h"
+#include "rapport/sortie.h"
+#include "rapport/statistiques.h"
+
+namespace {
+
+char chemin[64];
+releve r;
+statistiques s;
+
+void verifie(const std::optional<double>& v) {
+    if (v && !std::isfinite(*v)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t n) {
+    if (chemin[0] == '\0') std::snprintf(chemin, sizeof chemin, "fuzz-rapport-%d.txt", static_cast<int>(getpid()));
+    std::FILE* f = std::fopen(chemin, "wb");
+    if (f == nullptr) return 0;
+    std::fwrite(octets, 1, n, f);
+    std::fclose(f);
+    echec_lecture e{};
+    if (!lit_releve(chemin, r, e)) {
+        if (e.message[0] == '\0') std::abort();  // every refusal has its reason
+        return 0;
+    }
+    calcule_statistiques(r.effectifs.data(), r.plus_grand, s);
+    for (const auto* v : {&s.moyenne, &s.variance, &s.indice_dispersion, &s.khi2_dispersion, &s.p_agregee,
+                          &s.p_reguliere, &s.green, &s.encombrement, &s.agregation, &s.morisita, &s.khi2_morisita,
+                          &s.p_morisita, &s.morisita_standardise, &s.k_binomiale, &s.khi2_poisson, &s.p_poisson})
+        verifie(*v);
+    std::FILE* nul = std::fopen("/dev/null", "w");
+    ecrit_texte(nul, chemin, r, s);
+    ecrit_ligne_csv(nul, chemin, r, s);
+    ecrit_objet_json(nul, chemin, r, s, true);
+    std::fclose(nul);
+    return 0;
+}

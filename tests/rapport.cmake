@@ -1,0 +1,46 @@
+# vorande-rapport: its statistics, its reading of both editions' files,
+# its outputs; the real program from the command line and in tmux; the
+# install of the three programs with their man pages.
+add_executable(tests_rapport rapport_statistiques_test.cpp rapport_lecture_test.cpp rapport_sortie_test.cpp)
+target_link_libraries(tests_rapport PRIVATE rapport GTest::gtest_main)
+target_compile_definitions(tests_rapport PRIVATE VORANDE_TMP_TESTS="${CMAKE_CURRENT_BINARY_DIR}/tmp")
+gtest_discover_tests(tests_rapport)
+
+# Count files written by each edition's own writer, for the end-to-end run.
+foreach(edition grille cercles)
+  add_executable(ecrit_releve_${edition} rapport_ecrit_releve.cpp)
+  target_link_libraries(ecrit_releve_${edition} PRIVATE donnees_${edition})
+endforeach()
+
+find_package(Python3 COMPONENTS Interpreter)
+find_program(TMUX_POUR_RAPPORT tmux)
+if(Python3_Interpreter_FOUND)
+  set(cas_rapport options sortie_sans_terminal parallele)
+  if(TMUX_POUR_RAPPORT)
+    list(APPEND cas_rapport terminal)
+  endif()
+  foreach(cas IN LISTS cas_rapport)
+    add_test(NAME rapport_e2e_${cas}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_tmux.py
+                     $<TARGET_FILE:vorande-rapport> $<TARGET_FILE:ecrit_releve_grille>
+                     $<TARGET_FILE:ecrit_releve_cercles> ${cas})
+    set_tests_properties(rapport_e2e_${cas} PROPERTIES TIMEOUT 120)
+  endforeach()
+endif()
+
+# Installed into a fresh prefix: the programs and pages that must be there.
+add_test(NAME installation_prefixe
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/installation_test.sh ${CMAKE_BINARY_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/installation $<TARGET_EXISTS:vorande10>)
+
+# The report's read path under libFuzzer (clang); longer when CI is set.
+add_test(NAME fuzz_rapport
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz_rapport.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/fuzz_rapport)
+set_tests_properties(fuzz_rapport PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The Debian package built from this build (CPack), and what it holds.
+add_test(NAME paquet_debian
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/paquet_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/paquet
+                 $<TARGET_EXISTS:vorande10>)
+set_tests_properties(paquet_debian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
