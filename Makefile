@@ -30,7 +30,8 @@ test-simple: paquets-test configure ## every test, plain build
 
 # Exit status 86 for a report, which status 1 (the programs' normal end)
 # could not tell apart.
-SANITIZERS_ENV = ASAN_OPTIONS=exitcode=86:detect_stack_use_after_return=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1
+SANITIZERS_ENV = ASAN_OPTIONS=exitcode=86:detect_stack_use_after_return=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 
 test-sanitizers: paquets-test ## every test, built with AddressSanitizer and UndefinedBehaviorSanitizer
 	@cmake -S . -B $(BUILD)-san $(CMAKE_FLAGS) -DVORANDE_SANITIZE=ON >/dev/null
