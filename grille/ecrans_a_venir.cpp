@@ -2,6 +2,5 @@
 #include "grille/grille.h"
 
 void tri_valeur() {}
-void courbe_graphique() {}
 void attrib() {}
 void traitement_fichier() {}
