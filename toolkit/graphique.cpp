@@ -12,9 +12,13 @@ namespace {
 
 constexpr uint8_t couleur_depart = 15;  // white, until setcolor
 
-void allume(int x, int y) {
+void allume(int x, int y, bool texte = false) {
     if (x < 0 || y < 0 || x >= largeur_graphique || y >= hauteur_graphique) return;
-    graphique.pixels[static_cast<std::size_t>(y * largeur_graphique + x)] = graphique.couleur;
+    const auto i = static_cast<std::size_t>(y * largeur_graphique + x);
+    graphique.pixels[i] = graphique.couleur;
+    const auto bit = static_cast<uint8_t>(0x80 >> (i % 8));
+    graphique.par_texte[i / 8] = static_cast<uint8_t>(texte ? graphique.par_texte[i / 8] | bit
+                                                            : graphique.par_texte[i / 8] & ~bit);
 }
 
 struct message_graphique {
@@ -38,6 +42,7 @@ constexpr texte_ecran message_inconnu = "erreur graphique inconnue";
 void reinitialise_graphique() {
     graphique.pixels.fill(0);
     graphique.textes.fill({});
+    graphique.par_texte.fill(0);
     graphique.couleur = couleur_depart;
     graphique.actif = false;
     graphique.resultat = graphique_ok;
@@ -77,6 +82,7 @@ int getmaxy() { return hauteur_graphique - 1; }
 void cleardevice() {
     graphique.pixels.fill(0);
     graphique.textes.fill({});
+    graphique.par_texte.fill(0);
     ++graphique.generation;
 }
 
@@ -113,7 +119,7 @@ void outtextxy(int x, int y, const char* texte) {
         const std::array<uint8_t, 8>& g = glyphe_8x8(c);
         for (int ligne = 0; ligne < hauteur_glyphe; ++ligne)
             for (int colonne = 0; colonne < largeur_glyphe; ++colonne)
-                if (g[static_cast<std::size_t>(ligne)] & (0x80 >> colonne)) allume(gx + colonne, y + ligne);
+                if (g[static_cast<std::size_t>(ligne)] & (0x80 >> colonne)) allume(gx + colonne, y + ligne, true);
         // The nearest place of the character grid.
         const int tx = (gx + largeur_glyphe / 2) / largeur_glyphe - (gx + largeur_glyphe / 2 < 0 ? 1 : 0);
         const int ty = (y + hauteur_glyphe / 2) / hauteur_glyphe - (y + hauteur_glyphe / 2 < 0 ? 1 : 0);

@@ -44,6 +44,10 @@ inline constexpr int lignes_textes = hauteur_graphique / hauteur_glyphe;    // 6
 struct etat_graphique {
     std::array<uint8_t, largeur_graphique * hauteur_graphique> pixels;  // colour 0–15, row by row
     std::array<caractere_graphique, colonnes_textes * lignes_textes> textes;
+    // One bit a pixel, row by row, bit 7 first: lit last by a character,
+    // so that a presentation writing the characters as text can leave
+    // their pixels out.
+    std::array<uint8_t, largeur_graphique * hauteur_graphique / 8> par_texte;
     uint8_t couleur;       // drawing colour
     bool actif;            // between a successful initgraph and closegraph
     int resultat;          // for graphresult
@@ -57,15 +61,24 @@ inline uint8_t pixel_graphique(int x, int y) {
 }
 
 // A read-only view of an image, for the presentations (tests give them
-// small ones). textes: (largeur / 8) × (hauteur / 8) characters, or nullptr.
+// small ones). textes: (largeur / 8) × (hauteur / 8) characters, and
+// par_texte the pixels they lit (as in etat_graphique), or nullptr.
 struct vue_image {
     const uint8_t* pixels;
     int largeur, hauteur;
-    const caractere_graphique* textes;
+    const caractere_graphique* textes = nullptr;
+    const uint8_t* par_texte = nullptr;
+
+    uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * largeur + x)]; }
+    bool de_texte(int x, int y) const {
+        const auto i = static_cast<std::size_t>(y * largeur + x);
+        return par_texte && (par_texte[i / 8] & (0x80 >> (i % 8)));
+    }
 };
 
 inline vue_image vue_graphique() {
-    return {graphique.pixels.data(), largeur_graphique, hauteur_graphique, graphique.textes.data()};
+    return {graphique.pixels.data(), largeur_graphique, hauteur_graphique, graphique.textes.data(),
+            graphique.par_texte.data()};
 }
 
 // The 8×8 glyph of a character: row by row, bit 7 the leftmost pixel. A
