@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/touches.h"
@@ -200,10 +201,104 @@ const std::vector<cas> cas_decodage = {
     {"CSI coupe par un echap", {"\x1b[1;\x1b[B"}, {touche_bas}},
     {"CSI coupe par un retour", {"\x1b[2\r"}, {touche_entree}},
     {"touches collees", {"\x1bOP\x1b[21;2~q"}, {touche_f1, touche_maj_f10, 0x1071}},
+    // Terminal strings are swallowed whole: none of their bytes is a key.
+    {"OSC fini par BEL", {"\x1b]11;rgb:0000/0000/0000\x07" "7"}, {0x0837}},
+    {"OSC fini par ST", {"\x1b]0;titre 12\x1b\\" "7"}, {0x0837}},
+    {"DCS", {"\x1bP1+r636f=3235\x1b\\" "7"}, {0x0837}},
+    {"APC kitty", {"\x1b_Gi=31;OK\x1b\\" "7"}, {0x0837}},
+    {"PM", {"\x1b^note 12\x1b\\" "7"}, {0x0837}},
+    {"OSC avec UTF-8", {"\x1b]2;\xc3\xa9t\xc3\xa9\x07" "7"}, {0x0837}},
+    {"DCS en morceaux", {"\x1bP", "1+r", "63", "\x1b", "\\7"}, {0x0837}},
+    {"chaines collees", {"\x1b]10;?\x07\x1bP0$r\x1b\\\x1b_G;OK\x1b\\" "12"}, {0x0231, 0x0332}},
+    {"chaine coupee par un retour", {"\x1b]0;12\r" "7"}, {touche_entree, 0x0837}},
+    {"chaine coupee par une sequence", {"\x1bP12\x1b[A"}, {touche_haut}},
+    {"chaine coupee par une pause", {"\x1b]0;12", pause, "7"}, {0x0837}},
+    {"ST coupe par une pause", {"\x1b_G12\x1b", pause, "7"}, {0x0837}},
+    // The same introducers typed as Alt keys: followed by silence or a control byte.
+    {"alt-]", {"\x1b]"}, {touche_alt(']')}},
+    {"alt-P", {"\x1bP"}, {touche_alt('p')}},
+    {"alt-_", {"\x1b_"}, {touche_alt('_')}},
+    {"alt-^ puis entree", {"\x1b^\r"}, {touche_alt('^'), touche_entree}},
+    {"alt-P puis echap", {"\x1bP\x1b"}, {touche_alt('p'), touche_escape}},
+    {"alt-] puis haut", {"\x1b]\x1b[A"}, {touche_alt(']'), touche_haut}},
 };
 
 TEST(DecodeurTouches, TableDesSequences) {
     for (const cas& c : cas_decodage) EXPECT_EQ(hex(decode(c.morceaux)), hex(c.attendu)) << c.nom;
+}
+
+// Answers to queries go apart from the keys, byte for byte; events and
+// keys do not.
+struct cas_reponse {
+    const char* nom;
+    std::string entree;
+    std::string reponses;
+    std::vector<uint16_t> touches;
+};
+
+const std::vector<cas_reponse> cas_reponses = {
+    {"attributs primaires", "\x1b[?62;4;22c", "\x1b[?62;4;22c", {}},
+    {"attributs secondaires", "\x1b[>1;10;0c", "\x1b[>1;10;0c", {}},
+    {"position du curseur", "\x1b[12;40R", "\x1b[12;40R", {}},
+    {"shift-F3, pas une position", "\x1b[1;2R", "", {0x5600}},
+    {"taille en pixels", "\x1b[4;600;800t", "\x1b[4;600;800t", {}},
+    {"etat d'un mode", "\x1b[?2026;2$y", "\x1b[?2026;2$y", {}},
+    {"drapeaux clavier kitty", "\x1b[?1u", "\x1b[?1u", {}},
+    {"statut", "\x1b[0n", "\x1b[0n", {}},
+    {"kitty graphique", "\x1b_Gi=31;OK\x1b\\", "\x1b_Gi=31;OK\x1b\\", {}},
+    {"OSC couleur", "\x1b]11;rgb:ffff/ffff/dddd\x07", "\x1b]11;rgb:ffff/ffff/dddd\x07", {}},
+    {"DCS XTGETTCAP", "\x1bP1+r636f=3235\x1b\\", "\x1bP1+r636f=3235\x1b\\", {}},
+    {"souris SGR", "\x1b[<0;12;5M\x1b[<0;12;5m", "", {}},
+    {"souris X10", "\x1b[M !!", "", {}},
+    {"focus", "\x1b[I\x1b[O", "", {}},
+    {"touches", "\x1b[A\x1bOP\x1b[21;2~", "", {touche_haut, touche_f1, touche_maj_f10}},
+    {"chaine coupee", "\x1b]11;rgb\x1b[A", "", {touche_haut}},
+    {"melees aux touches", "1\x1b[?62;4c" "2\x1b_Gi=1;OK\x1b\\" "\r\x1b]10;rgb:0/0/0\x07" "3",
+     "\x1b[?62;4c\x1b_Gi=1;OK\x1b\\\x1b]10;rgb:0/0/0\x07", {0x0231, 0x0332, touche_entree, 0x0433}},
+    // Past the bound an answer is dropped whole, still never typed; the
+    // next one that fits is kept.
+    {"trop longue", "\x1b]52;c;" + std::string(decodeur_touches::taille_reponses, 'A') + "\x07" "7\x1b[?6c",
+     "\x1b[?6c", {0x0837}},
+};
+
+TEST(DecodeurTouches, ReponsesALaPart) {
+    for (const cas_reponse& c : cas_reponses) {
+        decodeur_touches d;
+        touches_decodees t;
+        std::vector<uint16_t> touches;
+        for (char o : c.entree) {
+            d.octet(static_cast<unsigned char>(o), t);
+            touches.insert(touches.end(), t.codes.begin(), t.codes.begin() + t.n);
+            t.n = 0;
+        }
+        d.expire(t);
+        touches.insert(touches.end(), t.codes.begin(), t.codes.begin() + t.n);
+        EXPECT_EQ(std::string(d.reponses()), c.reponses) << c.nom;
+        EXPECT_EQ(hex(touches), hex(c.touches)) << c.nom;
+    }
+}
+
+// Answers are kept until forgotten, up to the bound; forgetting them
+// keeps the one still arriving.
+TEST(DecodeurTouches, ReponsesOubliees) {
+    decodeur_touches d;
+    touches_decodees t;
+    auto envoie = [&](std::string_view s) {
+        for (char o : s) d.octet(static_cast<unsigned char>(o), t);
+    };
+    envoie("\x1b[?62c\x1b_Gi=1;");
+    EXPECT_EQ(d.reponses(), "\x1b[?62c");
+    d.oublie_reponses();
+    EXPECT_EQ(d.reponses(), "");
+    envoie("OK\x1b\\");
+    EXPECT_EQ(d.reponses(), "\x1b_Gi=1;OK\x1b\\");
+    d.oublie_reponses();
+    const std::string da = "\x1b[?62;4c";
+    for (std::size_t i = 0; i < decodeur_touches::taille_reponses / da.size() + 2; ++i) envoie(da);
+    EXPECT_LE(d.reponses().size(), decodeur_touches::taille_reponses);
+    EXPECT_EQ(d.reponses().size() % da.size(), 0u);
+    EXPECT_EQ(d.reponses().substr(0, da.size()), da);
+    EXPECT_EQ(t.n, 0);
 }
 
 // Waiting for more only while a key is incomplete.

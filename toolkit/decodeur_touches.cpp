@@ -167,8 +167,10 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
                 params_ = {};
                 nparams_ = 0;
                 prive_ = false;
+                prefixe_ = 0;
                 intermediaire_ = false;
                 vide_ = true;
+                commence_brut(o);
                 return;
             }
             if (etat_ == etat::echap_echap) {
@@ -179,6 +181,13 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
             }
             if (o == 0x1B) {
                 etat_ = etat::echap_echap;
+                return;
+            }
+            if (o == ']' || o == 'P' || o == '_' || o == '^') {  // OSC, DCS, APC, PM: a string
+                etat_ = etat::chaine;
+                introducteur_ = o;
+                vide_ = true;
+                commence_brut(o);
                 return;
             }
             etat_ = etat::repos;
@@ -195,6 +204,7 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
             const bool premier = vide_;
             vide_ = false;
             if (o < 0x20 || o > 0x7E) return recommence(o, sortie);  // broken off
+            garde(o);
             if (o >= 0x30 && o <= 0x3F && !intermediaire_) {
                 if (o >= '0' && o <= '9') {
                     if (nparams_ == 0) nparams_ = 1;
@@ -204,6 +214,7 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
                     if (nparams_ == 0) nparams_ = 1;
                     if (nparams_ < static_cast<int>(params_.size())) ++nparams_;
                 } else {
+                    if (!prive_) prefixe_ = static_cast<char>(o);
                     prive_ = true;  // '<', '=', '>', '?': a report from the terminal
                 }
                 return;
@@ -225,7 +236,9 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
             }
             const etat e = etat_;
             etat_ = etat::repos;
-            if (!prive_ && !intermediaire_) {
+            if (e == etat::csi && est_reponse(o))
+                retient();
+            else if (!prive_ && !intermediaire_) {
                 if (e == etat::csi)
                     fin_csi(o, sortie);
                 else
@@ -247,6 +260,84 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
         case etat::souris:
             if (--souris_reste_ == 0) etat_ = etat::repos;
             return;
+
+        // A string ends with ST (ESC \) or BEL. Answers hold no other
+        // control byte: one breaks the string off, and is a key of its own.
+        case etat::chaine:
+            if (o == 0x07) {
+                garde(o);
+                etat_ = etat::repos;
+                return retient();
+            }
+            if (o == 0x1B) {
+                etat_ = etat::chaine_echap;
+                return;
+            }
+            if (o < 0x20) {
+                etat_ = etat::repos;
+                if (vide_) sortie.ajoute(avec_alt(introducteur_));  // typed: Alt-], Alt-P…
+                return octet(o, sortie);
+            }
+            vide_ = false;
+            garde(o);
+            return;
+
+        case etat::chaine_echap:
+            if (o == '\\') {
+                garde(0x1B);
+                garde(o);
+                etat_ = etat::repos;
+                return retient();
+            }
+            // Another sequence begins: the string is dropped.
+            if (vide_) sortie.ajoute(avec_alt(introducteur_));
+            etat_ = etat::echap;
+            return octet(o, sortie);
+    }
+}
+
+void decodeur_touches::oublie_reponses() {
+    const std::size_t n = en_cours_ > nreponses_ ? en_cours_ - nreponses_ : 0;
+    for (std::size_t i = 0; i < n; ++i) reponses_[i] = reponses_[nreponses_ + i];
+    nreponses_ = 0;
+    en_cours_ = n;
+}
+
+void decodeur_touches::commence_brut(unsigned char introducteur) {
+    en_cours_ = nreponses_;
+    deborde_ = false;
+    garde(0x1B);
+    garde(introducteur);
+}
+
+void decodeur_touches::garde(unsigned char o) {
+    if (en_cours_ < reponses_.size())
+        reponses_[en_cours_++] = static_cast<char>(o);
+    else
+        deborde_ = true;
+}
+
+void decodeur_touches::retient() {
+    if (!deborde_) nreponses_ = en_cours_;
+    en_cours_ = nreponses_;
+    deborde_ = false;
+}
+
+// A complete CSI sequence that no key sends: the terminal answering a
+// query. Mouse and focus reports are events, dropped with the keys.
+bool decodeur_touches::est_reponse(unsigned char finale) const {
+    if (prive_) return !(prefixe_ == '<' && (finale == 'M' || finale == 'm'));
+    if (intermediaire_) return true;
+    switch (finale) {
+        case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H':
+        case 'a': case 'b': case 'c': case 'd': case 'P': case 'Q': case 'S': case 'Z':
+        case 'u': case '~': case '^': case '$': case '@':
+        case 'I': case 'O': case 'M': case 'T':
+            return false;
+        case 'R':  // "CSI 1;m R" is F3 with modifiers; another row a cursor position
+            return nparams_ == 2 && params_[0] != 1;
+        default:
+            return true;
     }
 }
 
@@ -314,6 +405,15 @@ void decodeur_touches::expire(touches_decodees& sortie) {
             if (rien_apres) {  // Alt-[ or Alt-O, typed
                 if (alt_) sortie.ajoute(touche_escape);
                 sortie.ajoute(touche_alt(etat_ == etat::csi ? '[' : 'o'));
+            }
+            break;
+        case etat::chaine:
+        case etat::chaine_echap:
+            // Nothing after the introducer: Alt with that key, typed (and
+            // the Escape after it). A string cut off by silence is dropped.
+            if (rien_apres) {
+                sortie.ajoute(avec_alt(introducteur_));
+                if (etat_ == etat::chaine_echap) sortie.ajoute(touche_escape);
             }
             break;
         default:

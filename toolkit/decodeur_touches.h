@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // A lone Escape is told from a sequence by this silence: the bytes of one
 // key arrive together, even over a slow link, well within it.
@@ -30,12 +32,24 @@ public:
     // Nothing more came: what waits is final (a lone Escape, Alt-[ …).
     void expire(touches_decodees& sortie);
 
+    // The terminal's answers to queries (reports such as CSI ? 62;4 c, and
+    // whole OSC, DCS, APC and PM strings), as they came, one after the
+    // other; never keys. An answer that no longer fits is dropped whole.
+    std::string_view reponses() const { return {reponses_.data(), nreponses_}; }
+    // Forgets the answers kept; one still coming stays on its way.
+    void oublie_reponses();
+    static constexpr std::size_t taille_reponses = 4096;
+
 private:
-    enum class etat { repos, echap, echap_echap, csi, ss3, csi_crochet, souris, utf8 };
+    enum class etat { repos, echap, echap_echap, csi, ss3, csi_crochet, souris, utf8, chaine, chaine_echap };
 
     void recommence(unsigned char o, touches_decodees& sortie);
     void fin_csi(unsigned char finale, touches_decodees& sortie);
     void fin_ss3(unsigned char finale, touches_decodees& sortie);
+    bool est_reponse(unsigned char finale) const;
+    void commence_brut(unsigned char introducteur);
+    void garde(unsigned char o);
+    void retient();  // the sequence in progress is an answer
 
     etat etat_ = etat::repos;
     bool alt_ = false;       // the sequence came after an extra Escape (Alt)
@@ -48,4 +62,10 @@ private:
     char32_t utf8_ = 0;
     int utf8_reste_ = 0;
     char32_t utf8_min_ = 0;
+    char prefixe_ = 0;       // the first private prefix byte
+    unsigned char introducteur_ = 0;  // ']', 'P', '_' or '^' of the string in progress
+    // Answers kept, then the bytes of the sequence in progress, from en_cours_.
+    std::array<char, taille_reponses> reponses_{};
+    std::size_t nreponses_ = 0, en_cours_ = 0;
+    bool deborde_ = false;   // the sequence in progress does not fit
 };

@@ -6,6 +6,7 @@
 // refresh. Keys are read from standard input, in raw mode, by this file and
 // decoded by decodeur_touches.
 #include "terminal.h"
+#include "terminal_io.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <string>
+#include <string_view>
 
 #include "console.h"
 #include "decodeur_touches.h"
@@ -59,18 +62,9 @@ void passe_en_mode_brut() {
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
 }
 
-void ecrit_tout(int fd, const char* s, size_t n) {
-    while (n > 0) {
-        const ssize_t e = write(fd, s, n);
-        if (e < 0 && errno == EINTR) continue;
-        if (e <= 0) return;
-        s += e;
-        n -= static_cast<size_t>(e);
-    }
-}
-
 void restaure_en_urgence() {
-    if (ecran_actif) ecrit_tout(STDOUT_FILENO, restauration, static_cast<size_t>(longueur_restauration));
+    if (ecran_actif)
+        terminal_io::ecrit_tout(STDOUT_FILENO, restauration, static_cast<size_t>(longueur_restauration));
     if (termios_sauve) tcsetattr(STDIN_FILENO, TCSANOW, &termios_depart);
     ecran_actif = 0;
 }
@@ -121,28 +115,56 @@ extern "C" void signal_taille(int) {
     errno = e;
 }
 
-constexpr std::array<int, 9> signaux_fatals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                                SIGABRT, SIGBUS,  SIGFPE, SIGILL};
-struct sigaction anciens[signaux_fatals.size() + 2];
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP, which cannot be caught, and SIGPIPE and SIGXFSZ, which are
+// ignored so that the write fails and says so. The real-time signals too.
+constexpr int signaux_fatals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+constexpr int signaux_ignores[] = {SIGPIPE, SIGXFSZ};
 
-void installe_signaux() {
+struct sigaction anciens[NSIG];
+bool changes[NSIG];
+
+void prend_signal(int sig, void (*traitement)(int)) {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
-    sa.sa_handler = signal_fatal;
-    for (size_t i = 0; i < signaux_fatals.size(); ++i) sigaction(signaux_fatals[i], &sa, &anciens[i]);
+    sa.sa_handler = traitement;
+    if (sigaction(sig, &sa, &anciens[sig]) == 0) changes[sig] = true;
+}
+
+// A signal ignored by whoever started the program (nohup, a background
+// job) stays ignored.
+void prend_signal_fatal(int sig) {
+    struct sigaction actuel {};
+    if (sigaction(sig, nullptr, &actuel) != 0 || actuel.sa_handler == SIG_IGN) return;
+    prend_signal(sig, signal_fatal);
+}
+
+void installe_signaux() {
+    for (int sig : signaux_fatals) prend_signal_fatal(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < NSIG; ++sig) prend_signal_fatal(sig);
+    for (int sig : signaux_ignores) prend_signal(sig, SIG_IGN);
     // The pipe, not SA_RESTART, wakes a wait: the signal may come just before it.
-    sa.sa_handler = signal_taille;
-    sigaction(SIGWINCH, &sa, &anciens[signaux_fatals.size()]);
-    sa.sa_handler = signal_suspension;
-    sigaction(SIGTSTP, &sa, &anciens[signaux_fatals.size() + 1]);
-    if (anciens[signaux_fatals.size() + 1].sa_handler == SIG_IGN)  // no job control: left so
-        sigaction(SIGTSTP, &anciens[signaux_fatals.size() + 1], nullptr);
+    prend_signal(SIGWINCH, signal_taille);
+    struct sigaction actuel {};
+    if (sigaction(SIGTSTP, nullptr, &actuel) == 0 && actuel.sa_handler != SIG_IGN)  // no job control: left so
+        prend_signal(SIGTSTP, signal_suspension);
 }
 
 void retire_signaux() {
-    for (size_t i = 0; i < signaux_fatals.size(); ++i) sigaction(signaux_fatals[i], &anciens[i], nullptr);
-    sigaction(SIGWINCH, &anciens[signaux_fatals.size()], nullptr);
-    sigaction(SIGTSTP, &anciens[signaux_fatals.size() + 1], nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (changes[sig]) {
+            sigaction(sig, &anciens[sig], nullptr);
+            changes[sig] = false;
+        }
 }
 
 // ---------------------------------------------------------------- time
@@ -157,10 +179,17 @@ int vers_ms_superieur(long long us) { return us <= 0 ? 0 : static_cast<int>((us 
 
 // ---------------------------------------------------------------- backend
 
+// Keys typed and not yet read. Bytes are read only while the queue can
+// take every key they may complete; the kernel holds the rest meanwhile.
+constexpr int taille_file = 1024;
+constexpr int taille_lecture = 256;
+constexpr int touches_par_octet = static_cast<int>(std::tuple_size_v<decltype(touches_decodees::codes)>);
+
 class sortie_terminal final : public sortie_console {
 public:
     void demarre();
     void presente();
+    std::string interroge(std::string_view requete, int delai_ms, bool (*fin)(std::string_view));
     uint16_t touche_en_attente() override;
     uint16_t lit_touche() override;
     void attend(int ms) override;
@@ -180,7 +209,7 @@ private:
 
     decodeur_touches decodeur_;
     long long dernier_octet_us_ = 0;
-    std::array<uint16_t, 64> file_{};  // keys typed and not yet read
+    std::array<uint16_t, taille_file> file_{};
     int tete_ = 0, nombre_ = 0;
 };
 
@@ -209,11 +238,15 @@ void sortie_terminal::prend_taille() {
         ecran_terminal::reprend();
         ecran_actif = 1;
     }
+    // A size the terminal does not know (0, as serial lines report) is taken
+    // as large enough: the screen at the top-left corner. An absurd one is
+    // bounded: nothing is drawn past the bound.
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        ecran_terminal::redimensionne(ws.ws_row, ws.ws_col);
-    else
-        ecran_terminal::efface();
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+    const int l = ws.ws_row > 0 ? ws.ws_row : hauteur_ecran;
+    const int c = ws.ws_col > 0 ? ws.ws_col : largeur_ecran;
+    ecran_terminal::redimensionne(l < ecran_terminal::lignes_max ? l : ecran_terminal::lignes_max,
+                                  c < ecran_terminal::colonnes_max ? c : ecran_terminal::colonnes_max);
     lignes_ = ecran_terminal::lignes();
     colonnes_ = ecran_terminal::colonnes();
     trop_petit_ = colonnes_ < largeur_ecran || lignes_ < hauteur_ecran;
@@ -251,12 +284,12 @@ void sortie_terminal::presente() {
     ecran_terminal::rafraichit();
 }
 
+// Keys typed while the notice shows are dropped: the user cannot see
+// what they would do.
 void sortie_terminal::range(const touches_decodees& t) {
-    for (int i = 0; i < t.n; ++i) {
-        if (nombre_ == static_cast<int>(file_.size())) return;  // full, as a PC's buffer: dropped
-        file_[static_cast<size_t>((tete_ + nombre_++) % static_cast<int>(file_.size()))] =
-            t.codes[static_cast<size_t>(i)];
-    }
+    if (trop_petit_) return;
+    for (int i = 0; i < t.n && nombre_ < taille_file; ++i)
+        file_[static_cast<size_t>((tete_ + nombre_++) % taille_file)] = t.codes[static_cast<size_t>(i)];
 }
 
 // Milliseconds until a pending Escape counts as a key; -1 when none waits.
@@ -275,11 +308,19 @@ void sortie_terminal::expire_echap() {
 // Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
 // size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
+    // Room for the keys of every byte read, and for an Escape expiring after them.
+    auto lisibles = [this] {
+        const int n = trop_petit_ ? taille_lecture : (taille_file - nombre_) / touches_par_octet - 1;
+        return n < taille_lecture ? n : taille_lecture;
+    };
+    pollfd fds[2] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
     if (poll(fds, 2, attente_ms) <= 0) return;
+    if (taille_changee) presente();  // the notice first, then the keys typed under it
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
-    unsigned char octets[256];
-    const ssize_t n = read(STDIN_FILENO, octets, sizeof octets);
+    const int place = lisibles();
+    if (place <= 0) return;
+    unsigned char octets[taille_lecture];
+    const ssize_t n = read(STDIN_FILENO, octets, static_cast<size_t>(place));
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {  // the terminal is gone: end as when it hangs up
         raise(SIGHUP);
@@ -294,16 +335,18 @@ void sortie_terminal::lit_entree(int attente_ms) {
     dernier_octet_us_ = maintenant_us();
 }
 
+// While the notice shows, no key is handed out: those typed before it
+// wait for the screen to come back.
 uint16_t sortie_terminal::touche_en_attente() {
     presente();
     lit_entree(0);
     expire_echap();
-    return nombre_ > 0 ? file_[static_cast<size_t>(tete_)] : 0;
+    return nombre_ > 0 && !trop_petit_ ? file_[static_cast<size_t>(tete_)] : 0;
 }
 
 uint16_t sortie_terminal::lit_touche() {
     presente();
-    while (nombre_ == 0) {
+    while (nombre_ == 0 || trop_petit_) {
         lit_entree(attente_echap_ms());
         expire_echap();
         if (taille_changee) presente();
@@ -330,6 +373,25 @@ void sortie_terminal::attend(int ms) {
     }
 }
 
+// The answers gathered for the question, keys queued meanwhile.
+std::string sortie_terminal::interroge(std::string_view requete, int delai_ms, bool (*fin)(std::string_view)) {
+    decodeur_.oublie_reponses();
+    if (!terminal_io::ecrit_tout(STDOUT_FILENO, requete.data(), requete.size())) return {};
+    const long long limite = maintenant_us() + static_cast<long long>(delai_ms) * 1000;
+    while (fin == nullptr || !fin(decodeur_.reponses())) {
+        const long long reste = limite - maintenant_us();
+        if (reste <= 0) break;
+        int t = vers_ms_superieur(reste);
+        const int e = attente_echap_ms();
+        if (e >= 0 && e < t) t = e;
+        lit_entree(t);
+        expire_echap();
+    }
+    std::string reponses(decodeur_.reponses());
+    decodeur_.oublie_reponses();
+    return reponses;
+}
+
 sortie_terminal sortie_active;
 bool ouvert = false;
 
@@ -349,6 +411,27 @@ void ferme_terminal() {
 bool locale_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 }  // namespace
+
+bool terminal_io::ecrit_tout(int fd, const char* s, std::size_t n) {
+    while (n > 0) {
+        const ssize_t e = write(fd, s, n);
+        if (e < 0 && errno == EINTR) continue;
+        if (e < 0 && errno == EAGAIN) {  // a descriptor left non-blocking by another program
+            pollfd p = {fd, POLLOUT, 0};
+            if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
+        if (e <= 0) return false;
+        s += e;
+        n -= static_cast<std::size_t>(e);
+    }
+    return true;
+}
+
+std::string terminal_io::interroge(std::string_view requete, int delai_ms, bool (*fin)(std::string_view)) {
+    if (!ouvert) return {};
+    return sortie_active.interroge(requete, delai_ms, fin);
+}
 
 int lance_dans_terminal(void (*programme)()) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

@@ -23,6 +23,7 @@
 #include <ncursesw/term.h>
 
 #include "cp437.h"
+#include "terminal_io.h"
 
 namespace ecran_terminal {
 
@@ -118,20 +119,9 @@ void ajoute_utf8(std::string& dest, wchar_t w) {
     dest.append(octets, static_cast<std::size_t>(cp437::encode_utf8(static_cast<char32_t>(w), octets)));
 }
 
-void ecrit_tout(const std::string& s) {
-    const char* p = s.data();
-    size_t n = s.size();
-    while (n > 0) {
-        const ssize_t e = write(STDOUT_FILENO, p, n);
-        if (e < 0 && errno == EINTR) continue;
-        if (e <= 0) return;  // the terminal is gone; the input side notices
-        p += e;
-        n -= static_cast<size_t>(e);
-    }
-}
-
+// A failure means the terminal is gone; the input side notices.
 void envoie() {
-    ecrit_tout(sortie_);
+    terminal_io::ecrit_tout(STDOUT_FILENO, sortie_.data(), sortie_.size());
     sortie_.clear();
 }
 
@@ -331,9 +321,9 @@ void prend_chaines() {
 }
 
 void taille_modele(int l, int c) {
-    lignes_ = l > 0 ? l : 1;
-    colonnes_ = c > 0 ? c : 1;
-    const auto n = static_cast<size_t>(lignes_ * colonnes_);
+    lignes_ = l < 1 ? 1 : l > lignes_max ? lignes_max : l;
+    colonnes_ = c < 1 ? 1 : c > colonnes_max ? colonnes_max : c;
+    const auto n = static_cast<size_t>(lignes_) * static_cast<size_t>(colonnes_);
     montre_.assign(n, case_terminal{});
     voulu_.assign(n, case_terminal{});
 }

@@ -19,9 +19,13 @@ void ferme();
 // takes it over again, everything to be sent again.
 void reprend();
 
+// The largest size drawn: past it, a terminal's cells are left alone
+// (a size of 65535 × 65535 is a terminal's error, not a screen).
+inline constexpr int lignes_max = 500, colonnes_max = 1000;
+
 int lignes();
 int colonnes();
-// After a size change: the new size, and everything to be sent again.
+// After a size change: the new size (bounded), and everything to be sent again.
 void redimensionne(int lignes, int colonnes);
 void efface();
 
