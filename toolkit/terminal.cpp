@@ -29,7 +29,9 @@
 
 #include "console.h"
 #include "decodeur_touches.h"
+#include "graphique.h"
 #include "terminal_ecran.h"
+#include "terminal_graphique.h"
 
 namespace {
 
@@ -194,6 +196,8 @@ public:
     uint16_t lit_touche() override;
     void attend(int ms) override;
     void sonne() override { ecran_terminal::sonne(); }
+    int demarre_graphique() override { return terminal_graphique::demarre(); }
+    void arrete_graphique() override { terminal_graphique::arrete(); }
 
 private:
     void remplit_bordure();
@@ -271,9 +275,14 @@ void sortie_terminal::prend_taille() {
 // The whole console goes into the next frame; the terminal layer sends
 // only the cells that differ from what the terminal shows.
 void sortie_terminal::presente() {
+    const bool efface = taille_changee;
     if (taille_changee) prend_taille();
     if (trop_petit_) return;
     if (colonnes_ > largeur_ecran || lignes_ > hauteur_ecran) remplit_bordure();
+    if (graphique.actif) {  // the picture in place of the text screen
+        terminal_graphique::presente(ox_, oy_, lignes_, colonnes_, efface);
+        return;
+    }
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) {
             const cellule c = console.cellules[static_cast<size_t>(y * largeur_ecran + x)];
