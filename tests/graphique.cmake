@@ -1,9 +1,16 @@
 # The graphics layer, its presentations and the distribution graph,
 # headless; drawings are compared with the pictures under images/.
 find_package(PNG REQUIRED)
-add_executable(tests_graphique graphique_test.cpp courbe_graphique_test.cpp presentations_test.cpp image_png.cpp)
+add_executable(tests_graphique graphique_test.cpp courbe_graphique_test.cpp presentations_test.cpp
+                               reponses_terminal_test.cpp image_png.cpp)
 target_link_libraries(tests_graphique PRIVATE grille toolkit_sans_terminal toolkit_images PNG::PNG ZLIB::ZLIB
                                               GTest::gtest_main)
 target_compile_definitions(tests_graphique PRIVATE VORANDE_IMAGES_TESTS="${CMAKE_CURRENT_SOURCE_DIR}/images"
                                                    VORANDE_SORTIE_TESTS="${CMAKE_CURRENT_BINARY_DIR}/images_vues")
 gtest_discover_tests(tests_graphique)
+
+# The reader of the terminal's answers under libFuzzer (clang); longer when CI is set.
+add_test(NAME fuzz_reponses_terminal
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz_reponses.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/fuzz_reponses)
+set_tests_properties(fuzz_reponses_terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -36,8 +36,8 @@ void csi(std::string_view corps, char finale, capacites_terminal& c) {
     int v[parametres_max];
     int n = 0;
     if (finale == 'c' && !corps.empty() && corps[0] == '?') {
+        c.attributs = true;  // even garbled: the last answer is in
         if (!parametres(corps.substr(1), v, n)) return;
-        c.attributs = true;
         for (int i = 1; i < n; ++i)  // the first is the terminal's class
             if (v[i] == 4) c.sixel = true;
         return;
