@@ -26,3 +26,15 @@ if(Python3_Interpreter_FOUND AND TMUX_POUR_COURBE)
     set_tests_properties(courbe_e2e_${cas} PROPERTIES TIMEOUT 60)
   endforeach()
 endif()
+
+# The sixel picture on a real sixel terminal: xterm as a VT340 under Xvfb;
+# skipped where xterm, Xvfb, xdotool or ImageMagick is missing.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME courbe_e2e_xterm_sixel_80x25
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_xterm.py $<TARGET_FILE:vorande02> 80 25)
+  add_test(NAME courbe_e2e_xterm_sixel_90x30
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_xterm.py $<TARGET_FILE:vorande02> 90 30)
+  set_tests_properties(courbe_e2e_xterm_sixel_80x25 courbe_e2e_xterm_sixel_90x30 PROPERTIES
+                       SKIP_RETURN_CODE 77 TIMEOUT 120
+                       ENVIRONMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR}/images_vues)
+endif()

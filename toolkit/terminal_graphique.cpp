@@ -91,10 +91,12 @@ void presente_braille(int ox, int oy) {
 void presente_pixels(int ox, int oy, int lignes, int colonnes) {
     int cl = 0, ch = 0;
     taille_case(lignes, colonnes, cl, ch);
-    // The area of the 80 × 25 screen, less one pixel row: a picture that
-    // reached the terminal's last line would make some terminals scroll.
+    // The area of the 80 × 25 screen. A sixel picture leaves the cursor on
+    // the line below it: one reaching the terminal's last line would make
+    // the terminal scroll, so there it stops a line short.
+    const bool derniere_ligne = oy + hauteur_ecran >= lignes;
     const taille_pixels t = taille_ajustee(largeur_graphique, hauteur_graphique, largeur_ecran * cl,
-                                           hauteur_ecran * ch - (choix == sixel ? ch : 0));
+                                           (hauteur_ecran - (choix == sixel && derniere_ligne ? 1 : 0)) * ch);
     if (t.largeur <= 0 || t.hauteur <= 0) return;
     reduit(vue_graphique(), t.largeur, t.hauteur, reduite.data());
     for (int y = 0; y < hauteur_ecran; ++y)
