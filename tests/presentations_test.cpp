@@ -293,7 +293,9 @@ TEST(PresentationBraille, TheWorkedExampleOnTheScreenCells) {
     for (int c = 3; c < 77; ++c) {
         EXPECT_EQ(a(c, 23).glyphe & 0xC0, 0xC0u) << c;
         EXPECT_TRUE(a(c, 23).couleur == 7 || a(c, 23).couleur == 12) << c;
-        if (c != 76) EXPECT_EQ(a(c, 24), (case_braille{0x2809, 7})) << c;
+        if (c != 76) {
+            EXPECT_EQ(a(c, 24), (case_braille{0x2809, 7})) << c;
+        }
     }
     EXPECT_EQ(a(77, 24), (case_braille{0x2801, 7}));  // x 616–619 and no further
     EXPECT_EQ(a(78, 23), (case_braille{U' ', 0}));
