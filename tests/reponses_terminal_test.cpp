@@ -50,4 +50,24 @@ TEST(ReponsesTerminal, WhatEachTerminalsAnswersSay) {
     }
 }
 
+// Best first: sixel, kitty, braille where the terminal shows it, else none.
+TEST(ReponsesTerminal, ThePresentationChosen) {
+    using p = presentation_graphique;
+    const struct {
+        std::string_view reponses;
+        bool braille;
+        p attendue;
+    } cas[] = {
+        {"\x1b[?63;4c", false, p::sixel},
+        {"\x1b_Gi=31;OK\x1b\\\x1b[?65;4c", true, p::sixel},
+        {"\x1b_Gi=31;OK\x1b\\\x1b[?62c", false, p::kitty},
+        {"\x1b[?1;2c", true, p::braille},
+        {"", true, p::braille},  // no answer: text still works on UTF-8
+        {"\x1b[?6c", false, p::aucune},
+        {"", false, p::aucune},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(choisit_presentation(analyse_reponses(c.reponses), c.braille), c.attendue) << c.reponses;
+}
+
 }  // namespace

@@ -85,10 +85,10 @@ inline vue_image vue_graphique() {
 // character that is not printable ASCII has none (all zero).
 const std::array<uint8_t, 8>& glyphe_8x8(unsigned char c);
 
-// pilote 0 detects how the terminal can show pictures; the path is not
-// used (there is no driver file to load). On success *pilote is the
-// presentation chosen (a code of the backend, 1 and above); on failure the
-// error code, which graphresult gives as well.
+// pilote 0 detects how the terminal can show pictures (the backend
+// chooses); the path is not used, there is no driver file to load. On
+// success *pilote is 1 and *mode 0; on failure *pilote is the error code,
+// which graphresult gives as well.
 void initgraph(int* pilote, int* mode, const char* chemin);
 // The result of the last initgraph, once: reading it resets it to 0.
 int graphresult();

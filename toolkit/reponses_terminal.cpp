@@ -108,3 +108,9 @@ capacites_terminal analyse_reponses(std::string_view r) {
 }
 
 bool attributs_recus(std::string_view reponses) { return analyse_reponses(reponses).attributs; }
+
+presentation_graphique choisit_presentation(const capacites_terminal& c, bool braille_affichable) {
+    if (c.sixel) return presentation_graphique::sixel;
+    if (c.kitty) return presentation_graphique::kitty;
+    return braille_affichable ? presentation_graphique::braille : presentation_graphique::aucune;
+}

@@ -25,3 +25,9 @@ capacites_terminal analyse_reponses(std::string_view reponses);
 // True once the device attributes are in (they come last, the terminal
 // answering in order).
 bool attributs_recus(std::string_view reponses);
+
+// How the graph is shown, best first, from what the terminal said and
+// whether it shows braille (a UTF-8 terminal that is not the Linux
+// console). aucune: it cannot be shown.
+enum class presentation_graphique { aucune, braille, kitty, sixel };
+presentation_graphique choisit_presentation(const capacites_terminal& c, bool braille_affichable);

@@ -27,7 +27,7 @@ constexpr int delai_questions_ms = 100;
 // A cell's size when the terminal tells none (the common 8 × 16 font).
 constexpr int case_largeur_defaut = 8, case_hauteur_defaut = 16;
 
-presentation choix = aucune;
+presentation_graphique choix = presentation_graphique::aucune;
 capacites_terminal capacites;
 
 // What is on the terminal: to send again only when it changed.
@@ -96,13 +96,13 @@ void presente_pixels(int ox, int oy, int lignes, int colonnes) {
     // the terminal scroll, so there it stops a line short.
     const bool derniere_ligne = oy + hauteur_ecran >= lignes;
     const taille_pixels t = taille_ajustee(largeur_graphique, hauteur_graphique, largeur_ecran * cl,
-                                           (hauteur_ecran - (choix == sixel && derniere_ligne ? 1 : 0)) * ch);
+                                           (hauteur_ecran - (choix == presentation_graphique::sixel && derniere_ligne ? 1 : 0)) * ch);
     if (t.largeur <= 0 || t.hauteur <= 0) return;
     reduit(vue_graphique(), t.largeur, t.hauteur, reduite.data());
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) ecran_terminal::cellule(ox + x, oy + y, ' ', 0);
     octets.clear();
-    if (choix == kitty)
+    if (choix == presentation_graphique::kitty)
         encode_kitty(reduite.data(), t.largeur, t.hauteur, octets);
     else if (encode_sixel(reduite.data(), t.largeur, t.hauteur, octets) != graphique_ok)
         return;
@@ -122,23 +122,18 @@ int demarre() {
     std::snprintf(question, sizeof question, "\x1b_Gi=%d,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[c",
                   question_kitty);
     capacites = analyse_reponses(terminal_io::interroge(question, delai_questions_ms, attributs_recus));
-    if (capacites.sixel) {
+    choix = choisit_presentation(capacites, braille_affichable());
+    if (choix == presentation_graphique::aucune) return graphique_sans_affichage;
+    if (choix == presentation_graphique::sixel) {
         std::string essai;
         uint8_t pixel = 0;
-        if (encode_sixel(&pixel, 1, 1, essai) != graphique_ok) return graphique_sans_memoire;
-        choix = sixel;
-    } else if (capacites.kitty) {
-        choix = kitty;
-    } else if (braille_affichable()) {
-        choix = braille;
-    } else {
-        choix = aucune;
-        return graphique_sans_affichage;
+        if (encode_sixel(&pixel, 1, 1, essai) != graphique_ok) {
+            choix = presentation_graphique::aucune;
+            return graphique_sans_memoire;
+        }
     }
     return graphique_ok;
 }
-
-presentation choisie() { return choix; }
 
 void presente(int ox, int oy, int lignes, int colonnes, bool tout) {
     ecran_terminal::forme_curseur(0);
@@ -147,7 +142,7 @@ void presente(int ox, int oy, int lignes, int colonnes, bool tout) {
         ecran_terminal::rafraichit();
         return;
     }
-    if (choix == braille)
+    if (choix == presentation_graphique::braille)
         presente_braille(ox, oy);
     else
         presente_pixels(ox, oy, lignes, colonnes);
@@ -160,7 +155,7 @@ void presente(int ox, int oy, int lignes, int colonnes, bool tout) {
 }
 
 void arrete() {
-    if (choix == kitty) {
+    if (choix == presentation_graphique::kitty) {
         std::string efface;
         efface_kitty(efface);
         terminal_io::ecrit_tout(STDOUT_FILENO, efface.data(), efface.size());
@@ -168,7 +163,7 @@ void arrete() {
     // Cleared, and every cell of the text screen sent again.
     ecran_terminal::efface();
     montree = false;
-    choix = aucune;
+    choix = presentation_graphique::aucune;
 }
 
 }  // namespace terminal_graphique

@@ -4,13 +4,12 @@
 // screen. terminal.cpp calls these from its backend.
 #pragma once
 
-namespace terminal_graphique {
+#include "reponses_terminal.h"
 
-enum presentation : int { aucune = 0, braille = 1, kitty = 2, sixel = 3 };
+namespace terminal_graphique {
 
 // Asks the terminal and chooses; graphique_ok, or why graphics cannot start.
 int demarre();
-presentation choisie();
 // Shows the framebuffer in the 80×25 area whose top-left cell is (ox, oy)
 // on a terminal of lignes × colonnes cells; again only when the drawing
 // or the layout changed, or when tout (the terminal was cleared).
