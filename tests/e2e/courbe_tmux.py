@@ -94,6 +94,10 @@ def graphe(programme, largeur, hauteur):
         pane.attend(graphe_affiche(pane), "the graph again")
         pane.tmux("send-keys", "x")
         pane.attend(lambda l: sans_spinner(pane, l) == menu, "the menu again")
+        # A key typed right behind F3, while the terminal is being asked,
+        # is neither lost nor taken for an answer: it leaves the graph.
+        pane.tmux("send-keys", "F3", "x")
+        pane.attend(lambda l: sans_spinner(pane, l) == menu, "the menu after F3 and a key at once")
         pane.tmux("send-keys", "S-F10")
         verifie_fin(pane, 1)
     finally:
