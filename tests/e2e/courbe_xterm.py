@@ -56,6 +56,14 @@ class Image:
 class Xterm:
     def __init__(self, programme, colonnes, lignes, dossier):
         self.dossier = dossier
+        self.xvfb = self.xterm = self.journal = None
+        try:
+            self.demarre(programme, colonnes, lignes, dossier)
+        except BaseException:
+            self.ferme()
+            raise
+
+    def demarre(self, programme, colonnes, lignes, dossier):
         lecture, ecriture = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1280x1024x24",
                                       "-nolisten", "tcp"], pass_fds=(ecriture,),
@@ -111,8 +119,11 @@ class Xterm:
             time.sleep(0.2)
 
     def ferme(self):
-        self.journal.close()
+        if self.journal:
+            self.journal.close()
         for p in (self.xterm, self.xvfb):
+            if p is None:
+                continue
             p.terminate()
             try:
                 p.wait(timeout=5)
