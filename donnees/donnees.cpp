@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+inline namespace VORANDE_EDITION {
+
 int16_t tableau[lignes_tableau][colonnes_tableau];
 #if defined(VORANDE_CERCLES)
 int16_t xfintab = 9;
@@ -48,3 +50,5 @@ void reinitialise_donnees() {
     effectifs.fill(0);
     nomfichier[0] = '\0';
 }
+
+}  // namespace VORANDE_EDITION

@@ -6,6 +6,8 @@
 
 #include "donnees/dimensions.h"
 
+inline namespace VORANDE_EDITION {
+
 // Counts, tableau[line][column]; the survey is lines 1–yfintab, columns
 // 1–xfintab. Line 0 and column 0 hold no counts.
 extern int16_t tableau[lignes_tableau][colonnes_tableau];
@@ -29,3 +31,5 @@ int16_t calcule_effectifs();
 
 // Everything as at program start.
 void reinitialise_donnees();
+
+}  // namespace VORANDE_EDITION

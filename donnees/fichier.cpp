@@ -13,59 +13,83 @@
 #include "donnees/donnees.h"
 #include "toolkit/cp437.h"
 
+inline namespace VORANDE_EDITION {
+
 bool synchro_disque = true;
 
 namespace {
 
 // ---------------------------------------------------------------- name
 
-// nomfichier is CP437 as typed; the file system wants UTF-8. Each CP437
-// byte takes at most three UTF-8 bytes.
-char nom_utf8[taille_nomfichier * 3 + 1];
+// nomfichier is CP437 as typed; the file system wants UTF-8.
+char nom_utf8[taille_nomfichier * cp437::utf8_par_code + 1];
+
+// The grid edition's browser pads the name part with blanks up to its dot
+// ("AB      .DAT"); those blanks are not part of the name on disk. A name
+// part of blanks only keeps them: it has nothing else.
+bool bourrage(std::size_t i) {
+    bool apres_caractere = false;
+    for (std::size_t k = 0; k < i; ++k) apres_caractere = apres_caractere || nomfichier[k] != ' ';
+    if (!apres_caractere) return false;
+    while (i < taille_nomfichier && nomfichier[i] == ' ') ++i;
+    return i < taille_nomfichier && nomfichier[i] == '.';
+}
 
 // False when the name is empty.
 bool convertit_nom() {
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < taille_nomfichier && nomfichier[i] != '\0'; ++i) {
-        const auto o = static_cast<unsigned char>(nomfichier[i]);
-        // ASCII stays as typed (as cp437::code_de maps it back).
-        const char32_t c = o < 0x80 ? o : cp437::glyphes[o];
-        j += static_cast<std::size_t>(cp437::encode_utf8(c, nom_utf8 + j));
-    }
-    nom_utf8[j] = '\0';
-    return j > 0;
+    char nom[taille_nomfichier];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < taille_nomfichier && nomfichier[i] != '\0'; ++i)
+        if (nomfichier[i] != ' ' || !bourrage(i)) nom[n++] = nomfichier[i];
+    return cp437::vers_utf8(nom, n, nom_utf8, sizeof nom_utf8) > 0;
 }
 
 // ---------------------------------------------------------------- reading
 
 unsigned char tampon_lecture[4096];
 
+// Lines are counted in an int: a file within the bound has fewer.
+static_assert(taille_fichier_max < INT_MAX);
+
 struct flux {
     int fd;
     std::size_t pos, fin;  // unread bytes of tampon_lecture
+    long lus;              // bytes read from the file so far
     int ligne;             // line of the next byte, from 1
     bool termine;          // end of file, or the DOS end mark Ctrl-Z
-    bool erreur;
+    code_fichier panne;    // fichier_lecture, fichier_trop_grand, or fichier_ok
 };
 
 constexpr int fin_de_flux = -1;
 constexpr unsigned char ctrl_z = 0x1A;
 
-// The next byte without taking it, or fin_de_flux.
-int regarde(flux& f) {
-    if (f.pos == f.fin) {
-        if (f.termine) return fin_de_flux;
-        ssize_t n;
-        do n = read(f.fd, tampon_lecture, sizeof tampon_lecture);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            f.erreur = n < 0;
-            f.termine = true;
-            return fin_de_flux;
-        }
-        f.pos = 0;
-        f.fin = static_cast<std::size_t>(n);
+// regarde, avance and saute_espaces run for every byte of the file: they
+// are inlined (the load time of bench_donnees depends on it), and the
+// rare refill is kept out of them.
+
+// Reads the next block; false at the end of the data.
+[[gnu::noinline]] bool remplit(flux& f) {
+    if (f.termine) return false;
+    ssize_t n;
+    do n = read(f.fd, tampon_lecture, sizeof tampon_lecture);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        f.panne = fichier_lecture;
+    else if (f.lus + n > taille_fichier_max)  // it grew while being read
+        f.panne = fichier_trop_grand;
+    if (n <= 0 || f.panne != fichier_ok) {
+        f.termine = true;
+        return false;
     }
+    f.lus += n;
+    f.pos = 0;
+    f.fin = static_cast<std::size_t>(n);
+    return true;
+}
+
+// The next byte without taking it, or fin_de_flux.
+[[gnu::always_inline]] inline int regarde(flux& f) {
+    if (f.pos == f.fin && !remplit(f)) return fin_de_flux;
     // DOS text files may end with Ctrl-Z; what follows it is not data.
     if (tampon_lecture[f.pos] == ctrl_z) {
         f.termine = true;
@@ -75,7 +99,7 @@ int regarde(flux& f) {
     return tampon_lecture[f.pos];
 }
 
-void avance(flux& f) {
+[[gnu::always_inline]] inline void avance(flux& f) {
     if (tampon_lecture[f.pos++] == '\n') ++f.ligne;
 }
 
@@ -85,7 +109,7 @@ bool espace(int o) {
 
 bool chiffre(int o) { return o >= '0' && o <= '9'; }
 
-void saute_espaces(flux& f) {
+[[gnu::always_inline]] inline void saute_espaces(flux& f) {
     while (espace(regarde(f))) avance(f);
 }
 
@@ -95,17 +119,17 @@ code_fichier lit_nombre(flux& f, int& valeur, int& ligne) {
     saute_espaces(f);
     ligne = f.ligne;
     int o = regarde(f);
-    if (o == fin_de_flux) return f.erreur ? fichier_lecture : fichier_incomplet;
+    if (o == fin_de_flux) return f.panne != fichier_ok ? f.panne : fichier_incomplet;
     const bool negatif = o == '-';
     if (o == '-' || o == '+') {
         avance(f);
         o = regarde(f);
     }
-    if (!chiffre(o)) return f.erreur ? fichier_lecture : fichier_nombre_attendu;
+    if (!chiffre(o)) return f.panne != fichier_ok ? f.panne : fichier_nombre_attendu;
     long v = 0;
     for (; chiffre(o); avance(f), o = regarde(f))
         if (v <= 32768) v = v * 10 + (o - '0');  // stops growing once out of range
-    if (f.erreur) return fichier_lecture;
+    if (f.panne != fichier_ok) return f.panne;
     if (o != fin_de_flux && !espace(o)) return fichier_nombre_attendu;  // "12a", "5-3"
     if (negatif) v = -v;
     if (v < -32768 || v > 32767) return fichier_hors_limites;
@@ -159,7 +183,7 @@ resultat_fichier analyse(flux& f) {
             brouillon[l][col] = static_cast<int16_t>(v);
         }
     saute_espaces(f);
-    if (f.erreur) return {fichier_lecture, 0};
+    if (f.panne != fichier_ok) return {f.panne, 0};
     if (regarde(f) != fin_de_flux) return {fichier_en_trop, f.ligne};
     return {fichier_ok, 0};
 }
@@ -179,13 +203,14 @@ code_fichier code_ouverture(int e) {
 unsigned char tampon_ecriture[16384];
 
 struct sortie {
-    int fd;
+    int fd;         // -1: count the bytes only
     std::size_t n;  // bytes waiting in tampon_ecriture
     int erreur;     // errno of the first failure, 0 while all is well
+    off_t total;    // bytes passed on so far
 };
 
 void vide(sortie& s) {
-    std::size_t fait = 0;
+    std::size_t fait = s.fd < 0 ? s.n : 0;
     while (s.erreur == 0 && fait < s.n) {
         const ssize_t k = write(s.fd, tampon_ecriture + fait, s.n - fait);
         if (k > 0)
@@ -195,6 +220,7 @@ void vide(sortie& s) {
         else if (errno != EINTR)
             s.erreur = errno;
     }
+    s.total += static_cast<off_t>(fait);
     s.n = 0;
 }
 
@@ -260,9 +286,142 @@ code_fichier code_ecriture(int e) {
     return e == ENOSPC || e == EDQUOT ? fichier_disque_plein : fichier_ecriture;
 }
 
+// The file to write: nom_utf8 with its symbolic links followed, whether
+// or not the file they end at exists. Relative links are taken from the
+// directory of the link, as the system does.
 char cible[PATH_MAX];
+char lien[PATH_MAX];
+constexpr int liens_max = 40;  // as the system's own limit
+
+// 0, or the errno of the failure (ELOOP, ENAMETOOLONG, ...).
+int suit_les_liens() {
+    const std::size_t n = std::strlen(nom_utf8);
+    if (n >= sizeof cible) return ENAMETOOLONG;
+    std::memcpy(cible, nom_utf8, n + 1);
+    for (int tours = 0;; ++tours) {
+        struct stat st;
+        if (lstat(cible, &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        if (tours == liens_max) return ELOOP;
+        const ssize_t k = readlink(cible, lien, sizeof lien);
+        if (k < 0) return errno;
+        if (k == 0) return ENOENT;
+        if (static_cast<std::size_t>(k) >= sizeof lien) return ENAMETOOLONG;
+        const auto longueur = static_cast<std::size_t>(k);
+        const char* barre = std::strrchr(cible, '/');
+        const std::size_t garde = lien[0] == '/' || barre == nullptr ? 0 : static_cast<std::size_t>(barre - cible) + 1;
+        if (garde + longueur >= sizeof cible) return ENAMETOOLONG;
+        std::memcpy(cible + garde, lien, longueur);
+        cible[garde + longueur] = '\0';
+    }
+}
+
 char temporaire[PATH_MAX + 32];
 constexpr char suffixe_temporaire[] = ".vorande-XXXXXX";
+std::size_t longueur_rep;  // of cible's directory, with its '/'
+
+// Ends a write on fd: the bytes on disk, then the descriptor closed.
+int termine_ecriture(int fd, int erreur) {
+    if (erreur == 0 && synchro_disque && fsync(fd) != 0) erreur = errno;
+    if (close(fd) != 0 && erreur == 0) erreur = errno;
+    return erreur;
+}
+
+// Over the old file itself: what a new file cannot do, it keeps its hard
+// links, owner and group. The room is reserved before a byte changes,
+// so a full disk or a size limit fails with the old content whole; only
+// a failure in the middle of the writing (an I/O error) can leave it
+// cut.
+resultat_fichier ecrit_sur_place() {
+    const int fd = open(cible, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {code_creation(errno), 0};
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return {fichier_special, 0};
+    }
+    sortie compte{-1, 0, 0, 0};
+    ecrit_tableau(compte);
+    int e = 0;
+    // A file system without fallocate (some network ones) is written
+    // without the reservation.
+    if (compte.total > 0 && fallocate(fd, 0, 0, compte.total) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+        e = errno;
+        // A reservation that fails half-way may have lengthened the file
+        // with zeros, which the reader would refuse.
+        (void)ftruncate(fd, st.st_size);
+    }
+    if (e == 0) {
+        sortie s{fd, 0, 0, 0};
+        ecrit_tableau(s);
+        e = s.erreur;
+        if (e == 0 && ftruncate(fd, s.total) != 0) e = errno;
+    }
+    e = termine_ecriture(fd, e);
+    return {e == 0 ? fichier_ok : code_ecriture(e), 0};
+}
+
+enum class issue { faite, echec, sur_place };
+
+// To a new file beside the old one, which takes its place once complete.
+// `ancien`: the old file, when there is one.
+issue ecrit_a_cote(const struct stat* ancien, mode_t mode, resultat_fichier& r) {
+    if (longueur_rep + sizeof suffixe_temporaire > sizeof temporaire) {
+        r = {fichier_creation, 0};
+        return ancien != nullptr ? issue::sur_place : issue::echec;
+    }
+    std::memcpy(temporaire, cible, longueur_rep);
+    std::memcpy(temporaire + longueur_rep, suffixe_temporaire, sizeof suffixe_temporaire);
+    const int fd = mkostemp(temporaire, O_CLOEXEC);
+    if (fd < 0) {
+        r = {code_creation(errno), 0};
+        return ancien != nullptr ? issue::sur_place : issue::echec;
+    }
+    if (ancien != nullptr) {
+        // The new file must belong to whom the old one did; one that
+        // cannot is not put in its place.
+        struct stat st;
+        if (fstat(fd, &st) != 0 ||
+            ((st.st_uid != ancien->st_uid || st.st_gid != ancien->st_gid) &&
+             fchown(fd, ancien->st_uid, ancien->st_gid) != 0)) {
+            close(fd);
+            unlink(temporaire);
+            return issue::sur_place;
+        }
+    }
+    // After fchown, which clears the set-user-ID bits. Best effort: some
+    // file systems (FAT) keep no permission bits.
+    (void)fchmod(fd, mode);
+
+    sortie s{fd, 0, 0, 0};
+    ecrit_tableau(s);
+    const int e = termine_ecriture(fd, s.erreur);
+    if (e != 0) {
+        unlink(temporaire);
+        r = {code_ecriture(e), 0};
+        return issue::echec;
+    }
+    if (rename(temporaire, cible) != 0) {
+        const int er = errno;
+        unlink(temporaire);
+        // Some files may be written but not replaced: an append-only one,
+        // another user's in a directory with the sticky bit.
+        if (ancien != nullptr && (er == EPERM || er == EACCES)) return issue::sur_place;
+        r = {er == EISDIR ? fichier_repertoire : fichier_remplacement, 0};
+        return issue::echec;
+    }
+    if (synchro_disque) {
+        // Makes the rename itself durable. The new file is in place
+        // already; a directory that cannot be synced changes nothing.
+        temporaire[longueur_rep] = '\0';
+        const int rep = open(longueur_rep > 0 ? temporaire : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rep >= 0) {
+            (void)fsync(rep);
+            close(rep);
+        }
+    }
+    r = {fichier_ok, 0};
+    return issue::faite;
+}
 
 }  // namespace
 
@@ -280,8 +439,9 @@ resultat_fichier lecture_disc() {
     else if (!S_ISREG(st.st_mode))
         r = {fichier_special, 0};
     else {
-        flux f{fd, 0, 0, 1, false, false};
+        flux f{fd, 0, 0, 0, 1, false, fichier_ok};
         r = analyse(f);
+        if (f.panne != fichier_ok) r = {f.panne, 0};  // not the content's fault
     }
     close(fd);
     if (r.code != fichier_ok) return r;
@@ -304,59 +464,32 @@ resultat_fichier ecriture_disc() {
 #endif
     if (!colonnes_valides(xfintab) || !lignes_valides(yfintab)) return {fichier_dimensions, 0};
 
-    const char* chemin = nom_utf8;
-    mode_t mode;
+    if (const int e = suit_les_liens(); e != 0) return {code_creation(e), 0};
+    const char* barre = std::strrchr(cible, '/');
+    longueur_rep = barre != nullptr ? static_cast<std::size_t>(barre - cible) + 1 : 0;
+
     struct stat st;
-    if (stat(nom_utf8, &st) == 0) {
+    const bool existe = lstat(cible, &st) == 0;
+    if (!existe && errno != ENOENT) return {code_creation(errno), 0};
+    mode_t mode;
+    if (existe) {
         if (S_ISDIR(st.st_mode)) return {fichier_repertoire, 0};
         if (!S_ISREG(st.st_mode)) return {fichier_special, 0};
         // A write-protected file stays protected, as when it was opened
         // for writing in place.
-        if (access(nom_utf8, W_OK) != 0) return {fichier_acces_refuse, 0};
+        if (faccessat(AT_FDCWD, cible, W_OK, AT_EACCESS) != 0) return {code_creation(errno), 0};
         mode = st.st_mode & 07777;
-        // Through a symbolic link, the file it names is the one replaced.
-        if (realpath(nom_utf8, cible) != nullptr) chemin = cible;
     } else {
         const mode_t masque = umask(0);
         umask(masque);
         mode = 0666 & ~masque;
     }
 
-    // The new file is made beside the old one, so that rename can swap them.
-    const char* barre = std::strrchr(chemin, '/');
-    const std::size_t longueur_rep = barre != nullptr ? static_cast<std::size_t>(barre - chemin) + 1 : 0;
-    if (longueur_rep + sizeof suffixe_temporaire > sizeof temporaire) return {fichier_creation, 0};
-    std::memcpy(temporaire, chemin, longueur_rep);
-    std::memcpy(temporaire + longueur_rep, suffixe_temporaire, sizeof suffixe_temporaire);
-    const int fd = mkostemp(temporaire, O_CLOEXEC);
-    if (fd < 0) return {code_creation(errno), 0};
-    // Best effort: some file systems (FAT) keep no permission bits.
-    (void)fchmod(fd, mode);
-
-    sortie s{fd, 0, 0};
-    ecrit_tableau(s);
-    if (s.erreur == 0 && synchro_disque && fsync(fd) != 0) s.erreur = errno;
-    if (close(fd) != 0 && s.erreur == 0) s.erreur = errno;
-    if (s.erreur != 0) {
-        unlink(temporaire);
-        return {code_ecriture(s.erreur), 0};
-    }
-    if (rename(temporaire, chemin) != 0) {
-        const int e = errno;
-        unlink(temporaire);
-        return {e == EISDIR ? fichier_repertoire : fichier_remplacement, 0};
-    }
-    if (synchro_disque) {
-        // Makes the rename itself durable. The new file is in place
-        // already; a directory that cannot be synced changes nothing.
-        temporaire[longueur_rep] = '\0';
-        const int rep = open(longueur_rep > 0 ? temporaire : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rep >= 0) {
-            (void)fsync(rep);
-            close(rep);
-        }
-    }
-    return {fichier_ok, 0};
+    // Other names of the file would keep the old content.
+    if (existe && st.st_nlink > 1) return ecrit_sur_place();
+    resultat_fichier r{fichier_ok, 0};
+    if (ecrit_a_cote(existe ? &st : nullptr, mode, r) == issue::sur_place) return ecrit_sur_place();
+    return r;
 }
 
 const char* message_fichier(resultat_fichier r) {
@@ -371,10 +504,11 @@ const char* message_fichier(resultat_fichier r) {
         case fichier_special: texte = "Pas un fichier ordinaire"; break;
         case fichier_ouverture: texte = "Ouverture impossible"; break;
         case fichier_lecture: texte = "Erreur de lecture"; break;
+        case fichier_trop_grand: texte = "Fichier trop volumineux"; break;
         case fichier_incomplet: texte = "fichier incomplet", avec_ligne = true; break;
         case fichier_nombre_attendu: texte = "nombre attendu", avec_ligne = true; break;
-        case fichier_hors_limites: texte = "nombre hors limites", avec_ligne = true; break;
-        case fichier_dimensions: texte = "dimensions invalides", avec_ligne = true; break;
+        case fichier_hors_limites: texte = "nombre hors bornes", avec_ligne = true; break;
+        case fichier_dimensions: texte = "dimensions fausses", avec_ligne = true; break;
         case fichier_diametre: texte = "diamètre invalide"_cp.c_str(), avec_ligne = true; break;
         case fichier_en_trop: texte = "données en trop"_cp.c_str(), avec_ligne = true; break;
         case fichier_creation: texte = "Création du fichier impossible"_cp.c_str(); break;
@@ -393,3 +527,5 @@ const char* message_fichier(resultat_fichier r) {
     }
     return message;
 }
+
+}  // namespace VORANDE_EDITION

@@ -7,6 +7,10 @@
 //   lines 1 to yfintab: columns 1 to xfintab, "%4d " each
 #pragma once
 
+#include "donnees/dimensions.h"
+
+inline namespace VORANDE_EDITION {
+
 enum code_fichier {
     fichier_ok,
     fichier_nom_vide,        // nomfichier is ""
@@ -16,6 +20,7 @@ enum code_fichier {
     fichier_special,         // a device or a pipe: never read nor replaced
     fichier_ouverture,       // any other failure to open
     fichier_lecture,         // input error while reading
+    fichier_trop_grand,      // past taille_fichier_max: no count file
     fichier_incomplet,       // the file ends before the last count
     fichier_nombre_attendu,  // something that is not an integer
     fichier_hors_limites,    // a number outside signed 16 bits
@@ -34,12 +39,23 @@ struct resultat_fichier {
     int ligne;  // line of the file (from 1) of a fault in its content, else 0
 };
 
-// Writes the table to a new file in the directory of nomfichier and puts
-// it in place of the old one only once it is complete on disk: a failed
-// save leaves the old file as it was. An existing file keeps its
-// permission bits; a new one gets 0666 less the umask. A table the reader
-// would refuse (dimensions, diameter) is not written.
+// Writes the table to the file named by nomfichier, or to the file a
+// symbolic link names (created if the link dangles). Where it can, the
+// table goes to a new file beside the old one, which takes its place only
+// once complete on disk, with the old file's permission bits, owner and
+// group: a failed save leaves the old file as it was. Where no file can
+// be made there (a directory the user may not write), the old file has
+// other hard links, or its owner cannot be given to a new file, the file
+// is written in place instead, after the room for it is reserved, so that
+// a full disk or a size limit still leaves the old file whole. A new file
+// gets 0666 less the umask. A table the reader would refuse (dimensions,
+// diameter) is not written.
 resultat_fichier ecriture_disc();
+
+// The largest file the reader takes: a table of 100 x 200 counts of six
+// characters is about 140 KB; anything past this is no count file, and a
+// file that keeps growing must not keep the reader busy.
+inline constexpr long taille_fichier_max = 4L << 20;
 
 // Reads and checks the whole file before taking anything: on failure the
 // table, its dimensions (and the diameter) are untouched. On success the
@@ -47,11 +63,13 @@ resultat_fichier ecriture_disc();
 // for the next tally.
 resultat_fichier lecture_disc();
 
-// Short French text of a result, CP437 bytes, at most 34 characters while
-// the line is below 100000 ("Ligne 3 : nombre attendu"). The text lives
-// until the next call.
+// Short French text of a result, CP437 bytes, at most 34 characters for
+// any line a file within taille_fichier_max can have ("Ligne 3 : nombre
+// attendu"). The text lives until the next call.
 const char* message_fichier(resultat_fichier r);
 
 // fsync of the file and of its directory before the save reports success.
 // Only measurements turn it off.
 extern bool synchro_disque;
+
+}  // namespace VORANDE_EDITION

@@ -10,11 +10,6 @@
 
 namespace {
 
-void ecrit_a(int x, int y, texte_ecran texte) {
-    gotoxy(x, y);
-    cprintf(texte);
-}
-
 void sans_donnees() {
     textbackground(noir);
     clrscr();

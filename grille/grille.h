@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-extern uint16_t touche;  // last key read by the main menu
-extern int16_t comp;     // spinner phase, 1–4 once it turns
+#include "commun/menu.h"
 
 [[noreturn]] void menu_principal();
 
@@ -13,6 +12,10 @@ void tri_valeur();         // F2: distribution list
 void courbe_graphique();   // F3: distribution graph
 void attrib();             // F4: index map
 void traitement_fichier(); // F9: file menu
+
+// The directory browser. True on Enter: nomfichier holds the typed name
+// (possibly empty). False on Escape: nothing stored.
+bool lit_repert();
 
 // Everything as at program start (for running the program again in tests).
 void reinitialise_grille();

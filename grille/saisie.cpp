@@ -1,19 +1,15 @@
 // F1 of the main menu: the table's dimensions, then every cell typed in
 // turn, with the cell editor and its purge confirmation.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "commun/ecran_saisie.h"
+#include "commun/texte_compte.h"
 #include "donnees/donnees.h"
 #include "grille/grille.h"
 #include "toolkit/fenetres.h"
 #include "toolkit/touches.h"
 
 namespace {
-
-// A loaded count can be six characters wide (-32768); typed ones are three.
-constexpr int largeur_valeur = 6;
-constexpr int saisie_max = 3;
 
 // The diagram: a small grid with its cross-hair, the column and line boxes
 // and the magnified current cell.
@@ -35,35 +31,15 @@ constexpr texte_ecran schema[15] = {
         "└──────────────────────┴─────────────────────┘"_cp,
 };
 
-void ecrit_a(int x, int y, texte_ecran texte) {
-    gotoxy(x, y);
-    cprintf(texte);
-}
-
 void ecrit_dimensions() {
     textcolor(blanc);
     textbackground(bleu);
+    // Wide enough for any dimension the dialog takes (-99 to 200), so a
+    // shorter number leaves no digit of the one it replaces.
     gotoxy(52, 12);
-    cprintf("Nombre de colonnes : %d", xfintab);
+    cprintf("Nombre de colonnes : %-3d", xfintab);
     gotoxy(52, 13);
-    cprintf("Nombre de lignes   : %d", yfintab);
-}
-
-// A count as the editor shows it: 0 is an empty field.
-void texte_valeur(int16_t valeur, char (&texte)[largeur_valeur + 1]) {
-    if (valeur == 0)
-        texte[0] = '\0';
-    else
-        std::snprintf(texte, sizeof texte, "%d", valeur);
-}
-
-// The value of a typed text, read as atol reads it, kept in 16 bits.
-int16_t valeur_texte(const char* texte) { return static_cast<int16_t>(std::atol(texte)); }
-
-// Digits and ASCII punctuation: every printable ASCII character but
-// letters and the space.
-bool caractere_accepte(unsigned char c) {
-    return c > 0x20 && c < 0x7F && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    cprintf("Nombre de lignes   : %-3d", yfintab);
 }
 
 void efface_table() {
@@ -73,31 +49,20 @@ void efface_table() {
     yfintab = 0;
 }
 
+constexpr texte_place textes_purge[] = {
+    {58, 14, "EFFACE LE TABLEAU"},
+    {57, 16, "Toutes les données"_cp},
+    {57, 17, "vont être écrasées"_cp},
+};
+constexpr question question_purge = {52, 13, 78, 23, noir, cyan, noir, textes_purge, 19, 59, 67, "│F.1│"_cp, touche_f1};
+
 // The purge confirmation. True when the table was erased.
 bool purge() {
     _setcursortype(0);
-    ouvre_fenetre(52, 13, 78, 23, noir);
-    rectangle(1, 52, 13, 78, 23, cyan, noir);
-    textcolor(noir);
-    textbackground(cyan);
-    ecrit_a(58, 14, "EFFACE LE TABLEAU");
-    ecrit_a(57, 16, "Toutes les données"_cp);
-    ecrit_a(57, 17, "vont être écrasées"_cp);
-    bouton(59, 19, "│F.1│"_cp, "  OUI  ");
-    bouton(67, 19, "│ESC│"_cp, "  NON  ");
-    for (;;) {
-        const uint16_t t = static_cast<uint16_t>(bioskey(0));
-        if (t == touche_f1) {
-            efface_table();
-            ferme_fenetre(52, 13, 78, 23, noir);
-            _setcursortype(0);
-            return true;
-        }
-        if (t == touche_escape) {
-            ferme_fenetre(52, 13, 78, 23, noir);
-            return false;
-        }
-    }
+    if (!demande(question_purge)) return false;
+    efface_table();
+    _setcursortype(0);
+    return true;
 }
 
 bool dimension(int y, int16_t limite, int16_t& dimension_choisie) {
@@ -131,13 +96,8 @@ bool dialogue_dimensions() {
 }  // namespace
 
 void affiche_ecran() {
-    rectangle(1, 1, 1, 80, 25, bleu, blanc);
+    cadre_saisie(blanc, "VORANDE");
     ecrit_dimensions();
-    ecrit_a(61, 3, "VORANDE");
-    ecrit_a(61, 4, " TALVEN.");
-    textcolor(gris_clair);
-    ecrit_a(55, 6, "Saisie des données dans"_cp);
-    ecrit_a(55, 7, "la grille des cercles.");
     bouton(56, 20, "│F.1│"_cp, " PURGE ");
     bouton(64, 20, "│ESC│"_cp, " MENU. ");
     bout_curs_enter(72, 20, magenta, blanc);
@@ -150,10 +110,10 @@ void affiche_ecran() {
 bool saisie(int16_t xtab, int16_t ytab) {
     const int posx = wherex(), posy = wherey();
     int16_t& compte = tableau[ytab][xtab];
-    char texte[largeur_valeur + 1];
+    char texte[largeur_compte + 1];
     textcolor(blanc);
     textbackground(noir);
-    texte_valeur(compte, texte);
+    texte_compte(compte, texte);
     cprintf("%s", texte);
     for (;;) {
         textcolor(blanc);
@@ -169,7 +129,7 @@ bool saisie(int16_t xtab, int16_t ytab) {
         }
         if (t == touche_entree) {
             compte = valeur_texte(texte);
-            texte_valeur(compte, texte);
+            texte_compte(compte, texte);
             gotoxy(posx, posy);
             cprintf("%-*s", n, texte);
             _setcursortype(0);
@@ -221,7 +181,7 @@ void saisie_tab() {
             gotoxy(4, 10);
             cprintf("%-3d", ligne);
             gotoxy(37, 16);
-            cprintf("%*s", largeur_valeur, "");
+            cprintf("%*s", largeur_compte, "");
             gotoxy(37, 16);
             if (!saisie(colonne, ligne)) return;
         }

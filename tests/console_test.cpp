@@ -183,6 +183,55 @@ TEST(LineInput, EchoesAtTheCursorAndWipesALineWithoutAWord) {
     EXPECT_EQ(wherex(), 41);
 }
 
+char nom_lu[128];
+void lit_un_nom() {
+    ecrit_a(22, 5, "Nom du fichier :");
+    gotoxy(39, 5);
+    scanf_mot(nom_lu, sizeof nom_lu);
+    fin_programme(0);
+}
+
+TEST(LineInput, EchoStaysInItsFieldAndWhatWouldLeaveItIsRefused) {
+    const issue_scenario issue = joue_scenario(lit_un_nom, tape(std::string(50, 'x') + "\r"));
+    EXPECT_TRUE(issue.termine);
+    // Columns 39 to 79 take characters; the cursor waits on column 80.
+    EXPECT_STREQ(nom_lu, std::string(41, 'x').c_str());
+    EXPECT_TRUE(texte_a(1, 5, std::string(21, ' ') + "Nom du fichier : " + std::string(41, 'x') + " "));
+    EXPECT_EQ(wherex(), 80);
+}
+
+char sentinelle[4] = {'a', 'b', 'c', '\0'};
+void lit_dans_rien() {
+    scanf_mot(sentinelle, 0);
+    scanf_mot(sentinelle, -5);
+    fin_programme(0);
+}
+
+TEST(LineInput, ASizeOfZeroOrLessIsRefusedBeforeAnyCopy) {
+    const issue_scenario issue = joue_scenario(lit_dans_rien, tape("zz\r"));
+    EXPECT_TRUE(issue.termine);
+    EXPECT_STREQ(sentinelle, "abc");
+}
+
+void lit_au_bord() {
+    gotoxy(75, 5);
+    scanf_mot(mot_lu, sizeof mot_lu);
+    fin_programme(0);
+}
+
+TEST(LineInput, TheEchoStopsAtTheWindowsRightEdge) {
+    // Five columns up to the edge take five characters; the cursor stays
+    // in the last column and nothing wraps onto the line's start.
+    joue_scenario(lit_au_bord, tape("abcdefghij"));
+    EXPECT_TRUE(texte_a(75, 5, "abcde"));
+    EXPECT_TRUE(texte_a(1, 5, std::string(74, ' ')));
+    EXPECT_EQ(wherex(), 80);
+    std::memset(mot_lu, 0, sizeof mot_lu);
+    const issue_scenario issue = joue_scenario(lit_au_bord, script({tape("abcdefgh"), touches({touche_retour_arriere}), tape("z\r")}));
+    EXPECT_TRUE(issue.termine);
+    EXPECT_STREQ(mot_lu, "abcdz");
+}
+
 void lit_des_touches() {
     const int vue = bioskey(1);
     const int encore = bioskey(1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -241,6 +242,7 @@ const std::vector<cas_reponse> cas_reponses = {
     {"attributs secondaires", "\x1b[>1;10;0c", "\x1b[>1;10;0c", {}},
     {"position du curseur", "\x1b[12;40R", "\x1b[12;40R", {}},
     {"shift-F3, pas une position", "\x1b[1;2R", "", {0x5600}},
+    {"position en haut a gauche", "\x1b[1;1R", "\x1b[1;1R", {}},
     {"taille en pixels", "\x1b[4;600;800t", "\x1b[4;600;800t", {}},
     {"etat d'un mode", "\x1b[?2026;2$y", "\x1b[?2026;2$y", {}},
     {"drapeaux clavier kitty", "\x1b[?1u", "\x1b[?1u", {}},
@@ -275,6 +277,70 @@ TEST(DecodeurTouches, ReponsesALaPart) {
         touches.insert(touches.end(), t.codes.begin(), t.codes.begin() + t.n);
         EXPECT_EQ(std::string(d.reponses()), c.reponses) << c.nom;
         EXPECT_EQ(hex(touches), hex(c.touches)) << c.nom;
+    }
+}
+
+// Keys and answers mixed at random, with silences between some of them:
+// every key comes out once, in order, and every answer whole, in order.
+TEST(DecodeurTouches, TouchesEtReponsesMelees) {
+    struct morceau {
+        std::string octets;
+        uint16_t touche;  // 0: an answer
+        bool pause_apres; // a key that only silence ends
+    };
+    const std::vector<morceau> morceaux = {
+        {"7", 0x0837, false},
+        {"\r", touche_entree, false},
+        {"\xc3\xa9", 0x0082, false},
+        {"\x1b[A", touche_haut, false},
+        {"\x1bOP", touche_f1, false},
+        {"\x1b[21;2~", touche_maj_f10, false},
+        {"\x1bx", touche_alt('x'), false},
+        {"\x1b", touche_escape, true},
+        {"\x1bP", touche_alt('p'), true},
+        {"\x1b]", touche_alt(']'), true},
+        {"\x1b[?62;4;22c", 0, false},
+        {"\x1b_Gi=31;OK\x1b\\", 0, false},
+        {"\x1b]11;rgb:0000/0000/0000\x07", 0, false},
+        {"\x1bP1+r636f=3235\x1b\\", 0, false},
+        {"\x1b[4;600;800t", 0, false},
+    };
+    std::mt19937 hasard(20261224);
+    for (int essai = 0; essai < 2000; ++essai) {
+        std::vector<uint16_t> touches;
+        std::string reponses, flux;
+        std::vector<std::size_t> pauses;  // positions in flux
+        const int n = 1 + static_cast<int>(hasard() % 20);
+        for (int i = 0; i < n; ++i) {
+            const morceau& m = morceaux[hasard() % morceaux.size()];
+            flux += m.octets;
+            if (m.touche)
+                touches.push_back(m.touche);
+            else
+                reponses += m.octets;
+            if (m.pause_apres || hasard() % 8 == 0) pauses.push_back(flux.size());
+        }
+        decodeur_touches d;
+        touches_decodees t;
+        std::vector<uint16_t> vues;
+        auto recueille = [&] {
+            vues.insert(vues.end(), t.codes.begin(), t.codes.begin() + t.n);
+            t.n = 0;
+        };
+        std::size_t p = 0;
+        for (std::size_t i = 0; i < flux.size(); ++i) {
+            d.octet(static_cast<unsigned char>(flux[i]), t);
+            recueille();
+            if (p < pauses.size() && pauses[p] == i + 1) {
+                d.expire(t);
+                recueille();
+                ++p;
+            }
+        }
+        d.expire(t);
+        recueille();
+        ASSERT_EQ(hex(vues), hex(touches)) << "essai " << essai;
+        ASSERT_EQ(std::string(d.reponses()), reponses) << "essai " << essai;
     }
 }
 

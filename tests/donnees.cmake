@@ -9,6 +9,17 @@ foreach(edition grille cercles)
 endforeach()
 
 # The reader under libFuzzer (clang); longer when CI is set.
-add_test(NAME fuzz_lecture_disc
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
-set_tests_properties(fuzz_lecture_disc PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+# The fuzz build has sanitizers of its own, and the link check builds
+# plain callers: both run once, in the plain build.
+if(NOT VORANDE_SANITIZE)
+  add_test(NAME fuzz_lecture_disc
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+  set_tests_properties(fuzz_lecture_disc PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+  # The two editions' data cannot be mixed in one program.
+  add_test(NAME editions_separees
+           COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${PROJECT_SOURCE_DIR}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/editions -DGRILLE=$<TARGET_FILE:donnees_grille>
+                   -DCERCLES=$<TARGET_FILE:donnees_cercles> -DTEXTE=$<TARGET_FILE:texte>
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/editions/editions_separees.cmake)
+endif()

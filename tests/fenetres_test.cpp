@@ -1,3 +1,5 @@
+#include <array>
+
 #include "outils_ecran.h"
 #include "toolkit/fenetres.h"
 
@@ -34,6 +36,32 @@ TEST_F(Widgets, ClosingPopupsRestoresEveryCellEvenWhenNested) {
     EXPECT_EQ(console.curx, 1);
     EXPECT_EQ(console.cury, 1);
     EXPECT_EQ(console.droite, 80);
+}
+
+// Nested popups of different sizes, each inside the one before, more of
+// them than there are save areas: every popup but the innermost gives back
+// exactly what it covered.
+TEST_F(Widgets, PopupsPastTheLastSaveAreaLeaveTheOuterOnesExact) {
+    remplit_ecran();
+    constexpr coins_fenetre popups[] = {{5, 2, 76, 24}, {10, 4, 70, 22}, {15, 6, 64, 20}, {20, 8, 58, 18},
+                                         {25, 10, 52, 16}, {30, 12, 46, 14}};
+    constexpr int n = sizeof popups / sizeof popups[0];
+    static_assert(n > fenetres_max);
+    std::array<decltype(console.cellules), n> avant{};
+    for (int i = 0; i < n; ++i) {
+        const coins_fenetre& p = popups[i];
+        avant[static_cast<std::size_t>(i)] = console.cellules;
+        ouvre_fenetre(p.x1, p.y1, p.x2, p.y2, i % 8);
+        rectangle(1, p.x1, p.y1, p.x2, p.y2, i % 8, 15 - i);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const coins_fenetre& p = popups[i];
+        ferme_fenetre(p.x1, p.y1, p.x2, p.y2, noir);
+        if (i < fenetres_max) {
+            EXPECT_EQ(console.cellules, avant[static_cast<std::size_t>(i)]) << "popup " << i;
+        }
+    }
+    EXPECT_EQ(fenetres.ouvertes, 0);
 }
 
 TEST_F(Widgets, OpeningAPopupLeavesItAsTheWindowCleared) {

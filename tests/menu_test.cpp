@@ -54,9 +54,13 @@ TEST(MainMenu, AKeyPressedDuringTheWaitIsHandledRightAfterIt) {
 }
 
 TEST(MainMenu, ScreensReturnToAFullMenuAndTheSpinnerResumes) {
-    // Three steps, then a trip to every screen, then one more step.
+    // Three steps, then a trip to every screen, each left with Escape, then
+    // one more step.
     std::vector<touche_script> t;
-    for (uint16_t k : {touche_f2, touche_f3, touche_f4, touche_f9, touche_f2}) t.push_back({k, 120});
+    for (uint16_t k : {touche_f2, touche_f3, touche_f4, touche_f9, touche_f2}) {
+        t.push_back({k, 120});
+        t.push_back({touche_escape, 120});
+    }
     const issue_scenario issue = lance(t, 150);
     EXPECT_FALSE(issue.termine);
     verifie_menu_complet();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,21 @@ inline ::testing::AssertionResult couleurs_a(int x, int y, int n, uint8_t attend
 
 template <std::size_t N>
 std::string_view cp(const texte_cp437<N>& t) { return {t.c_str(), N}; }
+
+// Key caps drawn by bouton with their top at line y: the label on the cap's
+// middle line, white on magenta, the caption below it from one column to
+// the left, black on light grey.
+struct cap_vue {
+    int x;
+    const char* touche;
+    const char* legende;
+};
+inline void verifie_caps(int y, std::initializer_list<cap_vue> caps) {
+    for (const cap_vue& c : caps) {
+        EXPECT_TRUE(texte_a(c.x, y + 1, c.touche));
+        EXPECT_TRUE(couleurs_a(c.x, y, 5, attr(blanc, magenta)));
+        EXPECT_TRUE(couleurs_a(c.x, y + 1, 5, attr(blanc, magenta)));
+        EXPECT_TRUE(texte_a(c.x - 1, y + 3, c.legende));
+        EXPECT_TRUE(couleurs_a(c.x - 1, y + 3, static_cast<int>(std::string_view(c.legende).size()), attr(noir, gris_clair)));
+    }
+}

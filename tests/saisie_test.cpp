@@ -1,3 +1,6 @@
+#include <array>
+#include <string>
+
 #include "scenario_grille.h"
 #include "toolkit/fenetres.h"
 
@@ -43,18 +46,45 @@ TEST(DataEntry, TheBackgroundAndTheDiagram) {
     EXPECT_TRUE(texte_a(71, 23, "VALIDE."));
     EXPECT_TRUE(couleurs_a(3, 3, 1, attr(bleu_clair, noir)));
     EXPECT_EQ(cellule_ecran(50, 23).car, 0xBE);
-    // Diagram landmarks: column and line marks, cross-hair, magnified cell.
-    EXPECT_EQ(cellule_ecran(15, 8).car, 0xC1);
-    EXPECT_EQ(cellule_ecran(7, 10).car, 0xC4);
-    EXPECT_TRUE(texte_a(14, 9, "\xCE\xCD\xCE"));
-    EXPECT_EQ(cellule_ecran(33, 14).car, 0xCE);
-    EXPECT_EQ(cellule_ecran(43, 18).car, 0xCE);
-    EXPECT_EQ(cellule_ecran(49, 12).car, 0xB4);
-    EXPECT_TRUE(texte_a(4, 20, "\xC0" + std::string(22, '\xC4') + "\xC1"));
-    EXPECT_TRUE(couleurs_a(4, 6, 46, attr(blanc, noir)));
-    EXPECT_TRUE(texte_a(35, 8, "COLONNE"));
-    EXPECT_TRUE(texte_a(8, 16, "LIGNE"));
-    EXPECT_TRUE(couleurs_a(8, 16, 5, attr(bleu_clair, noir)));
+    // The diagram whole, white on black, with what the walk writes on it at
+    // the first cell: the labels, the four numbers, the blanked count field.
+    constexpr texte_ecran lignes[15] = {
+        "                       ┌─────────────────────┐"_cp,
+        "                       │                     │"_cp,
+        "    ┌─┬─┬─┬┴┬─┬─┬─┐    │                     │"_cp,
+        "    ├─┼─┼─╬═╬─┼─┼─┤    │                     │"_cp,
+        "   ─┼─┼─┼─╬═╬─┼─┼─┤    │                     │"_cp,
+        "    └─┴─┴─┴─┴─┴─┴─┘    │                     │"_cp,
+        "┌──────────────────────┼─────────────────────┤"_cp,
+        "│                      │     ║         ║     │"_cp,
+        "│                      │═════╬═════════╬═════│"_cp,
+        "│                      │     ║         ║     │"_cp,
+        "│                      │     ║         ║     │"_cp,
+        "│                      │     ║         ║     │"_cp,
+        "│                      │═════╬═════════╬═════│"_cp,
+        "│                      │     ║         ║     │"_cp,
+        "└──────────────────────┴─────────────────────┘"_cp,
+    };
+    std::array<std::string, 26> attendu{};
+    for (int i = 0; i < 15; ++i) attendu[static_cast<std::size_t>(6 + i)] = lignes[i].c_str();
+    const auto pose = [&](int x, int y, std::string_view t) { attendu[static_cast<std::size_t>(y)].replace(static_cast<std::size_t>(x - 4), t.size(), t); };
+    pose(35, 8, "COLONNE");
+    pose(8, 16, "LIGNE");
+    pose(38, 10, "1  ");
+    pose(14, 7, "1  ");
+    pose(20, 16, "1  ");
+    pose(4, 10, "1  ");
+    pose(37, 16, "      ");
+    for (int y = 6; y <= 20; ++y) {
+        EXPECT_TRUE(texte_a(4, y, attendu[static_cast<std::size_t>(y)]));
+        for (int x = 4; x < 50; ++x) {
+            const bool marque = (y == 8 && x >= 35 && x < 42) || (y == 16 && x >= 8 && x < 13) ||
+                                (y == 10 && x >= 38 && x < 41) || (y == 7 && x >= 14 && x < 17) ||
+                                (y == 16 && x >= 20 && x < 23) || (y == 10 && x >= 4 && x < 7) ||
+                                (y == 16 && x >= 37 && x < 43);
+            EXPECT_EQ(cellule_ecran(x, y).attr, marque ? attr(bleu_clair, noir) : attr(blanc, noir)) << x << "," << y;
+        }
+    }
     verifie_position(1, 1);
     EXPECT_EQ(console.curx, 37);
     EXPECT_EQ(console.cury, 16);
@@ -267,9 +297,22 @@ TEST(CellEditor, PurgeOverTheDimensionDialogRestoresTheDialog) {
     EXPECT_EQ(yfintab, 3);
     EXPECT_TRUE(couleurs_a(51, 15, 10, attr(blanc, bleu)));  // back on the data-entry screen
     verifie_position(1, 1);
-    lance(script({f1(), tape("5"), f1(), f1()}));
+    // The scratch cell holds 50 from a dialog left in its first field: the
+    // purge confirmed over the next dialog clears it.
+    lance(script({f1(), tape("50"), echap(), f1(), f1(), f1()}));
     verifie_menu_complet();
     EXPECT_EQ(tableau[0][0], 0);
+    EXPECT_EQ(xfintab, 0);
+}
+
+TEST(DataEntry, DimensionLinesLeaveNoDigitOfAnEarlierNumber) {
+    // A dialog left half-way shows its first number; the next one is shorter.
+    lance(script({f1(), tape("100\r"), echap(), f1(), tape("5\r3\r")}));
+    EXPECT_TRUE(texte_a(52, 12, "Nombre de colonnes : 5  "));
+    EXPECT_TRUE(texte_a(52, 13, "Nombre de lignes   : 3  "));
+    lance(script({f1(), tape("-12\r"), echap(), f1(), tape("7\r3\r")}));
+    EXPECT_TRUE(texte_a(52, 12, "Nombre de colonnes : 7  "));
+    EXPECT_TRUE(couleurs_a(52, 12, 24, attr(blanc, bleu)));
 }
 
 TEST(CellEditor, AWideCountLeavesNoDigitBehindInTheNextCell) {

@@ -29,18 +29,8 @@ inline void verifie_menu_complet() {
     EXPECT_TRUE(texte_a(39, 16, "\xD5\xCD\xB8"));
     EXPECT_TRUE(texte_a(39, 18, "\xD4\xCD\xBE"));
     EXPECT_TRUE(couleurs_a(39, 16, 3, attr(magenta_clair, bleu)));
-    const struct {
-        int x;
-        const char* touche;
-        const char* legende;
-    } caps[] = {{8, "\xB3" "F.1\xB3", "SAISIE."}, {16, "\xB3" "F.2\xB3", " TRIER "}, {24, "\xB3" "F.3\xB3", " GRAPH "},
-                {32, "\xB3" "F.4\xB3", "ATTRIB."}, {64, "\xB3" "F.9\xB3", "FICHIER"}, {72, "S-F10", "SORTIR."}};
-    for (const auto& c : caps) {
-        EXPECT_TRUE(texte_a(c.x, 22, c.touche));
-        EXPECT_TRUE(couleurs_a(c.x, 21, 5, attr(blanc, magenta)));
-        EXPECT_TRUE(texte_a(c.x - 1, 24, c.legende));
-        EXPECT_TRUE(couleurs_a(c.x - 1, 24, 7, attr(noir, gris_clair)));
-    }
+    verifie_caps(21, {{8, "\xB3" "F.1\xB3", "SAISIE."}, {16, "\xB3" "F.2\xB3", " TRIER "}, {24, "\xB3" "F.3\xB3", " GRAPH "},
+                      {32, "\xB3" "F.4\xB3", "ATTRIB."}, {64, "\xB3" "F.9\xB3", "FICHIER"}, {72, "S-F10", "SORTIR."}});
     for (int y = 21; y <= 24; ++y) {
         EXPECT_TRUE(texte_a(38, y, std::string(25, ' ')));
         EXPECT_EQ(cellule_ecran(38, y).attr >> 4, bleu);

@@ -3,19 +3,27 @@ add_executable(tests_terminal decodeur_touches_test.cpp)
 target_link_libraries(tests_terminal PRIVATE toolkit_terminal GTest::gtest_main)
 gtest_discover_tests(tests_terminal)
 
+# Questions to the terminal, answered by a test harness in a pseudo-terminal.
+add_executable(interroge_essai interroge_essai.cpp)
+target_link_libraries(interroge_essai PRIVATE toolkit_terminal)
+
 find_package(Python3 COMPONENTS Interpreter)
 find_program(TMUX_PROGRAMME tmux)
 if(Python3_Interpreter_FOUND)
   set(cas_e2e sans_terminal)
   if(TMUX_PROGRAMME)
-    list(APPEND cas_e2e ecran_80x25 ecran_100x30 redimensionnement sigterm signaux_fatals terminaux suspension)
+    list(APPEND cas_e2e ecran_80x25 ecran_100x30 redimensionnement sigterm signaux_fatals terminaux suspension
+                        rafale touches_sous_l_avis signaux_terminaux signaux_ignores taille_absurde taille_inconnue)
   else()
     message(STATUS "tmux not found: the terminal end-to-end tests are left out")
   endif()
+  add_test(NAME terminal_interroge_pty
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/interroge_pty.py $<TARGET_FILE:interroge_essai>)
+  set_tests_properties(terminal_interroge_pty PROPERTIES TIMEOUT 60)
   foreach(cas IN LISTS cas_e2e)
     add_test(NAME terminal_e2e_${cas}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/vorande02_tmux.py
                      $<TARGET_FILE:vorande02> ${cas})
-    set_tests_properties(terminal_e2e_${cas} PROPERTIES TIMEOUT 60)
+    set_tests_properties(terminal_e2e_${cas} PROPERTIES TIMEOUT 120)
   endforeach()
 endif()

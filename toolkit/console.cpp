@@ -166,13 +166,22 @@ int printf_octets(const char* format, ...) {
     return n;
 }
 
-// The typed line is echoed where it is typed. A line that holds no word is
-// wiped and typing starts again at the same place, so the field the caller
-// drew is never left.
+void ecrit_a(int x, int y, texte_ecran texte) {
+    gotoxy(x, y);
+    ecrit(texte.c_str(), static_cast<int>(std::strlen(texte.c_str())), false);
+}
+
+// The typed line is echoed where it is typed, within the line from the
+// start column to the window's right edge: a character that would leave
+// that field is refused, so the cursor never wraps over the prompt. A line
+// that holds no word is wiped and typing starts again at the same place.
 void scanf_mot(char* mot, int taille) {
+    if (mot == nullptr || taille <= 0) return;
     constexpr int longueur_max = 127;
     char ligne[longueur_max + 1];
     const int x0 = console.curx, y0 = console.cury;
+    // The cursor stays on the field after the last character.
+    const int place = console.droite - x0 < longueur_max ? console.droite - x0 : longueur_max;
     for (;;) {
         int n = 0;
         for (;;) {
@@ -184,7 +193,7 @@ void scanf_mot(char* mot, int taille) {
                     --n;
                     ecrit("\b \b", 3, true);
                 }
-            } else if (c >= 0x20 && touche != touche_escape && n < longueur_max) {
+            } else if (c >= 0x20 && touche != touche_escape && n < place) {
                 ligne[n++] = static_cast<char>(c);
                 ecrit(ligne + n - 1, 1, true);
             }

@@ -115,6 +115,10 @@ int printf_ecran(texte_ecran format, A... args) {
 
 #pragma GCC diagnostic pop
 
+// A screen text at (x, y) of the window, in the current colours. The text
+// is written as it stands, never read as a format.
+void ecrit_a(int x, int y, texte_ecran texte);
+
 // scanf("%s"): reads a line at the cursor, echoed like printf_ecran, and
 // stores its first blank-delimited word cut to taille − 1 bytes.
 void scanf_mot(char* mot, int taille);

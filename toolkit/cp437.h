@@ -85,6 +85,24 @@ constexpr int encode_utf8(char32_t c, char* out) {
     return n;
 }
 
+// Whole texts at run time (toolkit/cp437.cpp, library `texte`): file
+// names are CP437 as typed and UTF-8 on the file system. Both stop at a
+// NUL or after n bytes, write whole characters, at most place - 1 bytes,
+// then a NUL (nothing at all when place is 0), and return the length the
+// whole text takes: a result >= place means it was cut.
+
+// CP437 -> UTF-8. Codes below 0x80 stay as they are (control codes too);
+// each other code takes at most utf8_par_code bytes.
+inline constexpr std::size_t utf8_par_code = 3;
+std::size_t vers_utf8(const char* texte, std::size_t n, char* sortie, std::size_t place);
+
+// UTF-8 -> CP437. A character CP437 lacks becomes '?', and so does each
+// piece of malformed UTF-8 (overlong forms, surrogates, truncated or
+// stray bytes), the bytes after it being read afresh. Only texts that
+// vers_utf8 can give back come out whole: the glyphs that CP437 shows
+// for control codes (☺, ♪, ⌂) become '?', not those codes.
+std::size_t depuis_utf8(const char* texte, std::size_t n, char* sortie, std::size_t place);
+
 // A UTF-8 string literal, as a template argument.
 template <std::size_t N>
 struct litteral {

@@ -334,8 +334,8 @@ bool decodeur_touches::est_reponse(unsigned char finale) const {
         case 'u': case '~': case '^': case '$': case '@':
         case 'I': case 'O': case 'M': case 'T':
             return false;
-        case 'R':  // "CSI 1;m R" is F3 with modifiers; another row a cursor position
-            return nparams_ == 2 && params_[0] != 1;
+        case 'R':  // "CSI 1;m R" is F3 with modifiers (m from 2); the rest a cursor position
+            return nparams_ == 2 && !(params_[0] == 1 && params_[1] >= 2);
         default:
             return true;
     }

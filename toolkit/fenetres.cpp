@@ -1,15 +1,12 @@
 #include "fenetres.h"
 
+#include <cassert>
+
 pile_fenetres fenetres;
 
 namespace {
 
 void plein_ecran() { window(1, 1, largeur_ecran, hauteur_ecran); }
-
-void ecrit_a(int x, int y, texte_ecran texte) {
-    gotoxy(x, y);
-    cprintf(texte);
-}
 
 struct cap_fixe {
     texte_ecran rangees[3];
@@ -42,23 +39,30 @@ constexpr texte_ecran banniere[6] = {
 
 void oublie_fenetres() { fenetres.ouvertes = 0; }
 
-// Past the last save area the innermost one is reused: the popup it held
-// then restores nothing of its own, as with a single save area.
 void ouvre_fenetre(int x1, int y1, int x2, int y2, int color) {
-    const int n = fenetres.ouvertes < fenetres_max ? fenetres.ouvertes++ : fenetres_max - 1;
-    gettext(x1, y1, x2, y2, fenetres.buffer[static_cast<std::size_t>(n)].data());
+    const int n = fenetres.ouvertes;
+    assert(n < profondeur_max && "popups nested too deep");
+    if (n < fenetres_max) gettext(x1, y1, x2, y2, fenetres.buffer[static_cast<std::size_t>(n)].data());
+    if (n < profondeur_max) {
+        fenetres.coins[static_cast<std::size_t>(n)] = {x1, y1, x2, y2};
+        ++fenetres.ouvertes;
+    }
     window(x1, y1, x2, y2);
     textbackground(color);
     clrscr();
 }
 
 void ferme_fenetre(int x1, int y1, int x2, int y2, int color) {
+    assert(fenetres.ouvertes > 0 && "ferme_fenetre without an open popup");
     window(x1, y1, x2, y2);
     textbackground(color);
     clrscr();
     plein_ecran();
-    if (fenetres.ouvertes > 0) --fenetres.ouvertes;
-    puttext(x1, y1, x2, y2, fenetres.buffer[static_cast<std::size_t>(fenetres.ouvertes)].data());
+    if (fenetres.ouvertes == 0) return;
+    const int n = --fenetres.ouvertes;
+    [[maybe_unused]] const coins_fenetre& c = fenetres.coins[static_cast<std::size_t>(n)];
+    assert(c.x1 == x1 && c.y1 == y1 && c.x2 == x2 && c.y2 == y2 && "ferme_fenetre: not the innermost popup");
+    if (n < fenetres_max) puttext(x1, y1, x2, y2, fenetres.buffer[static_cast<std::size_t>(n)].data());
 }
 
 void rectangle(int type, int x1, int y1, int x2, int y2, int coul_fond, int coul_car) {

@@ -8,11 +8,19 @@
 #include "console.h"
 
 // Save areas of the open popups, innermost last: one whole screen each, so
-// that a popup may open over another (a confirmation over a dialog).
+// that a popup may open over another (a confirmation over a dialog). The
+// depth is counted further than there are areas: a popup opened past the
+// last area saves nothing and restores nothing, and every popup outside it
+// still gets back exactly what it covered.
 inline constexpr int fenetres_max = 4;
+inline constexpr int profondeur_max = 16;  // nesting counted, and checked, this deep
+struct coins_fenetre {
+    int x1, y1, x2, y2;
+};
 struct pile_fenetres {
     std::array<std::array<uint8_t, 2 * largeur_ecran * hauteur_ecran>, fenetres_max> buffer;
-    int ouvertes;
+    std::array<coins_fenetre, profondeur_max> coins;
+    int ouvertes;  // open popups; those from fenetres_max on have no save area
 };
 extern pile_fenetres fenetres;
 
@@ -20,6 +28,8 @@ extern pile_fenetres fenetres;
 void oublie_fenetres();
 
 void ouvre_fenetre(int x1, int y1, int x2, int y2, int color);
+// Closes the innermost popup; its corners must be those it was opened with
+// (checked in debug builds).
 void ferme_fenetre(int x1, int y1, int x2, int y2, int color);
 void rectangle(int type, int x1, int y1, int x2, int y2, int coul_fond, int coul_car);
 void bouton(int xbout, int ybout, texte_ecran touch, texte_ecran texte);

@@ -29,10 +29,12 @@ void console_sans_terminal::arrete_graphique() { ++graphique_vu.arrets; }
 
 void console_sans_terminal::montre() {
     ++attentes;
-    if (!graphique.actif) return;
-    ++graphique_vu.images;
-    graphique_vu.pixels = graphique.pixels;
-    graphique_vu.textes = graphique.textes;
+    if (graphique.actif) {
+        ++graphique_vu.images;
+        graphique_vu.pixels = graphique.pixels;
+        graphique_vu.textes = graphique.textes;
+    }
+    if (a_chaque_attente) a_chaque_attente(*this);
 }
 
 uint16_t console_sans_terminal::lit_touche() {
@@ -41,6 +43,7 @@ uint16_t console_sans_terminal::lit_touche() {
     const touche_script t = touches_.front();
     touches_.pop_front();
     if (t.arrivee_ms > horloge_ms) horloge_ms = t.arrivee_ms;
+    derniere_touche = t.code;
     return t.code;
 }
 
@@ -51,8 +54,10 @@ void console_sans_terminal::attend(int ms) {
     if (horloge_ms > horloge_limite_ms) throw script_epuise{};
 }
 
-issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> touches, long arret_ms) {
+issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> touches, long arret_ms,
+                             void (*a_chaque_attente)(const console_sans_terminal&)) {
     console_sans_terminal sortie(std::move(touches), arret_ms);
+    sortie.a_chaque_attente = a_chaque_attente;
     reinitialise_console();
     reinitialise_graphique();
     const int resultat_demarrage = graphique_vu.resultat_demarrage;

@@ -38,6 +38,10 @@ public:
     long horloge_ms = 0;
     int sonneries = 0;
     int attentes = 0;  // key reads and delays: how often the screen was shown
+    uint16_t derniere_touche = 0;  // the last key the program read
+    // Called at every wait, before it: the program has done all it does
+    // for the keys read so far.
+    void (*a_chaque_attente)(const console_sans_terminal&) = nullptr;
 
 private:
     void montre();
@@ -65,7 +69,8 @@ inline uint8_t pixel_vu(int x, int y) {
 
 // Runs programme from a fresh console through the script. Keys arrive in
 // order; a key whose time is earlier than the clock arrives at once.
-issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> touches, long arret_ms = 0);
+issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> touches, long arret_ms = 0,
+                             void (*a_chaque_attente)(const console_sans_terminal&) = nullptr);
 
 // The keys that type an ASCII text.
 std::vector<touche_script> tape(std::string_view texte);

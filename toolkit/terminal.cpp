@@ -197,17 +197,23 @@ public:
     void attend(int ms) override;
     void sonne() override { ecran_terminal::sonne(); }
     int demarre_graphique() override { return terminal_graphique::demarre(); }
-    void arrete_graphique() override { terminal_graphique::arrete(); }
+    // The terminal is cleared: the border too is to be filled again.
+    void arrete_graphique() override {
+        terminal_graphique::arrete();
+        bordure_ = -1;
+    }
 
 private:
     void remplit_bordure();
     void prend_taille();
+    int lisibles() const;
     void lit_entree(int attente_ms);
     void expire_echap();
     int attente_echap_ms() const;
     void range(const touches_decodees& t);
 
     bool trop_petit_ = false;
+    int bordure_ = -1;  // colour the border cells hold in the next frame; -1: to fill
     int lignes_ = 0, colonnes_ = 0;
     int ox_ = 0, oy_ = 0;  // terminal position of the console's top-left cell
 
@@ -253,6 +259,7 @@ void sortie_terminal::prend_taille() {
                                   c < ecran_terminal::colonnes_max ? c : ecran_terminal::colonnes_max);
     lignes_ = ecran_terminal::lignes();
     colonnes_ = ecran_terminal::colonnes();
+    bordure_ = -1;
     trop_petit_ = colonnes_ < largeur_ecran || lignes_ < hauteur_ecran;
     ox_ = trop_petit_ ? 0 : (colonnes_ - largeur_ecran) / 2;
     oy_ = trop_petit_ ? 0 : (lignes_ - hauteur_ecran) / 2;
@@ -278,7 +285,11 @@ void sortie_terminal::presente() {
     const bool efface = taille_changee;
     if (taille_changee) prend_taille();
     if (trop_petit_) return;
-    if (colonnes_ > largeur_ecran || lignes_ > hauteur_ecran) remplit_bordure();
+    // Filled again only when its colour changes: a large terminal has many.
+    if ((colonnes_ > largeur_ecran || lignes_ > hauteur_ecran) && console.bordure != bordure_) {
+        remplit_bordure();
+        bordure_ = console.bordure;
+    }
     if (graphique.actif) {  // the picture in place of the text screen
         terminal_graphique::presente(ox_, oy_, lignes_, colonnes_, efface);
         return;
@@ -302,8 +313,10 @@ void sortie_terminal::range(const touches_decodees& t) {
 }
 
 // Milliseconds until a pending Escape counts as a key; -1 when none waits.
+// Not while the queue is too full to read: the rest of the key may be
+// waiting in the kernel, which is no silence.
 int sortie_terminal::attente_echap_ms() const {
-    if (!decodeur_.suspendu()) return -1;
+    if (!decodeur_.suspendu() || lisibles() <= 0) return -1;
     return vers_ms_superieur(dernier_octet_us_ + delai_echappement_ms * 1000LL - maintenant_us());
 }
 
@@ -314,14 +327,16 @@ void sortie_terminal::expire_echap() {
     range(t);
 }
 
+// Bytes that may be read now: the queue keeps room for the keys of each,
+// and for an Escape expiring after them. Under the notice keys are dropped.
+int sortie_terminal::lisibles() const {
+    const int n = trop_petit_ ? taille_lecture : (taille_file - nombre_) / touches_par_octet - 1;
+    return n < taille_lecture ? n : taille_lecture;
+}
+
 // Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
 // size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
-    // Room for the keys of every byte read, and for an Escape expiring after them.
-    auto lisibles = [this] {
-        const int n = trop_petit_ ? taille_lecture : (taille_file - nombre_) / touches_par_octet - 1;
-        return n < taille_lecture ? n : taille_lecture;
-    };
     pollfd fds[2] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
     if (poll(fds, 2, attente_ms) <= 0) return;
     if (taille_changee) presente();  // the notice first, then the keys typed under it

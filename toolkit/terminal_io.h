@@ -20,8 +20,11 @@ bool ecrit_tout(int fd, const char* s, std::size_t n);
 // stay queued, in order, for the program; answers never become keys.
 //
 // The answers are returned as the terminal sent them, one after the other,
-// introducer and terminator included. fin may be nullptr (the whole delay).
-// Outside a running program, or when requete cannot be written, returns "".
+// introducer and terminator included; answers that came before the
+// question are forgotten. fin may be nullptr (the whole delay). As at any
+// wait, a size change meanwhile redraws the console screen. With 1024 keys
+// queued and unread, nothing more is read, answers included. Outside a
+// running program, or when requete cannot be written, returns "".
 std::string interroge(std::string_view requete, int delai_ms, bool (*fin)(std::string_view reponses));
 
 }  // namespace terminal_io

@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorande02_tmux import Echec, Pane, cellule, menu_affiche, verifie_fin  # noqa: E402
+from vorande02_tmux import Echec, Pane, cellule, menu_affiche, sockets_restants, verifie_fin  # noqa: E402
 
 
 def texte_a(pane, x, y, texte):
@@ -49,6 +49,9 @@ def main():
         sys.exit(__doc__)
     try:
         saisie(os.path.abspath(sys.argv[1]))
+        restes = sockets_restants()
+        if restes:
+            raise Echec(f"tmux sockets left behind: {restes}")
     except Echec as e:
         print(f"FAILED saisie: {e}")
         sys.exit(1)

@@ -3,15 +3,22 @@
 
 Usage: vorande02_tmux.py VORANDE02 CASE
 CASE: ecran_80x25, ecran_100x30, redimensionnement, sigterm, signaux_fatals,
-sans_terminal, terminaux, suspension.
+sans_terminal, terminaux, suspension, rafale, touches_sous_l_avis,
+signaux_terminaux, signaux_ignores, taille_absurde, taille_inconnue.
 
 Every wait polls the pane until a condition holds or a deadline passes;
-the spinner (one step every 50 ms) tells when the program has read keys.
+the spinner (one step every 50 ms) tells when the program has read keys,
+and where the screen cannot tell, the bytes it has read (/proc/PID/io).
+Each case runs its own tmux server and removes it, socket included.
 """
+import fcntl
 import os
 import signal
+import struct
 import subprocess
 import sys
+import tempfile
+import termios
 import time
 
 DELAI = 5.0  # s, deadline of every wait
@@ -41,16 +48,33 @@ class Echec(Exception):
 MODES = "echo \"MODES=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\""
 
 
+def dossier_sockets():
+    return os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
+
+
+SOCKETS = []  # every tmux socket this run has made
+
+
+def sockets_restants():
+    return [s for s in SOCKETS if os.path.exists(s)]
+
+
 class Pane:
     def __init__(self, programme, largeur, hauteur, cas, term="xterm-256color", script=None):
         self.socket = f"vorande-e2e-{os.getpid()}-{cas}"
         self.largeur, self.hauteur = largeur, hauteur
+        self.coin = None  # where the screen's top-left cell is, when not centred
+        SOCKETS.append(os.path.join(dossier_sockets(), self.socket))
         # The shell reports how the program ended and what the terminal
         # modes are once it is gone, then stays so that the pane can be read.
         # tmux sets the pane's TERM: the program's is given here.
         if script is None:
             script = f"ulimit -c 0; TERM={term} '{programme}'; echo \"STATUS=$?\"; {MODES}; exec sleep 600"
-        self.tmux("new-session", "-d", "-x", str(largeur), "-y", str(hauteur), "bash", "-c", script)
+        try:
+            self.tmux("new-session", "-d", "-x", str(largeur), "-y", str(hauteur), "bash", "-c", script)
+        except BaseException:
+            self.ferme()
+            raise
 
     def tmux(self, *args):
         r = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=ENV,
@@ -60,7 +84,12 @@ class Pane:
         return r.stdout
 
     def ferme(self):
+        """The server goes, and its socket, which tmux leaves behind."""
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
+        try:
+            os.unlink(os.path.join(dossier_sockets(), self.socket))
+        except FileNotFoundError:
+            pass
 
     def lignes(self, couleurs=False):
         sortie = self.tmux("capture-pane", "-p", *(["-e"] if couleurs else []))
@@ -85,9 +114,49 @@ class Pane:
         self.largeur, self.hauteur = largeur, hauteur
         self.tmux("resize-window", "-x", str(largeur), "-y", str(hauteur))
 
+    def programme(self):
+        """Process id of the program: the pane shell's child."""
+        shell = int(self.info("#{pane_pid}"))
+        with open(f"/proc/{shell}/task/{shell}/children") as f:
+            return int(f.read().split()[0])
+
+    def colle(self, texte):
+        """Pastes texte into the pane in one go, as a terminal pastes."""
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as f:
+            f.write(texte)
+            f.flush()
+            self.tmux("load-buffer", "-b", "colle", f.name)
+        self.tmux("paste-buffer", "-d", "-b", "colle")
+
+
+def octets_lus(pid):
+    with open(f"/proc/{pid}/io") as f:
+        return int(next(l for l in f if l.startswith("rchar:")).split()[1])
+
+
+def en_attente_sur(tty):
+    """Bytes typed into the pane and not yet read by the program."""
+    fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+    finally:
+        os.close(fd)
+
+
+def attend_lecture(pane, pid, avant, n):
+    """Waits until the program has read n more bytes and none waits."""
+    tty = pane.info("#{pane_tty}")
+    fin = time.monotonic() + DELAI
+    while octets_lus(pid) < avant + n or en_attente_sur(tty) > 0:
+        if time.monotonic() > fin:
+            raise Echec(f"the program did not read the {n} bytes sent")
+        time.sleep(0.02)
+
 
 def origine(pane):
     """Terminal position of the screen's top-left cell (0-based): centred."""
+    if pane.coin is not None:
+        return pane.coin
     return (pane.largeur - 80) // 2, (pane.hauteur - 25) // 2
 
 
@@ -185,11 +254,200 @@ def cas_signal(programme, sig):
     pane = Pane(programme, 80, 25, f"signal{sig}")
     try:
         pane.attend(menu_affiche(pane), "the main menu")
-        shell = int(pane.info("#{pane_pid}"))
-        with open(f"/proc/{shell}/task/{shell}/children") as f:
-            enfant = int(f.read().split()[0])
-        os.kill(enfant, sig)
-        verifie_fin(pane, 128 + sig)  # killed by the signal, after giving the terminal back
+        os.kill(pane.programme(), sig)
+        try:
+            verifie_fin(pane, 128 + sig)  # killed by the signal, after giving the terminal back
+        except Echec as e:
+            raise Echec(f"signal {sig}: {e}")
+    finally:
+        pane.ferme()
+
+
+# Every signal whose default action ends a process, but SIGKILL and SIGSTOP.
+SIGNAUX_TERMINAUX = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+                     signal.SIGXCPU, signal.SIGSYS, signal.SIGTRAP, signal.SIGIO, signal.SIGQUIT, signal.SIGBUS,
+                     signal.SIGFPE, signal.SIGILL, getattr(signal, "SIGPWR", 30), getattr(signal, "SIGSTKFLT", 16),
+                     signal.SIGRTMIN, signal.SIGRTMIN + 5, signal.SIGRTMAX]
+
+
+def cas_signaux_ignores(programme):
+    """SIGPIPE and SIGXFSZ are ignored (a write then fails and says so);
+    a signal ignored by whoever started the program stays ignored."""
+    script = (f"trap '' USR1; ulimit -c 0; TERM=xterm-256color '{programme}'; echo \"STATUS=$?\"; {MODES}; "
+              "exec sleep 600")
+    pane = Pane(programme, 80, 25, "ignores", script=script)
+    try:
+        avant = pane.attend(menu_affiche(pane), "the main menu")
+        pid = pane.programme()
+        for sig in (signal.SIGPIPE, signal.SIGXFSZ, signal.SIGUSR1):
+            os.kill(pid, sig)
+            apres = attend_pas_du_spinner(pane, 2)
+            if sans_spinner(pane, apres) != sans_spinner(pane, avant):
+                raise Echec(f"signal {sig} changed the screen:\n" + "\n".join(apres))
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+
+
+def texte_a(pane, x, y, texte):
+    return lambda lignes: cellule(pane, lignes, x, y, len(texte)) == texte
+
+
+def ouvre_saisie(pane, colonnes, lignes):
+    pane.attend(menu_affiche(pane), "the main menu")
+    pane.tmux("send-keys", "F1")
+    pane.attend(texte_a(pane, 25, 15, "Nombre de colonnes (MAX = 100):"), "the dimension dialog")
+    pane.tmux("send-keys", str(colonnes), "Enter", str(lignes), "Enter")
+    pane.attend(texte_a(pane, 35, 8, "COLONNE"), "the data-entry screen")
+
+
+def en_cellule(pane, numero, valeur):
+    """The editor on cell numero (0-based, row after row of 100), showing valeur."""
+    ligne, colonne = numero // 100 + 1, numero % 100 + 1
+    return lambda l: (cellule(pane, l, 20, 16, 3) == f"{ligne:<3}" and cellule(pane, l, 38, 10, 3) == f"{colonne:<3}"
+                      and cellule(pane, l, 37, 16, 6) == f"{valeur:<6}")
+
+
+def cas_rafale(programme):
+    """Thousands of counts pasted into a 100 x 200 table: every key is
+    taken, so every count lands in its own cell."""
+    global DELAI
+    pane = Pane(programme, 80, 25, "rafale")
+    try:
+        ouvre_saisie(pane, 100, 200)
+        nombre = 3000
+        comptes = ["7" if i % 2 == 0 else "12" for i in range(nombre)]
+        # Every third count with a Down key, which the editor ignores: a
+        # sequence cut between two reads stays one key, never an Escape.
+        pane.colle("".join(c + ("\x1b[B" if i % 3 == 0 else "") + "\r" for i, c in enumerate(comptes)))
+        DELAI = 60.0  # a deadline only: thousands of keys, each one frame
+        # Every Enter came: the editor is on the cell after the last count,
+        # and no stray digit waits in its field.
+        pane.attend(en_cellule(pane, nombre, ""), f"the editor on cell {nombre + 1}, empty")
+        # Walked again, the cells show what was pasted.
+        pane.tmux("send-keys", "Escape")
+        pane.attend(menu_affiche(pane), "the menu")
+        pane.tmux("send-keys", "F1")
+        vu = 0
+        pane.attend(en_cellule(pane, vu, comptes[vu]), "the first cell")
+        for numero in (1, 2, 63, 64, 65, 66, 255, 256, 257, 1000, 1001, 2047, 2048, 2998, 2999):
+            pane.colle("\r" * (numero - vu))
+            vu = numero
+            pane.attend(en_cellule(pane, numero, comptes[numero]), f"cell {numero + 1} holding {comptes[numero]}")
+        pane.tmux("send-keys", "Enter")
+        pane.attend(en_cellule(pane, nombre, ""), "the cell past the counts, empty")
+        pane.tmux("send-keys", "Escape")
+        pane.attend(menu_affiche(pane), "the menu")
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+
+
+def cas_touches_sous_l_avis(programme):
+    """Keys typed while the terminal is too small are dropped: the user
+    cannot see where they would land, nor what Shift-F10 would end."""
+    pane = Pane(programme, 100, 30, "avis")
+    try:
+        ouvre_saisie(pane, 3, 2)
+        pane.attend(en_cellule(pane, 0, ""), "the editor on the first cell")
+        pid = pane.programme()
+        pane.resize(70, 20)
+        pane.attend(lambda l: any("(actuellement 70×20)" in s for s in l), "the size notice")
+        avant = octets_lus(pid)
+        pane.tmux("send-keys", "7" * 10)
+        attend_lecture(pane, pid, avant, 10)
+        pane.resize(100, 30)
+        pane.attend(texte_a(pane, 35, 8, "COLONNE"), "the data-entry screen back")
+        pane.tmux("send-keys", "5")
+        pane.attend(en_cellule(pane, 0, "5"), "only the 5 typed after the notice")
+        pane.tmux("send-keys", "Escape")
+        pane.attend(menu_affiche(pane), "the menu")
+        pane.resize(70, 20)
+        pane.attend(lambda l: any("(actuellement 70×20)" in s for s in l), "the size notice")
+        avant = octets_lus(pid)
+        pane.tmux("send-keys", "S-F10", "S-F10")
+        attend_lecture(pane, pid, avant, 2 * len("\x1b[21;2~"))
+        pane.resize(100, 30)
+        pane.attend(menu_affiche(pane), "the menu back, the program still running")
+        attend_pas_du_spinner(pane, 2)
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+
+
+def etat_memoire(pid, champ):
+    with open(f"/proc/{pid}/status") as f:
+        return int(next(l for l in f if l.startswith(champ + ":")).split()[1])  # kB
+
+
+def octets_ecrits(pid):
+    with open(f"/proc/{pid}/io") as f:
+        return int(next(l for l in f if l.startswith("wchar:")).split()[1])
+
+
+def cas_taille_absurde(programme):
+    """A terminal that reports an absurd size: the program draws a bounded
+    area, in bounded memory, and goes on."""
+    for lignes, colonnes in ((65535, 65535), (10000, 10000)):
+        script = (f"stty rows {lignes} cols {colonnes}; ulimit -c 0; TERM=xterm-256color '{programme}'; "
+                  f"echo \"STATUS=$?\"; {MODES}; exec sleep 600")
+        pane = Pane(programme, 100, 30, f"absurde{lignes}", script=script)
+        try:
+            fin = time.monotonic() + DELAI
+            pid = None
+            while pid is None:  # the program, once the shell has started it
+                try:
+                    pid = pane.programme()
+                    if os.readlink(f"/proc/{pid}/exe") != os.path.realpath(programme):
+                        pid = None
+                except (IndexError, OSError):
+                    pid = None
+                if any(s.startswith("STATUS=") for s in pane.lignes()):
+                    raise Echec(f"{colonnes}x{lignes}: the program ended:\n" + "\n".join(pane.lignes()))
+                if time.monotonic() > fin:
+                    raise Echec(f"{colonnes}x{lignes}: the program did not start")
+                time.sleep(0.02)
+            # Drawn, and drawing again: each spinner step is a write.
+            ecrits = 0
+            for etape in range(3):
+                while True:
+                    try:
+                        n = octets_ecrits(pid)
+                    except OSError:
+                        raise Echec(f"{colonnes}x{lignes}: the program ended:\n" + "\n".join(pane.lignes()))
+                    if n > ecrits:
+                        ecrits = n
+                        break
+                    if time.monotonic() > fin:
+                        raise Echec(f"{colonnes}x{lignes}: the program stopped writing")
+                    time.sleep(0.02)
+            pic = etat_memoire(pid, "VmHWM")
+            print(f"{colonnes}x{lignes}: {pic} kB at most")
+            if pic > 64 * 1024:
+                raise Echec(f"{colonnes}x{lignes}: {pic} kB of memory")
+            pane.tmux("send-keys", "S-F10")
+            verifie_fin(pane, 1)
+        finally:
+            pane.ferme()
+
+
+def cas_taille_inconnue(programme):
+    """A terminal that reports no size (0 x 0, as serial lines do): taken
+    as large enough, the screen at its top-left corner."""
+    script = (f"stty rows 0 cols 0; ulimit -c 0; TERM=xterm-256color '{programme}'; echo \"STATUS=$?\"; "
+              f"{MODES}; exec sleep 600")
+    pane = Pane(programme, 100, 30, "inconnue", script=script)
+    pane.coin = (0, 0)
+    try:
+        avant = pane.attend(menu_affiche(pane), "the main menu at the top-left corner")
+        attend_pas_du_spinner(pane, 2)
+        if any("Agrandissez" in s for s in avant):
+            raise Echec("the size notice shows")
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
     finally:
         pane.ferme()
 
@@ -274,9 +532,18 @@ def main():
         "sans_terminal": lambda: cas_sans_terminal(programme),
         "terminaux": lambda: cas_terminaux(programme),
         "suspension": lambda: cas_suspension(programme),
+        "rafale": lambda: cas_rafale(programme),
+        "touches_sous_l_avis": lambda: cas_touches_sous_l_avis(programme),
+        "signaux_terminaux": lambda: [cas_signal(programme, s) for s in SIGNAUX_TERMINAUX],
+        "signaux_ignores": lambda: cas_signaux_ignores(programme),
+        "taille_absurde": lambda: cas_taille_absurde(programme),
+        "taille_inconnue": lambda: cas_taille_inconnue(programme),
     }
     try:
         actions[cas]()
+        restes = sockets_restants()
+        if restes:
+            raise Echec(f"tmux sockets left behind: {restes}")
     except Echec as e:
         print(f"FAILED {cas}: {e}")
         sys.exit(1)

@@ -20,7 +20,7 @@ for edition in grille cercles; do
     if [ "$edition" = cercles ]; then definitions=-DVORANDE_CERCLES; fi
     clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
         $definitions -I"$src" \
-        "$src/tests/fuzz/fuzz_lecture_disc.cpp" "$src/donnees/donnees.cpp" "$src/donnees/fichier.cpp" \
+        "$src/tests/fuzz/fuzz_lecture_disc.cpp" "$src/donnees/donnees.cpp" "$src/donnees/fichier.cpp" "$src/toolkit/cp437.cpp" \
         -o "$travail/fuzz_$edition"
 done
 

@@ -1,0 +1,18 @@
+# The circle edition's screens, driven headless: a program of their own,
+# since the two editions' globals cannot be linked together.
+add_executable(tests_cercles menu_cercles_test.cpp grilles_cercles_test.cpp saisie_cercles_test.cpp
+                             choix_cercle_test.cpp classes_cercles_test.cpp fichier_cercles_test.cpp)
+target_link_libraries(tests_cercles PRIVATE cercles toolkit_sans_terminal GTest::gtest_main)
+target_include_directories(tests_cercles PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tmp)
+target_compile_definitions(tests_cercles PRIVATE VORANDE_TMP_TESTS="${CMAKE_CURRENT_BINARY_DIR}/tmp")
+gtest_discover_tests(tests_cercles TEST_PREFIX cercles.)
+
+# vorande10 on a real terminal: counts typed, saved, read back after a restart.
+find_package(Python3 COMPONENTS Interpreter)
+find_program(TMUX_POUR_CERCLES tmux)
+if(Python3_Interpreter_FOUND AND TMUX_POUR_CERCLES)
+  add_test(NAME cercles_e2e_saisie_fichier
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/vorande10_tmux.py $<TARGET_FILE:vorande10>)
+  set_tests_properties(cercles_e2e_saisie_fichier PROPERTIES TIMEOUT 60)
+endif()
