@@ -13,20 +13,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from vorande02_tmux import MODES, Echec, Pane, cellule, menu_affiche, sans_spinner, verifie_fin  # noqa: E402
 
 
-def ferme(pane):
-    """Ends the private server and removes its socket."""
-    try:
-        chemin = pane.info("#{socket_path}")
-    except Echec:
-        chemin = None
-    pane.ferme()
-    if chemin and os.path.basename(chemin) == pane.socket:
-        try:
-            os.unlink(chemin)
-        except FileNotFoundError:
-            pass
-
-
 def braille(c):
     return 0x2800 <= ord(c) <= 0x28FF
 
@@ -101,7 +87,7 @@ def graphe(programme, largeur, hauteur):
         pane.tmux("send-keys", "S-F10")
         verifie_fin(pane, 1)
     finally:
-        ferme(pane)
+        pane.ferme()
 
 
 def sans_utf8(programme):
@@ -120,7 +106,7 @@ def sans_utf8(programme):
         pane.tmux("send-keys", "S-F10")
         verifie_fin(pane, 1)
     finally:
-        ferme(pane)
+        pane.ferme()
 
 
 def main():
