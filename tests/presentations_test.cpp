@@ -321,6 +321,23 @@ TEST(EchelleImage, FitsKeepingProportionsAndNeverEnlarges) {
     for (const auto& c : cas) EXPECT_EQ(taille_ajustee(640, 480, c.zl, c.zh), c.attendue) << c.zl << "x" << c.zh;
 }
 
+TEST(EchelleImage, ThePictureCentredInTheScreensArea) {
+    const struct {
+        int cl, ch;
+        bool ligne_libre;
+        place_image attendue;
+    } cas[] = {
+        {6, 13, false, {3, 0, {433, 325}}},  // xterm's 6 × 13 font: the height is the limit
+        {6, 13, true, {5, 0, {416, 312}}},   // a line kept free under a sixel picture
+        {8, 16, false, {6, 0, {533, 400}}},
+        {10, 20, false, {8, 0, {640, 480}}},  // room enough: shown as it is, centred
+        {16, 32, true, {20, 5, {640, 480}}},
+        {1, 1, false, {23, 0, {33, 25}}},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(place_dans_ecran(c.cl, c.ch, c.ligne_libre), c.attendue) << c.cl << "x" << c.ch << " " << c.ligne_libre;
+}
+
 TEST(EchelleImage, NoLineOnePixelWideVanishes) {
     reinitialise_graphique();
     setcolor(7);

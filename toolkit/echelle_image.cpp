@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "console.h"
+
 taille_pixels taille_ajustee(int largeur_image, int hauteur_image, int largeur_zone, int hauteur_zone) {
     if (largeur_zone >= largeur_image && hauteur_zone >= hauteur_image) return {largeur_image, hauteur_image};
     if (largeur_zone <= 0 || hauteur_zone <= 0) return {0, 0};
@@ -34,4 +36,10 @@ void reduit(const vue_image& source, int largeur, int hauteur, uint8_t* dest) {
             dest[static_cast<std::size_t>(ty * largeur + tx)] = static_cast<uint8_t>(gagnante);
         }
     }
+}
+
+place_image place_dans_ecran(int largeur_case, int hauteur_case, bool ligne_libre) {
+    const int zl = largeur_ecran * largeur_case, zh = hauteur_ecran * hauteur_case;
+    const taille_pixels t = taille_ajustee(largeur_graphique, hauteur_graphique, zl, zh - (ligne_libre ? hauteur_case : 0));
+    return {(zl - t.largeur) / 2 / largeur_case, (zh - t.hauteur) / 2 / hauteur_case, t};
 }

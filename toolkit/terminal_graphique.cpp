@@ -92,12 +92,11 @@ void presente_braille(int ox, int oy) {
 void presente_pixels(int ox, int oy, int lignes, int colonnes) {
     int cl = 0, ch = 0;
     taille_case(lignes, colonnes, cl, ch);
-    // The area of the 80 × 25 screen. A sixel picture leaves the cursor on
-    // the line below it: one reaching the terminal's last line would make
-    // the terminal scroll, so there it stops a line short.
+    // A sixel picture leaves the cursor on the line below it: one reaching
+    // the terminal's last line would make the terminal scroll.
     const bool derniere_ligne = oy + hauteur_ecran >= lignes;
-    const taille_pixels t = taille_ajustee(largeur_graphique, hauteur_graphique, largeur_ecran * cl,
-                                           (hauteur_ecran - (choix == presentation_graphique::sixel && derniere_ligne ? 1 : 0)) * ch);
+    const place_image p = place_dans_ecran(cl, ch, choix == presentation_graphique::sixel && derniere_ligne);
+    const taille_pixels t = p.taille;
     if (t.largeur <= 0 || t.hauteur <= 0) return;
     reduit(vue_graphique(), t.largeur, t.hauteur, reduite.data());
     for (int y = 0; y < hauteur_ecran; ++y)
@@ -107,9 +106,7 @@ void presente_pixels(int ox, int oy, int lignes, int colonnes) {
         encode_kitty(reduite.data(), t.largeur, t.hauteur, octets);
     else if (encode_sixel(reduite.data(), t.largeur, t.hauteur, octets) != graphique_ok)
         return;
-    const int x = ox + (largeur_ecran * cl - t.largeur) / 2 / cl;
-    const int y = oy + (hauteur_ecran * ch - t.hauteur) / 2 / ch;
-    ecran_terminal::image(x, y, octets.data(), octets.size());
+    ecran_terminal::image(ox + p.colonne, oy + p.ligne, octets.data(), octets.size());
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ class Xterm:
     def __init__(self, programme, colonnes, lignes, dossier):
         self.dossier = dossier
         self.xvfb = self.xterm = self.journal = None
+        self.raison = ""
         try:
             self.demarre(programme, colonnes, lignes, dossier)
         except BaseException:
@@ -64,6 +65,17 @@ class Xterm:
             raise
 
     def demarre(self, programme, colonnes, lignes, dossier):
+        # Another X server starting or going at the same moment can take
+        # the display from under us: then everything is started again.
+        for essai in range(3):
+            if self.essaie(programme, colonnes, lignes, dossier):
+                break
+            self.ferme()
+            self.xvfb = self.xterm = self.journal = None
+        else:
+            raise Echec(f"no xterm window after 3 tries: {self.raison}")
+
+    def essaie(self, programme, colonnes, lignes, dossier):
         lecture, ecriture = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1280x1024x24",
                                       "-nolisten", "tcp"], pass_fds=(ecriture,),
@@ -73,16 +85,24 @@ class Xterm:
         while not numero.endswith(b"\n"):
             morceau = os.read(lecture, 16)
             if not morceau:
-                raise Echec("Xvfb did not start")
+                break
             numero += morceau
         os.close(lecture)
+        if not numero.strip():
+            self.raison = "Xvfb did not start"
+            return False
         self.env = dict(os.environ, DISPLAY=":" + numero.decode().strip(), LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env.pop("TMUX", None)
+        fin = time.monotonic() + DELAI
+        while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True).returncode != 0:
+            if time.monotonic() > fin:
+                self.raison = f"display {self.env['DISPLAY']} never answered"
+                return False
+            time.sleep(0.1)
         self.journal = open(os.path.join(dossier, "xterm.log"), "w+")
         self.xterm = subprocess.Popen(["xterm", "-ti", "vt340", "-geometry", f"{colonnes}x{lignes}", "-e", programme],
                                       env=self.env, stdout=self.journal, stderr=self.journal)
         self.fenetre = None
-        fin = time.monotonic() + DELAI
         while self.fenetre is None:
             r = subprocess.run(["xdotool", "search", "--pid", str(self.xterm.pid)], env=self.env,
                                capture_output=True, text=True)
@@ -90,11 +110,13 @@ class Xterm:
                 self.fenetre = r.stdout.split()[0]
             elif time.monotonic() > fin or self.xterm.poll() is not None:
                 self.journal.seek(0)
-                raise Echec(f"no xterm window (xterm: {self.xterm.poll()}, {self.journal.read().strip()!r})")
+                self.raison = f"xterm: {self.xterm.poll()}, {self.journal.read().strip()!r}"
+                return False
             else:
                 time.sleep(0.1)
         # Keys through XTEST reach the focused window; xterm ignores sent events.
         subprocess.run(["xdotool", "windowfocus", self.fenetre], env=self.env, capture_output=True)
+        return True
 
     def touches(self, *touches):
         for t in touches:
