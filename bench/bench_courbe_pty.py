@@ -6,7 +6,7 @@ screen back.
 
 Usage: bench_courbe_pty.py VORANDE02
 
-The table typed is the worked example (3 x 2: 0 0 2 / 2 2 5). The pseudo-
+The table typed is the sample survey of the tests (3 x 2: 0 0 2 / 2 2 5). The pseudo-
 terminal says its text area is 480 x 325 pixels (xterm's at 80 x 25) and
 answers the device-attributes question as a terminal with sixel, with the
 kitty protocol, or with neither (braille).

@@ -1,4 +1,4 @@
-// The distribution graph of the worked example (counts 0 to 5 held by 2, 0,
+// The distribution graph of the sample survey (counts 0 to 5 held by 2, 0,
 // 3, 0, 0, 1 cells): drawing it, and each presentation's work and bytes
 // for an xterm at 80 × 25 (text area 480 × 325 pixels).
 #include <benchmark/benchmark.h>

@@ -65,9 +65,9 @@ protected:
     void SetUp() override { reinitialise_grille(); }
 };
 
-// The worked example: highval 5, effectifs 2, 0, 3, 0, 0, 1 (a table of
+// The sample survey: highval 5, effectifs 2, 0, 3, 0, 0, 1 (a table of
 // 3 × 2 typed in: 0 0 2 / 2 2 5).
-TEST_F(CourbeGraphique, WorkedExampleTypedInThenDrawnAndAKeyGivesTheMenuBack) {
+TEST_F(CourbeGraphique, ASampleSurveyTypedInThenDrawnAndAKeyGivesTheMenuBack) {
     const issue_scenario issue =
         lance(script({touches({touche_f1}), tape("3"), entree(), tape("2"), entree(), entree(), entree(), tape("2"),
                       entree(), tape("2"), entree(), tape("2"), entree(), tape("5"), entree(),

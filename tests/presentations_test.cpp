@@ -270,7 +270,7 @@ TEST(PresentationBraille, DotsColoursAndLabels) {
     EXPECT_EQ(cases[0], (case_braille{0x2800 + 0x01 + 0x80, 12}));
 }
 
-TEST(PresentationBraille, TheWorkedExampleOnTheScreenCells) {
+TEST(PresentationBraille, TheGraphsAxesLabelAndCurveOnTheScreenCells) {
     // The axes, a label and a point, as the graph draws them.
     reinitialise_graphique();
     setcolor(7);

@@ -193,7 +193,7 @@ def verifie_graphe(im):
     if trous:
         raise Echec(f"the horizontal axis has gaps at x = {trous[:10]} (y {y_axe}, colours "
                     f"{[im.pixel(x, y_axe) for x in trous[:3]]}): not a pixel picture")
-    # Proportions of the worked example: the top of the curve at value 2
+    # Proportions of the sample survey: the top of the curve at value 2
     # (x 258 on the axis from 20 to 619) and the last point at value 5,
     # one cell in three high (y 313 between 459 and 21).
     haut = min(rouge, key=lambda p: p[1])
