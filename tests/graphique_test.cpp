@@ -1,6 +1,7 @@
 // The graphics layer: framebuffer, lines, the font, start and end.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 #include <utility>
@@ -80,6 +81,14 @@ TEST_F(Graphique, ALineIsClippedToTheFramebufferAndKeepsItsPixelsInside) {
     line(639, -30000, 639, 30000);
     line(-10, -10, -1, -1);
     line(640, 0, 700, 479);
+    EXPECT_EQ(allumes().size(), 640u + 480u - 1u);
+
+    // Any int: out of 16 bits, a coordinate is brought back into them.
+    reinitialise_graphique();
+    line(INT_MIN, 5, INT_MAX, 5);
+    line(3, INT_MAX, 3, INT_MIN);
+    outtextxy(INT_MAX, INT_MIN, "W");
+    outtextxy(INT_MIN, 0, "abc");
     EXPECT_EQ(allumes().size(), 640u + 480u - 1u);
 }
 

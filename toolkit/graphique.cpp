@@ -21,6 +21,10 @@ void allume(int x, int y, bool texte = false) {
                                                             : graphique.par_texte[i / 8] & ~bit);
 }
 
+// Coordinates are 16-bit numbers, as the graph computes them; larger ones
+// are brought into that range, so no arithmetic on them can overflow.
+int borne(int v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+
 struct message_graphique {
     int code;
     texte_ecran texte;
@@ -91,6 +95,10 @@ void setcolor(int couleur) { graphique.couleur = static_cast<uint8_t>(couleur & 
 // Bresenham over the whole line, pixels outside left out: the pixels that
 // show are those of the unclipped line.
 void line(int x1, int y1, int x2, int y2) {
+    x1 = borne(x1);
+    y1 = borne(y1);
+    x2 = borne(x2);
+    y2 = borne(y2);
     const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int erreur = dx + dy;
@@ -113,7 +121,9 @@ void line(int x1, int y1, int x2, int y2) {
 
 void outtextxy(int x, int y, const char* texte) {
     if (!texte) return;
-    for (int i = 0; texte[i]; ++i) {
+    x = borne(x);
+    y = borne(y);
+    for (int i = 0; texte[i] && x + i * largeur_glyphe < largeur_graphique; ++i) {
         const auto c = static_cast<unsigned char>(texte[i]);
         const int gx = x + i * largeur_glyphe;
         const std::array<uint8_t, 8>& g = glyphe_8x8(c);
