@@ -159,6 +159,25 @@ def bleu_menu(p):
     return p[2] >= 0x80 and p[0] < 0x40 and p[1] < 0x40
 
 
+def difference(a, b):
+    """Width and height of the box holding every pixel that differs (0, 0
+    when none does); None when the images are not the same size."""
+    if (a.largeur, a.hauteur) != (b.largeur, b.hauteur):
+        return None
+    xs, ys = [], []
+    for y in range(a.hauteur):
+        ligne = 3 * y * a.largeur
+        if a.octets[ligne:ligne + 3 * a.largeur] == b.octets[ligne:ligne + 3 * a.largeur]:
+            continue
+        for x in range(a.largeur):
+            if a.pixel(x, y) != b.pixel(x, y):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return 0, 0
+    return max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
 def fond_bleu(im):
     bleus = sum(1 for y in range(0, im.hauteur, 7) for x in range(0, im.largeur, 7) if bleu_menu(im.pixel(x, y)))
     return bleus > (im.hauteur // 7) * (im.largeur // 7) // 3
@@ -223,15 +242,15 @@ def lance(programme, colonnes, lignes):
             x.touches("3", "Return", "2", "Return")
             time.sleep(0.5)
             x.touches("Return", "Return", "2", "Return", "2", "Return", "2", "Return", "5", "Return")
-            time.sleep(0.5)
+            avant = x.attend(fond_bleu, "the menu after the last cell")
             x.touches("F3")
             verifie_graphe(x.attend(graphe_visible, "the graph as a sixel picture"))
             x.touches("Escape")
-            menu = x.attend(lambda im: fond_bleu(im) and not im.points(ROUGE_CLAIR), "the menu with no picture left")
-            if im_points := menu.points(GRIS_CLAIR):
-                # The menu's light grey is its captions only, not an axis.
-                if max(sum(1 for p in im_points if p[1] == y) for y in {p[1] for p in im_points}) > menu.largeur // 2:
-                    raise Echec("an axis of the picture is left")
+            # The menu exactly as before, pixel for pixel, but for the
+            # spinner's cell: nothing of the picture is left.
+            cl, ch = avant.largeur // colonnes, avant.hauteur // lignes
+            x.attend(lambda im: difference(avant, im) is not None and difference(avant, im)[0] <= cl
+                     and difference(avant, im)[1] <= ch, "the menu exactly as before")
             x.touches("shift+F10")
         finally:
             x.ferme()
