@@ -197,22 +197,40 @@ std::vector<uint8_t> petite_image(int l, int h) {
 }
 
 TEST(PresentationSixel, DecodesBackToTheSamePixels) {
-    const int l = 21, h = 13;
-    std::vector<uint8_t> p = petite_image(l, h);
-    std::string flot;
-    ASSERT_EQ(encode_sixel(p.data(), l, h, flot), graphique_ok);
-    EXPECT_EQ(flot.find_first_of("\x90\x9c"), std::string::npos);  // 7-bit controls only
-    const image_decodee im = decode_sixel(flot);
-    ASSERT_EQ(im.erreur, "");
-    ASSERT_EQ(im.largeur, l);
-    ASSERT_EQ(im.hauteur, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < l; ++x) {
-            const uint8_t vu = im.pixels[static_cast<std::size_t>(y * l + x)];
-            // Black may be left unpainted: the area is cleared to black first.
-            const uint8_t attendu = p[static_cast<std::size_t>(y * l + x)];
-            EXPECT_TRUE(vu == attendu || (attendu == 0 && vu == 255)) << x << "," << y << ": " << int(vu);
-        }
+    // A small image of every colour, and a whole graph as xterm gets it.
+    reinitialise_graphique();
+    setcolor(7);
+    line(20, 459, 619, 459);
+    line(19, 459, 19, 20);
+    setcolor(9);
+    outtextxy(610, 469, "5");
+    setcolor(12);
+    line(20, 167, 139, 459);
+    line(139, 459, 258, 21);
+    std::vector<uint8_t> graphe(416 * 312);
+    reduit(vue_graphique(), 416, 312, graphe.data());
+    for (const auto& [l, h] : {std::pair{21, 13}, std::pair{416, 312}}) {
+        std::vector<uint8_t> p = l == 21 ? petite_image(l, h) : graphe;
+        const std::vector<uint8_t> original = p;
+        std::string flot;
+        ASSERT_EQ(encode_sixel(p.data(), l, h, flot), graphique_ok);
+        EXPECT_EQ(flot.find_first_of("\x90\x9c"), std::string::npos);  // 7-bit controls only
+        const image_decodee im = decode_sixel(flot);
+        ASSERT_EQ(im.erreur, "");
+        ASSERT_EQ(im.largeur, l);
+        ASSERT_EQ(im.hauteur, h);
+        int faux = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < l; ++x) {
+                const uint8_t vu = im.pixels[static_cast<std::size_t>(y * l + x)];
+                // Black may be left unpainted: the area is cleared to black first.
+                const uint8_t attendu = original[static_cast<std::size_t>(y * l + x)];
+                if (!(vu == attendu || (attendu == 0 && vu == 255)) && faux++ < 5)
+                    ADD_FAILURE() << l << "x" << h << " at " << x << "," << y << ": " << int(vu) << ", expected "
+                                  << int(attendu);
+            }
+        EXPECT_EQ(faux, 0) << l << "x" << h;
+    }
 }
 
 TEST(PresentationKitty, DecodesBackToTheSamePixelsInChunks) {
