@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdio>
-#include <vector>
 
 #include "graphique.h"
 
@@ -24,30 +24,37 @@ void ajoute_base64(const unsigned char* p, std::size_t n, std::string& s) {
     }
 }
 
+// The framebuffer's size at most (a picture is never enlarged), as RGB,
+// and zlib's bound for it compressed.
+constexpr std::size_t rgb_max = 3u * largeur_graphique * hauteur_graphique;
+constexpr std::size_t comprime_max = rgb_max + (rgb_max >> 12) + (rgb_max >> 14) + (rgb_max >> 25) + 13;
+std::array<unsigned char, rgb_max> rgb;
+std::array<unsigned char, comprime_max> comprime;
+
 }  // namespace
 
 void encode_kitty(const uint8_t* pixels, int largeur, int hauteur, std::string& sortie) {
     const auto n = static_cast<std::size_t>(largeur) * static_cast<std::size_t>(hauteur);
-    std::vector<unsigned char> rgb(3 * n);
+    if (largeur <= 0 || hauteur <= 0 || 3 * n > rgb_max) return;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t k = 0; k < 3; ++k) rgb[3 * i + k] = palette_rgb[pixels[i] & 0x0F][k];
-    uLongf taille = compressBound(static_cast<uLong>(rgb.size()));
-    std::vector<unsigned char> comprime(taille);
-    const bool z = compress2(comprime.data(), &taille, rgb.data(), static_cast<uLong>(rgb.size()), 6) == Z_OK;
+    uLongf taille = static_cast<uLongf>(comprime.size());
+    const bool z = compress2(comprime.data(), &taille, rgb.data(), static_cast<uLong>(3 * n), 6) == Z_OK;
     const unsigned char* donnees = z ? comprime.data() : rgb.data();
-    const std::size_t longueur = z ? taille : rgb.size();
+    const std::size_t longueur = z ? taille : 3 * n;
 
-    std::string b64;
-    ajoute_base64(donnees, longueur, b64);
+    // Each command carries 4096 base64 bytes, 3072 of the data, straight
+    // into the output.
+    constexpr std::size_t par_commande = morceau_max / 4 * 3;
     char entete[128];
     std::snprintf(entete, sizeof entete, "a=T,f=24,s=%d,v=%d,i=%d,%sq=2,C=1,", largeur, hauteur, image_kitty,
                   z ? "o=z," : "");
-    for (std::size_t i = 0; i < b64.size() || i == 0; i += morceau_max) {
-        const std::size_t m = b64.size() - i < morceau_max ? b64.size() - i : morceau_max;
+    for (std::size_t i = 0; i < longueur || i == 0; i += par_commande) {
+        const std::size_t m = longueur - i < par_commande ? longueur - i : par_commande;
         sortie += "\x1b_G";
         if (i == 0) sortie += entete;
-        sortie += i + m < b64.size() ? "m=1;" : "m=0;";
-        sortie.append(b64, i, m);
+        sortie += i + m < longueur ? "m=1;" : "m=0;";
+        ajoute_base64(donnees + i, m, sortie);
         sortie += "\x1b\\";
     }
 }
