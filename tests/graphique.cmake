@@ -27,6 +27,16 @@ if(Python3_Interpreter_FOUND AND TMUX_POUR_COURBE)
   endforeach()
 endif()
 
+# The kitty and sixel pictures' commands on a pseudo-terminal answering as
+# such a terminal would.
+if(Python3_Interpreter_FOUND)
+  foreach(cas kitty sixel)
+    add_test(NAME courbe_e2e_pty_${cas}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_pty.py $<TARGET_FILE:vorande02> ${cas})
+    set_tests_properties(courbe_e2e_pty_${cas} PROPERTIES TIMEOUT 60)
+  endforeach()
+endif()
+
 # The sixel picture on a real sixel terminal: xterm as a VT340 under Xvfb;
 # skipped where xterm, Xvfb, xdotool or ImageMagick is missing.
 if(Python3_Interpreter_FOUND)
