@@ -28,9 +28,9 @@ if(Python3_Interpreter_FOUND AND TMUX_POUR_COURBE)
 endif()
 
 # The kitty and sixel pictures' commands on a pseudo-terminal answering as
-# such a terminal would.
+# such a terminal would, and braille when it answers nothing.
 if(Python3_Interpreter_FOUND)
-  foreach(cas kitty sixel)
+  foreach(cas kitty sixel muet)
     add_test(NAME courbe_e2e_pty_${cas}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_pty.py $<TARGET_FILE:vorande02> ${cas})
     set_tests_properties(courbe_e2e_pty_${cas} PROPERTIES TIMEOUT 60)

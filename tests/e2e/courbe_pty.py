@@ -5,7 +5,8 @@ picture's commands decoded back, then the text screen given back.
 
 Usage: courbe_pty.py VORANDE02 CASE
 CASE: kitty (a terminal answering the kitty question), sixel (one whose
-device attributes list sixel).
+device attributes list sixel), muet (one that answers nothing: the graph
+in braille once the wait is over, and a key typed meanwhile kept).
 
 The pseudo-terminal is 80 x 25 with a text area of 480 x 325 pixels, as
 xterm's with its default font.
@@ -65,7 +66,8 @@ class Terminal:
                 n = self.recu.count(b"\x1b[c")
                 while self.questions < n:
                     self.questions += 1
-                    os.write(self.fd, self.reponse)
+                    if self.reponse:
+                        os.write(self.fd, self.reponse)
         return self.recu[debut:]
 
     def tape(self, *touches):
@@ -186,12 +188,30 @@ def cas_sixel(programme):
         t.ferme()
 
 
+def cas_muet(programme):
+    t = Terminal(programme, None)
+    try:
+        tape_tableau(t)
+        # The key right behind F3 comes while the program waits for answers.
+        os.write(t.fd, b"\x1bOR" + b"x")
+        sortie = t.lit(lambda o: b"\x1b[c" in o and menu_vu(o[o.index(b"\x1b[c"):]), "the graph and the menu after it")
+        apres = sortie[sortie.index(b"\x1b[c"):]
+        braille = apres.decode("utf-8", "replace")
+        if sum(1 for c in braille if 0x2801 <= ord(c) <= 0x28FF) < 100:
+            raise Echec("no braille picture before the menu")
+        if b"\x1b_G" in apres or b"\x1bP" in apres:
+            raise Echec("a pixel picture sent to a terminal that answered nothing")
+    finally:
+        t.ferme()
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("kitty", "sixel"):
+    cas_connus = {"kitty": cas_kitty, "sixel": cas_sixel, "muet": cas_muet}
+    if len(sys.argv) != 3 or sys.argv[2] not in cas_connus:
         sys.exit(__doc__)
     programme, cas = os.path.abspath(sys.argv[1]), sys.argv[2]
     try:
-        (cas_kitty if cas == "kitty" else cas_sixel)(programme)
+        cas_connus[cas](programme)
     except Echec as e:
         print(f"FAILED {cas}: {e}")
         sys.exit(1)
