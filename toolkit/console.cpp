@@ -57,6 +57,7 @@ int ecrit_format(bool garde_couleurs, const char* format, va_list args) {
 }  // namespace
 
 void installe_sortie(sortie_console* s) { sortie = s; }
+sortie_console* sortie_installee() { return sortie; }
 
 void reinitialise_console() {
     for (cellule& c : console.cellules) c = {' ', attribut_depart};

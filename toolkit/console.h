@@ -48,9 +48,16 @@ public:
     virtual uint16_t lit_touche() = 0;         // waits, removes the key
     virtual void attend(int ms) = 0;
     virtual void sonne() {}
+    // Graphics (graphique.h): 0 once the backend can show the framebuffer,
+    // which it then shows at the waits instead of the text screen; else
+    // why not (a resultat_graphique). A backend without pictures has none.
+    virtual int demarre_graphique() { return -2; }
+    // Back to text: the whole text screen is shown again at the next wait.
+    virtual void arrete_graphique() {}
 };
 
 void installe_sortie(sortie_console* s);
+sortie_console* sortie_installee();
 
 // Thrown by fin_programme; the program's runner catches it.
 struct programme_termine {

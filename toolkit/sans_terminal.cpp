@@ -18,9 +18,27 @@ uint16_t console_sans_terminal::touche_en_attente() {
     return touches_.front().code;
 }
 
-uint16_t console_sans_terminal::lit_touche() {
-    if (a_chaque_attente) a_chaque_attente(*this);
+graphique_sans_terminal graphique_vu;
+
+int console_sans_terminal::demarre_graphique() {
+    if (graphique_vu.resultat_demarrage == 0) ++graphique_vu.demarrages;
+    return graphique_vu.resultat_demarrage;
+}
+
+void console_sans_terminal::arrete_graphique() { ++graphique_vu.arrets; }
+
+void console_sans_terminal::montre() {
     ++attentes;
+    if (graphique.actif) {
+        ++graphique_vu.images;
+        graphique_vu.pixels = graphique.pixels;
+        graphique_vu.textes = graphique.textes;
+    }
+    if (a_chaque_attente) a_chaque_attente(*this);
+}
+
+uint16_t console_sans_terminal::lit_touche() {
+    montre();
     if (touches_.empty()) throw script_epuise{};
     const touche_script t = touches_.front();
     touches_.pop_front();
@@ -30,8 +48,7 @@ uint16_t console_sans_terminal::lit_touche() {
 }
 
 void console_sans_terminal::attend(int ms) {
-    if (a_chaque_attente) a_chaque_attente(*this);
-    ++attentes;
+    montre();
     if (touches_.empty() && horloge_ms >= arret_ms_) throw script_epuise{};
     horloge_ms += ms;
     if (horloge_ms > horloge_limite_ms) throw script_epuise{};
@@ -42,6 +59,10 @@ issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> tou
     console_sans_terminal sortie(std::move(touches), arret_ms);
     sortie.a_chaque_attente = a_chaque_attente;
     reinitialise_console();
+    reinitialise_graphique();
+    const int resultat_demarrage = graphique_vu.resultat_demarrage;
+    graphique_vu = {};
+    graphique_vu.resultat_demarrage = resultat_demarrage;
     installe_sortie(&sortie);
     issue_scenario issue{false, 0, 0};
     try {
@@ -52,6 +73,7 @@ issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> tou
     } catch (const script_epuise&) {
     }
     installe_sortie(nullptr);
+    graphique_vu.resultat_demarrage = 0;
     issue.horloge_ms = sortie.horloge_ms;
     return issue;
 }

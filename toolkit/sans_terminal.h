@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "graphique.h"
 
 struct touche_script {
     uint16_t code;
@@ -31,6 +32,8 @@ public:
     uint16_t lit_touche() override;
     void attend(int ms) override;
     void sonne() override { ++sonneries; }
+    int demarre_graphique() override;
+    void arrete_graphique() override;
 
     long horloge_ms = 0;
     int sonneries = 0;
@@ -41,9 +44,28 @@ public:
     void (*a_chaque_attente)(const console_sans_terminal&) = nullptr;
 
 private:
+    void montre();
     std::deque<touche_script> touches_;
     long arret_ms_;
 };
+
+// Graphics without a terminal: what initgraph is to meet, as a test
+// chooses it, and what the run showed.
+struct graphique_sans_terminal {
+    int resultat_demarrage = 0;  // for the next run only: reset when it ends
+    int demarrages = 0;          // successful initgraph calls
+    int arrets = 0;              // closegraph calls that left graphics
+    int images = 0;              // waits in graphics mode
+    // The framebuffer and its characters as the last wait in graphics
+    // mode showed them.
+    std::array<uint8_t, largeur_graphique * hauteur_graphique> pixels{};
+    std::array<caractere_graphique, colonnes_textes * lignes_textes> textes{};
+};
+extern graphique_sans_terminal graphique_vu;
+
+inline uint8_t pixel_vu(int x, int y) {
+    return graphique_vu.pixels[static_cast<std::size_t>(y * largeur_graphique + x)];
+}
 
 // Runs programme from a fresh console through the script. Keys arrive in
 // order; a key whose time is earlier than the clock arrives at once.

@@ -29,7 +29,9 @@
 
 #include "console.h"
 #include "decodeur_touches.h"
+#include "graphique.h"
 #include "terminal_ecran.h"
+#include "terminal_graphique.h"
 
 namespace {
 
@@ -194,6 +196,12 @@ public:
     uint16_t lit_touche() override;
     void attend(int ms) override;
     void sonne() override { ecran_terminal::sonne(); }
+    int demarre_graphique() override { return terminal_graphique::demarre(); }
+    // The terminal is cleared: the border too is to be filled again.
+    void arrete_graphique() override {
+        terminal_graphique::arrete();
+        bordure_ = -1;
+    }
 
 private:
     void remplit_bordure();
@@ -274,12 +282,17 @@ void sortie_terminal::prend_taille() {
 // The whole console goes into the next frame; the terminal layer sends
 // only the cells that differ from what the terminal shows.
 void sortie_terminal::presente() {
+    const bool efface = taille_changee;
     if (taille_changee) prend_taille();
     if (trop_petit_) return;
     // Filled again only when its colour changes: a large terminal has many.
     if ((colonnes_ > largeur_ecran || lignes_ > hauteur_ecran) && console.bordure != bordure_) {
         remplit_bordure();
         bordure_ = console.bordure;
+    }
+    if (graphique.actif) {  // the picture in place of the text screen
+        terminal_graphique::presente(ox_, oy_, lignes_, colonnes_, efface);
+        return;
     }
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) {

@@ -415,6 +415,22 @@ void texte(int x, int y, const wchar_t* t) {
         voulu_[static_cast<size_t>(y * colonnes_ + x)] = {wcwidth(*t) == 1 ? *t : L'?', -1, -1};
 }
 
+void cellule_unicode(int x, int y, char32_t g, uint8_t attr) {
+    if (y < 0 || y >= lignes_ || x < 0 || x >= colonnes_) return;
+    const auto w = static_cast<wchar_t>(g);
+    voulu_[static_cast<size_t>(y * colonnes_ + x)] = {wcwidth(w) == 1 ? w : L'?', static_cast<int8_t>(attr & 0x0F),
+                                                       static_cast<int8_t>((attr >> 4) & 0x07)};
+}
+
+void image(int x, int y, const char* octets, std::size_t n) {
+    rafraichit();
+    va(x, y);
+    sortie_.append(octets, n);
+    cx_ = cy_ = -1;  // where the picture leaves the cursor differs from one terminal to the next
+    vierge_ = false;
+    envoie();
+}
+
 void forme_curseur(int forme) { forme_voulue_ = forme; }
 
 void place_curseur(int x, int y) {

@@ -36,6 +36,12 @@ void cellule(int x, int y, uint8_t car, uint8_t attr);
 void fond(int x, int y, int fond);
 // Text in the terminal's own colours, cut at the right edge.
 void texte(int x, int y, const wchar_t* t);
+// A cell of any one-column character (a braille pattern), attr as for cellule.
+void cellule_unicode(int x, int y, char32_t g, uint8_t attr);
+// Sends what changed, then the bytes of a picture (sixel, kitty) with the
+// cursor at cell (x, y). The cells keep what they were told to show: only
+// efface makes the terminal forget the picture.
+void image(int x, int y, const char* octets, std::size_t n);
 
 // 0 hidden, 1 block, 2 normal.
 void forme_curseur(int forme);

@@ -1,4 +1,0 @@
-// Screens still to be written: each returns at once to the main menu.
-#include "grille/grille.h"
-
-void courbe_graphique() {}

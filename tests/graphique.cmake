@@ -1,0 +1,50 @@
+# The graphics layer, its presentations and the distribution graph,
+# headless; drawings are compared with the pictures under images/.
+find_package(PNG REQUIRED)
+add_executable(tests_graphique graphique_test.cpp courbe_graphique_test.cpp presentations_test.cpp
+                               reponses_terminal_test.cpp image_png.cpp)
+target_link_libraries(tests_graphique PRIVATE grille toolkit_sans_terminal toolkit_images PNG::PNG ZLIB::ZLIB
+                                              GTest::gtest_main)
+target_compile_definitions(tests_graphique PRIVATE VORANDE_IMAGES_TESTS="${CMAKE_CURRENT_SOURCE_DIR}/images"
+                                                   VORANDE_SORTIE_TESTS="${CMAKE_CURRENT_BINARY_DIR}/images_vues")
+gtest_discover_tests(tests_graphique)
+
+# The reader of the terminal's answers under libFuzzer (clang); longer when CI is set.
+add_test(NAME fuzz_reponses_terminal
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz_reponses.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/fuzz_reponses)
+set_tests_properties(fuzz_reponses_terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The graph on a real terminal: braille in tmux, and the error screen
+# without UTF-8.
+find_package(Python3 COMPONENTS Interpreter)
+find_program(TMUX_POUR_COURBE tmux)
+if(Python3_Interpreter_FOUND AND TMUX_POUR_COURBE)
+  foreach(cas braille_80x25 braille_100x30 sans_utf8)
+    add_test(NAME courbe_e2e_${cas}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_tmux.py $<TARGET_FILE:vorande02> ${cas})
+    set_tests_properties(courbe_e2e_${cas} PROPERTIES TIMEOUT 60)
+  endforeach()
+endif()
+
+# The kitty and sixel pictures' commands on a pseudo-terminal answering as
+# such a terminal would, and braille when it answers nothing.
+if(Python3_Interpreter_FOUND)
+  foreach(cas kitty sixel muet)
+    add_test(NAME courbe_e2e_pty_${cas}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_pty.py $<TARGET_FILE:vorande02> ${cas})
+    set_tests_properties(courbe_e2e_pty_${cas} PROPERTIES TIMEOUT 60)
+  endforeach()
+endif()
+
+# The sixel picture on a real sixel terminal: xterm as a VT340 under Xvfb;
+# skipped where xterm, Xvfb, xdotool or ImageMagick is missing.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME courbe_e2e_xterm_sixel_80x25
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_xterm.py $<TARGET_FILE:vorande02> 80 25)
+  add_test(NAME courbe_e2e_xterm_sixel_90x30
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_xterm.py $<TARGET_FILE:vorande02> 90 30)
+  set_tests_properties(courbe_e2e_xterm_sixel_80x25 courbe_e2e_xterm_sixel_90x30 PROPERTIES
+                       SKIP_RETURN_CODE 77 TIMEOUT 120
+                       ENVIRONMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR}/images_vues)
+endif()

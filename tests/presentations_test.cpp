@@ -1,0 +1,398 @@
+// Each presentation of the framebuffer decoded back: the sixel and kitty
+// streams to pixels by decoders of our own, the braille rendering to dots.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "toolkit/echelle_image.h"
+#include "toolkit/graphique.h"
+#include "toolkit/presentation_braille.h"
+#include "toolkit/presentation_kitty.h"
+#include "toolkit/presentation_sixel.h"
+
+namespace {
+
+// The palette colour nearest to an RGB value.
+uint8_t couleur_proche(int r, int g, int b) {
+    int meilleure = 0;
+    long ecart_min = -1;
+    for (int c = 0; c < 16; ++c) {
+        const auto& p = palette_rgb[static_cast<std::size_t>(c)];
+        const long e = (r - p[0]) * (r - p[0]) + (g - p[1]) * (g - p[1]) + (b - p[2]) * (b - p[2]);
+        if (ecart_min < 0 || e < ecart_min) {
+            ecart_min = e;
+            meilleure = c;
+        }
+    }
+    return static_cast<uint8_t>(meilleure);
+}
+
+struct image_decodee {
+    int largeur = 0, hauteur = 0;
+    std::vector<uint8_t> pixels;  // palette colours; 255 where nothing was painted
+    std::string erreur;
+};
+
+int nombre(const std::string& s, std::size_t& i) {
+    int n = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') n = n * 10 + (s[i++] - '0');
+    return n;
+}
+
+// DCS P1;P2;P3 q, raster attributes, colour registers in RGB percent,
+// sixel bytes with repeats, $ and -, then ST.
+image_decodee decode_sixel(const std::string& s) {
+    image_decodee im;
+    std::size_t i = 0;
+    if (s.compare(0, 2, "\x1bP") != 0) return {0, 0, {}, "no DCS"};
+    i = 2;
+    while (i < s.size() && s[i] != 'q') ++i;
+    if (i++ == s.size()) return {0, 0, {}, "no q"};
+    std::map<int, uint8_t> registres;
+    int courante = 0, x = 0, bande = 0;
+    auto peint = [&](int colonne, int bits) {
+        for (int k = 0; k < 6; ++k) {
+            if (!(bits & (1 << k))) continue;
+            const int y = 6 * bande + k;
+            if (colonne >= im.largeur || y >= im.hauteur) {
+                im.erreur = "a pixel outside the raster";
+                continue;
+            }
+            im.pixels[static_cast<std::size_t>(y * im.largeur + colonne)] = registres.count(courante) ? registres[courante] : 254;
+        }
+    };
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '\x1b') {
+            if (i + 1 < s.size() && s[i + 1] == '\\') return im;
+            im.erreur = "ESC inside the data";
+            return im;
+        }
+        if (c == '"') {
+            ++i;
+            nombre(s, i);
+            ++i;
+            nombre(s, i);
+            ++i;
+            im.largeur = nombre(s, i);
+            ++i;
+            im.hauteur = nombre(s, i);
+            im.pixels.assign(static_cast<std::size_t>(im.largeur * im.hauteur), 255);
+        } else if (c == '#') {
+            ++i;
+            const int n = nombre(s, i);
+            if (i < s.size() && s[i] == ';') {
+                ++i;
+                const int type = nombre(s, i);
+                int v[3] = {0, 0, 0};
+                for (int& k : v) {
+                    ++i;
+                    k = nombre(s, i);
+                }
+                if (type != 2) im.erreur = "a colour not in RGB";
+                registres[n] = couleur_proche(v[0] * 255 / 100, v[1] * 255 / 100, v[2] * 255 / 100);
+            }
+            courante = n;
+        } else if (c == '!') {
+            ++i;
+            const int n = nombre(s, i);
+            const int bits = s[i++] - '?';
+            for (int k = 0; k < n; ++k) peint(x++, bits);
+        } else if (c == '$') {
+            x = 0;
+            ++i;
+        } else if (c == '-') {
+            x = 0;
+            ++bande;
+            ++i;
+        } else if (c >= '?' && c <= '~') {
+            peint(x++, c - '?');
+            ++i;
+        } else {
+            ++i;  // blanks between commands
+        }
+    }
+    im.erreur = "no ST";
+    return im;
+}
+
+std::vector<unsigned char> de_base64(const std::string& s) {
+    std::vector<unsigned char> r;
+    unsigned v = 0;
+    int bits = 0;
+    for (char c : s) {
+        const char* tout = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* p = c == '=' ? nullptr : std::strchr(tout, c);
+        if (!p) break;
+        v = v << 6 | static_cast<unsigned>(p - tout);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            r.push_back(static_cast<unsigned char>(v >> bits & 0xFF));
+        }
+    }
+    return r;
+}
+
+// APC G keys;payload ST commands, joined while m=1.
+image_decodee decode_kitty(const std::string& s, std::map<std::string, std::string>& cles, int& commandes) {
+    image_decodee im;
+    std::string donnees;
+    std::size_t i = 0;
+    commandes = 0;
+    bool suite = true;
+    while (suite) {
+        if (s.compare(i, 3, "\x1b_G") != 0) return {0, 0, {}, "not an APC G command at " + std::to_string(i)};
+        const std::size_t fin = s.find("\x1b\\", i);
+        if (fin == std::string::npos) return {0, 0, {}, "no ST"};
+        const std::string corps = s.substr(i + 3, fin - i - 3);
+        const std::size_t pv = corps.find(';');
+        const std::string liste = corps.substr(0, pv);
+        std::map<std::string, std::string> ici;
+        for (std::size_t a = 0; a < liste.size();) {
+            std::size_t b = liste.find(',', a);
+            if (b == std::string::npos) b = liste.size();
+            const std::string kv = liste.substr(a, b - a);
+            ici[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
+            a = b + 1;
+        }
+        if (commandes == 0) cles = ici;
+        const std::string charge = pv == std::string::npos ? "" : corps.substr(pv + 1);
+        if (charge.size() > 4096) im.erreur = "a chunk over 4096 bytes";
+        donnees += charge;
+        suite = ici["m"] == "1";
+        ++commandes;
+        i = fin + 2;
+    }
+    if (i != s.size()) im.erreur = "bytes after the last command";
+    im.largeur = std::stoi(cles["s"]);
+    im.hauteur = std::stoi(cles["v"]);
+    std::vector<unsigned char> brut = de_base64(donnees);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(3 * im.largeur * im.hauteur));
+    if (cles["o"] == "z") {
+        uLongf n = static_cast<uLongf>(rgb.size());
+        if (uncompress(rgb.data(), &n, brut.data(), static_cast<uLong>(brut.size())) != Z_OK || n != rgb.size())
+            im.erreur = "bad zlib data";
+    } else {
+        rgb = brut;
+    }
+    for (std::size_t p = 0; p + 2 < rgb.size(); p += 3) im.pixels.push_back(couleur_proche(rgb[p], rgb[p + 1], rgb[p + 2]));
+    return im;
+}
+
+// A small framebuffer: every colour, single pixels, a diagonal; 13 rows,
+// so that the last sixel band is partial.
+std::vector<uint8_t> petite_image(int l, int h) {
+    std::vector<uint8_t> p(static_cast<std::size_t>(l * h), 0);
+    for (int c = 0; c < 16; ++c) p[static_cast<std::size_t>(c)] = static_cast<uint8_t>(c);
+    for (int k = 0; k < h && k < l; ++k) p[static_cast<std::size_t>(k * l + k)] = 12;
+    p[static_cast<std::size_t>((h - 1) * l + l - 1)] = 15;
+    p[static_cast<std::size_t>(6 * l + 3)] = 9;
+    return p;
+}
+
+TEST(PresentationSixel, DecodesBackToTheSamePixels) {
+    // A small image of every colour, and a whole graph as xterm gets it.
+    reinitialise_graphique();
+    setcolor(7);
+    line(20, 459, 619, 459);
+    line(19, 459, 19, 20);
+    setcolor(9);
+    outtextxy(610, 469, "5");
+    setcolor(12);
+    line(20, 167, 139, 459);
+    line(139, 459, 258, 21);
+    std::vector<uint8_t> graphe(416 * 312);
+    reduit(vue_graphique(), 416, 312, graphe.data());
+    for (const auto& [l, h] : {std::pair{21, 13}, std::pair{416, 312}}) {
+        std::vector<uint8_t> p = l == 21 ? petite_image(l, h) : graphe;
+        const std::vector<uint8_t> original = p;
+        std::string flot;
+        ASSERT_EQ(encode_sixel(p.data(), l, h, flot), graphique_ok);
+        EXPECT_EQ(flot.find_first_of("\x90\x9c"), std::string::npos);  // 7-bit controls only
+        const image_decodee im = decode_sixel(flot);
+        ASSERT_EQ(im.erreur, "");
+        ASSERT_EQ(im.largeur, l);
+        ASSERT_EQ(im.hauteur, h);
+        int faux = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < l; ++x) {
+                const uint8_t vu = im.pixels[static_cast<std::size_t>(y * l + x)];
+                // Black may be left unpainted: the area is cleared to black first.
+                const uint8_t attendu = original[static_cast<std::size_t>(y * l + x)];
+                if (!(vu == attendu || (attendu == 0 && vu == 255)) && faux++ < 5)
+                    ADD_FAILURE() << l << "x" << h << " at " << x << "," << y << ": " << int(vu) << ", expected "
+                                  << int(attendu);
+            }
+        EXPECT_EQ(faux, 0) << l << "x" << h;
+    }
+}
+
+TEST(PresentationKitty, DecodesBackToTheSamePixelsInChunks) {
+    for (const auto& [l, h] : {std::pair{21, 13}, std::pair{640, 480}}) {
+        std::vector<uint8_t> p = petite_image(l, h);
+        if (l == 640)  // enough noise that the compressed data needs several chunks
+            for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(i * 2654435761u) >> 28);
+        std::string flot;
+        encode_kitty(p.data(), l, h, flot);
+        std::map<std::string, std::string> cles;
+        int commandes = 0;
+        const image_decodee im = decode_kitty(flot, cles, commandes);
+        ASSERT_EQ(im.erreur, "");
+        EXPECT_EQ(cles["a"], "T");
+        EXPECT_EQ(cles["f"], "24");
+        EXPECT_EQ(cles["q"], "2");  // the terminal answers nothing into the keyboard input
+        EXPECT_EQ(cles["C"], "1");  // nor moves the cursor, which could scroll
+        EXPECT_EQ(cles["i"], std::to_string(image_kitty));
+        if (l == 640) {
+            EXPECT_GT(commandes, 1);
+        }
+        ASSERT_EQ(im.pixels.size(), p.size());
+        EXPECT_EQ(im.pixels, p);
+    }
+    std::string efface;
+    efface_kitty(efface);
+    EXPECT_EQ(efface, "\x1b_Ga=d,d=I,i=1,q=2\x1b\\");
+}
+
+TEST(PresentationBraille, DotsColoursAndLabels) {
+    // 8 × 16 pixels onto 2 × 2 cells: a dot is 2 × 2 pixels.
+    std::vector<uint8_t> p(8 * 16, 0);
+    auto met = [&](int x, int y, uint8_t c) { p[static_cast<std::size_t>(y * 8 + x)] = c; };
+    met(0, 0, 12);   // cell (0,0), dot 1
+    met(3, 7, 12);   // cell (0,0), dot 8
+    met(2, 7, 7);    // the same dot, fewer pixels of that colour
+    met(7, 15, 10);  // cell (1,1), dot 8
+    met(4, 8, 10);   // cell (1,1), dot 1
+    met(1, 9, 9);    // cell (0,1), dot 1, but lit by a character: no dot
+    std::vector<uint8_t> texte(8 * 16 / 8, 0);
+    texte[(9 * 8 + 1) / 8] = static_cast<uint8_t>(0x80 >> ((9 * 8 + 1) % 8));
+    std::vector<caractere_graphique> caracteres(1 * 2);
+    const vue_image sans_textes{p.data(), 8, 16, nullptr, texte.data()};
+    case_braille cases[4];
+    rendu_braille(sans_textes, 2, 2, cases);
+    EXPECT_EQ(cases[0], (case_braille{0x2800 + 0x01 + 0x80, 12}));
+    EXPECT_EQ(cases[1], (case_braille{U' ', 0}));
+    EXPECT_EQ(cases[2], (case_braille{U' ', 0}));
+    EXPECT_EQ(cases[3], (case_braille{0x2800 + 0x01 + 0x80, 10}));
+
+    caracteres[1] = {'7', 9};  // the grid's second row: pixels 0–7 × 8–15, middle (4, 12)
+    const vue_image avec_textes{p.data(), 8, 16, caracteres.data(), texte.data()};
+    rendu_braille(avec_textes, 2, 2, cases);
+    EXPECT_EQ(cases[3], (case_braille{U'7', 9}));
+    EXPECT_EQ(cases[0], (case_braille{0x2800 + 0x01 + 0x80, 12}));
+}
+
+TEST(PresentationBraille, TheGraphsAxesLabelAndCurveOnTheScreenCells) {
+    // The axes, a label and a point, as the graph draws them.
+    reinitialise_graphique();
+    setcolor(7);
+    line(20, 459, 619, 459);
+    line(20, 460, 619, 460);
+    line(20, 459, 20, 20);
+    line(19, 459, 19, 20);
+    setcolor(9);
+    outtextxy(610, 469, "5");
+    outtextxy(0, 21, "3");
+    setcolor(12);
+    line(258, 21, 377, 459);
+    std::vector<case_braille> cases(80 * 25);
+    rendu_braille(vue_graphique(), 80, 25, cases.data());
+    auto a = [&](int c, int l) { return cases[static_cast<std::size_t>(l * 80 + c)]; };
+    EXPECT_EQ(a(76, 24), (case_braille{U'5', 9}));
+    EXPECT_EQ(a(0, 1), (case_braille{U'3', 9}));
+    // The horizontal axis: y 459 is the last dot row of line 23, y 460 the
+    // first of line 24 (a dot is 4.8 pixels high), but for the label's cell.
+    for (int c = 3; c < 77; ++c) {
+        EXPECT_EQ(a(c, 23).glyphe & 0xC0, 0xC0u) << c;
+        EXPECT_TRUE(a(c, 23).couleur == 7 || a(c, 23).couleur == 12) << c;
+        if (c != 76) {
+            EXPECT_EQ(a(c, 24), (case_braille{0x2809, 7})) << c;
+        }
+    }
+    EXPECT_EQ(a(77, 24), (case_braille{0x2801, 7}));  // x 616–619 and no further
+    EXPECT_EQ(a(78, 23), (case_braille{U' ', 0}));
+    // The vertical axis, x 19 and 20, falls on both dot columns of column 2
+    // (x 16–19 and 20–23).
+    for (int l = 2; l < 23; ++l) EXPECT_EQ(a(2, l), (case_braille{0x28FF, 7})) << l;
+    EXPECT_EQ(a(1, 10), (case_braille{U' ', 0}));
+    EXPECT_EQ(a(3, 10), (case_braille{U' ', 0}));
+    // The curve, light red; no label's pixels as dots around its character.
+    EXPECT_EQ(a(32, 1).couleur, 12);
+    EXPECT_EQ(a(1, 1), (case_braille{U' ', 0}));
+}
+
+TEST(EchelleImage, FitsKeepingProportionsAndNeverEnlarges) {
+    const struct {
+        int zl, zh;
+        taille_pixels attendue;
+    } cas[] = {
+        {640, 480, {640, 480}}, {800, 600, {640, 480}}, {1000, 490, {640, 480}},
+        {484, 325, {433, 325}},  // xterm at 80 × 25 with its 6 × 13 font
+        {480, 500, {480, 360}}, {0, 100, {0, 0}},
+    };
+    for (const auto& c : cas) EXPECT_EQ(taille_ajustee(640, 480, c.zl, c.zh), c.attendue) << c.zl << "x" << c.zh;
+}
+
+TEST(EchelleImage, ThePictureCentredInTheScreensArea) {
+    const struct {
+        int cl, ch;
+        bool ligne_libre;
+        place_image attendue;
+    } cas[] = {
+        {6, 13, false, {3, 0, {433, 325}}},  // xterm's 6 × 13 font: the height is the limit
+        {6, 13, true, {5, 0, {416, 312}}},   // a line kept free under a sixel picture
+        {8, 16, false, {6, 0, {533, 400}}},
+        {10, 20, false, {8, 0, {640, 480}}},  // room enough: shown as it is, centred
+        {16, 32, true, {20, 5, {640, 480}}},
+        {1, 1, false, {23, 0, {33, 25}}},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(place_dans_ecran(c.cl, c.ch, c.ligne_libre), c.attendue) << c.cl << "x" << c.ch << " " << c.ligne_libre;
+}
+
+TEST(EchelleImage, NoLineOnePixelWideVanishes) {
+    reinitialise_graphique();
+    setcolor(7);
+    line(0, 459, 639, 459);  // a horizontal line
+    line(19, 0, 19, 479);    // a vertical line
+    setcolor(12);
+    line(0, 0, 639, 479);    // a diagonal
+    setcolor(14);
+    line(300, 101, 300, 101);  // a single pixel
+    const taille_pixels t = taille_ajustee(640, 480, 484, 325);
+    std::vector<uint8_t> r(static_cast<std::size_t>(t.largeur * t.hauteur));
+    reduit(vue_graphique(), t.largeur, t.hauteur, r.data());
+    auto rangee = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < t.largeur; ++x) n += r[static_cast<std::size_t>(y * t.largeur + x)] != 0;
+        return n;
+    };
+    int pleines = 0;
+    for (int y = 0; y < t.hauteur; ++y) {
+        pleines += rangee(y) >= t.largeur - 1;
+        EXPECT_GE(rangee(y), 2) << y;  // the vertical line and the diagonal
+    }
+    EXPECT_EQ(pleines, 1);
+    int colonnes_pleines = 0;
+    for (int x = 0; x < t.largeur; ++x) {
+        int n = 0;
+        for (int y = 0; y < t.hauteur; ++y) n += r[static_cast<std::size_t>(y * t.largeur + x)] != 0;
+        colonnes_pleines += n == t.hauteur;
+    }
+    EXPECT_EQ(colonnes_pleines, 1);
+    EXPECT_EQ(std::count(r.begin(), r.end(), 14), 1);
+    // Where lines cross, the higher colour wins: the curve over the axes.
+    EXPECT_EQ(r[0], 12);
+    // Shown as it is where it fits.
+    std::vector<uint8_t> meme(640 * 480);
+    reduit(vue_graphique(), 640, 480, meme.data());
+    EXPECT_TRUE(std::equal(meme.begin(), meme.end(), graphique.pixels.begin()));
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The terminal's answers to the graphics questions, as real terminals send them.
+#include <gtest/gtest.h>
+
+#include "toolkit/reponses_terminal.h"
+
+namespace {
+
+capacites_terminal cap(bool attributs, bool sixel, bool kitty, int zl = 0, int zh = 0, int cl = 0, int ch = 0) {
+    capacites_terminal c;
+    c.attributs = attributs;
+    c.sixel = sixel;
+    c.kitty = kitty;
+    c.zone_largeur = zl;
+    c.zone_hauteur = zh;
+    c.case_largeur = cl;
+    c.case_hauteur = ch;
+    return c;
+}
+
+TEST(ReponsesTerminal, WhatEachTerminalsAnswersSay) {
+    const struct {
+        const char* terminal;
+        std::string_view reponses;
+        capacites_terminal attendu;
+    } cas[] = {
+        {"nothing (no answer in time)", "", cap(false, false, false)},
+        {"xterm -ti vt340", "\x1b[?63;1;2;4;6;9;15;16;22;28;29c", cap(true, true, false)},
+        {"xterm, sizes allowed", "\x1b[4;325;484t\x1b[6;13;6t\x1b[?63;1;2;4;6;9;15;16;22;28;29c",
+         cap(true, true, false, 484, 325, 6, 13)},
+        {"xterm without sixel", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28;29c", cap(true, false, false)},
+        {"tmux", "\x1b[?1;2c", cap(true, false, false)},
+        {"tmux 3.4 with sixel", "\x1b[?1;2;4c", cap(true, true, false)},
+        {"class 4 alone is not sixel", "\x1b[?4c", cap(true, false, false)},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[4;720;1200t\x1b[6;18;9t\x1b[?62;c", cap(true, false, true, 1200, 720, 9, 18)},
+        {"kitty protocol refused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c", cap(true, false, false)},
+        {"someone else's image", "\x1b_Gi=7;OK\x1b\\\x1b[?62c", cap(true, false, false)},
+        {"WezTerm, both", "\x1b_Gi=31;OK\x1b\\\x1b[?65;4;6;18;22c", cap(true, true, true)},
+        {"Linux console", "\x1b[?6c", cap(true, false, false)},
+        {"an OSC and a DCS before", "\x1b]11;rgb:0000/0000/0000\x07\x1bP1$r0m\x1b\\\x1b[?62;4c", cap(true, true, false)},
+        {"a cursor report and noise", "x\x1b[12;40R\x1b[?62;4c", cap(true, true, false)},
+        {"cut in the middle", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4", cap(false, false, true)},
+        {"a size of zero", "\x1b[4;0;0t\x1b[?1c", cap(true, false, false)},
+        {"absurd numbers", "\x1b[4;99999999;5t\x1b[?1;99999999;4c", cap(true, false, false)},
+        {"other reports with t", "\x1b[8;25;80t\x1b[3;10;10t\x1b[?1c", cap(true, false, false)},
+        {"a non-private c", "\x1b[>41;330;0c", cap(false, false, false)},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(analyse_reponses(c.reponses), c.attendu) << c.terminal;
+        EXPECT_EQ(attributs_recus(c.reponses), c.attendu.attributs) << c.terminal;
+    }
+}
+
+// Best first: sixel, kitty, braille where the terminal shows it, else none.
+TEST(ReponsesTerminal, ThePresentationChosen) {
+    using p = presentation_graphique;
+    const struct {
+        std::string_view reponses;
+        bool braille;
+        p attendue;
+    } cas[] = {
+        {"\x1b[?63;4c", false, p::sixel},
+        {"\x1b_Gi=31;OK\x1b\\\x1b[?65;4c", true, p::sixel},
+        {"\x1b_Gi=31;OK\x1b\\\x1b[?62c", false, p::kitty},
+        {"\x1b[?1;2c", true, p::braille},
+        {"", true, p::braille},  // no answer: text still works on UTF-8
+        {"\x1b[?6c", false, p::aucune},
+        {"", false, p::aucune},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(choisit_presentation(analyse_reponses(c.reponses), c.braille), c.attendue) << c.reponses;
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The graphics screen: a 640×480 framebuffer of the 16 text colours, with
+// y downwards, and the drawing calls of the distribution graph. Drawing only
+// changes memory; the console's backend shows the framebuffer in place of
+// the text screen while graphics are on (initgraph to closegraph).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+inline constexpr int largeur_graphique = 640;
+inline constexpr int hauteur_graphique = 480;
+inline constexpr int largeur_glyphe = 8;  // the font: 8×8 pixels a character
+inline constexpr int hauteur_glyphe = 8;
+
+// Results of initgraph, as graphresult gives them; grapherrormsg has a
+// French text for each.
+enum resultat_graphique : int {
+    graphique_ok = 0,
+    graphique_non_demarre = -1,     // a graphics call before initgraph
+    graphique_sans_affichage = -2,  // the terminal shows neither pictures nor braille
+    graphique_sans_memoire = -5,    // the picture encoder could not get its memory
+};
+
+// Red, green, blue of each colour, as a PC shows them (brown is brown).
+inline constexpr std::array<std::array<uint8_t, 3>, 16> palette_rgb = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// A character written by outtextxy, at the nearest place of an 8×8 grid
+// over the framebuffer: presentations that cannot show small pixels write
+// the labels as the terminal's own characters. car 0: none.
+struct caractere_graphique {
+    char car;
+    uint8_t couleur;
+    bool operator==(const caractere_graphique&) const = default;
+};
+
+inline constexpr int colonnes_textes = largeur_graphique / largeur_glyphe;  // 80
+inline constexpr int lignes_textes = hauteur_graphique / hauteur_glyphe;    // 60
+
+struct etat_graphique {
+    std::array<uint8_t, largeur_graphique * hauteur_graphique> pixels;  // colour 0–15, row by row
+    std::array<caractere_graphique, colonnes_textes * lignes_textes> textes;
+    // One bit a pixel, row by row, bit 7 first: lit last by a character,
+    // so that a presentation writing the characters as text can leave
+    // their pixels out.
+    std::array<uint8_t, largeur_graphique * hauteur_graphique / 8> par_texte;
+    uint8_t couleur;       // drawing colour
+    bool actif;            // between a successful initgraph and closegraph
+    int resultat;          // for graphresult
+    unsigned generation;   // changes with every drawing call: what is shown is out of date
+};
+
+extern etat_graphique graphique;
+
+inline uint8_t pixel_graphique(int x, int y) {
+    return graphique.pixels[static_cast<std::size_t>(y * largeur_graphique + x)];
+}
+
+// A read-only view of an image, for the presentations (tests give them
+// small ones). textes: (largeur / 8) × (hauteur / 8) characters, and
+// par_texte the pixels they lit (as in etat_graphique), or nullptr.
+struct vue_image {
+    const uint8_t* pixels;
+    int largeur, hauteur;
+    const caractere_graphique* textes = nullptr;
+    const uint8_t* par_texte = nullptr;
+
+    uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * largeur + x)]; }
+    bool de_texte(int x, int y) const {
+        const auto i = static_cast<std::size_t>(y * largeur + x);
+        return par_texte && (par_texte[i / 8] & (0x80 >> (i % 8)));
+    }
+};
+
+inline vue_image vue_graphique() {
+    return {graphique.pixels.data(), largeur_graphique, hauteur_graphique, graphique.textes.data(),
+            graphique.par_texte.data()};
+}
+
+// The 8×8 glyph of a character: row by row, bit 7 the leftmost pixel. A
+// character that is not printable ASCII has none (all zero).
+const std::array<uint8_t, 8>& glyphe_8x8(unsigned char c);
+
+// pilote 0 detects how the terminal can show pictures (the backend
+// chooses); the path is not used, there is no driver file to load. On
+// success *pilote is 1 and *mode 0; on failure *pilote is the error code,
+// which graphresult gives as well.
+void initgraph(int* pilote, int* mode, const char* chemin);
+// The result of the last initgraph, once: reading it resets it to 0.
+int graphresult();
+// The French text for a result code, as CP437 bytes.
+const char* grapherrormsg(int code);
+int getmaxx();
+int getmaxy();
+void cleardevice();
+void setcolor(int couleur);
+// One pixel wide, both ends included, any slope; what falls outside the
+// framebuffer is left out.
+void line(int x1, int y1, int x2, int y2);
+// In the 8×8 font, left to right, top-left corner at (x, y).
+void outtextxy(int x, int y, const char* texte);
+// Back to the text screen, which the backend shows again whole.
+void closegraph();
+
+// Start state: graphics off, framebuffer black (for tests).
+void reinitialise_graphique();

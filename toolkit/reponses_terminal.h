@@ -1,0 +1,33 @@
+// What a terminal's answers to the graphics questions say: the primary
+// device attributes (CSI ? … c, sixel when they list 4), the kitty
+// graphics reply (APC G i=…;OK ST), and the sizes in pixels of the text
+// area (CSI 4 ; h ; w t) and of a cell (CSI 6 ; h ; w t).
+#pragma once
+
+#include <string_view>
+
+// The image number of the kitty question, told apart from other replies.
+inline constexpr int question_kitty = 31;
+
+struct capacites_terminal {
+    bool attributs = false;  // the device attributes came: every answer before them is in
+    bool sixel = false;
+    bool kitty = false;
+    int zone_largeur = 0, zone_hauteur = 0;  // text area in pixels; 0 unknown
+    int case_largeur = 0, case_hauteur = 0;  // one cell in pixels; 0 unknown
+    bool operator==(const capacites_terminal&) const = default;
+};
+
+// Answers as the terminal sent them, one after the other; anything that
+// is not understood is passed over.
+capacites_terminal analyse_reponses(std::string_view reponses);
+
+// True once the device attributes are in (they come last, the terminal
+// answering in order).
+bool attributs_recus(std::string_view reponses);
+
+// How the graph is shown, best first, from what the terminal said and
+// whether it shows braille (a UTF-8 terminal that is not the Linux
+// console). aucune: it cannot be shown.
+enum class presentation_graphique { aucune, braille, kitty, sixel };
+presentation_graphique choisit_presentation(const capacites_terminal& c, bool braille_affichable);
