@@ -4,7 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -211,5 +213,89 @@ private:
     std::string chemin_;
     char ancien_[4096]{};
 };
+
+// Soak: the memory of the process, sampled every so many waits of a long
+// run, to tell a leak from the first run's growth. A leak test, not a
+// timing test.
+inline long rss_ko() {
+    long pages_total = 0, pages_residentes = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages_total, &pages_residentes) != 2) pages_residentes = 0;
+        std::fclose(f);
+    }
+    return pages_residentes * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Each run's key script takes the same blocks: a fixed threshold for the
+// blocks the allocator maps on their own, where it would otherwise raise
+// it after the first large free and keep the next script in the heap.
+inline void tient_le_tas() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+
+constexpr int manches = 100, touches_par_manche = 10000, manches_de_chauffe = 10;
+
+struct memoire {
+    int manche = 0;
+    long reference_ko = 0;  // the largest sample of the warm-up runs
+    long max_ko = 0;        // the largest sample of the runs after them
+    long echantillons = 0;
+};
+inline memoire mesure;
+
+// Every 1,000 waits. The first runs visit the screens and grow the heap to
+// its working size, with a key script as large as every run's.
+inline void echantillonne_memoire() {
+    if (controle.attentes % 1000 != 0) return;
+    const long r = rss_ko();
+    long& plus_grand = mesure.manche < manches_de_chauffe ? mesure.reference_ko : mesure.max_ko;
+    if (r > plus_grand) plus_grand = r;
+    if (mesure.manche >= manches_de_chauffe) ++mesure.echantillons;
+}
+
+inline void (*verifie_edition)(const console_sans_terminal&) = nullptr;
+inline void verifie_et_mesure(const console_sans_terminal& sortie) {
+    verifie_edition(sortie);
+    echantillonne_memoire();
+}
+
+// One million keys in one process, in runs of 10,000 from the main menu
+// (reprise readies the menu keeping the counts and the file name), every
+// key checked as in the storms: after the warm-up runs the resident memory
+// grows by less than the allocator keeps for itself, and the heap in use
+// after each run is the same to the byte. Under the sanitizers the memory
+// is theirs (the freed blocks they hold back): LeakSanitizer looks for
+// leaks there.
+inline void endurance(void (*programme)(), void (*reprise)(), const std::vector<famille>& familles,
+                      void (*verifie)(const console_sans_terminal&)) {
+    repertoire_temporaire rep;
+    ASSERT_TRUE(rep.pret());
+    synchro_disque = false;  // thousands of saves: the memory is measured, not the disk
+    tient_le_tas();
+    controle = {};
+    controle.repertoire = rep.chemin();
+    std::memcpy(controle.tableau_avant, tableau, sizeof tableau);
+    mesure = {};
+    verifie_edition = verifie;
+    std::vector<std::size_t> tas;  // heap bytes in use after each run
+    tas.reserve(manches);
+    for (mesure.manche = 0; mesure.manche < manches; ++mesure.manche) {
+        reprise();
+        joue_scenario(programme, touches_au_hasard(familles, 100 + static_cast<unsigned>(mesure.manche), touches_par_manche),
+                      0, verifie_et_mesure);
+        tas.push_back(mallinfo2().uordblks);
+    }
+    synchro_disque = true;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("[  MEMORY  ] resident in the warm-up %ld KB, largest after it %ld KB, peak %ld KB\n",
+                mesure.reference_ko, mesure.max_ko, usage.ru_maxrss);
+    EXPECT_EQ(controle.premiere_faute, "");
+    EXPECT_GT(controle.attentes, 1000000);
+    EXPECT_GT(mesure.echantillons, 800);
+    // A leak of a byte a key would be most of a megabyte here.
+    EXPECT_LE(mesure.max_ko - mesure.reference_ko, 128) << "the resident memory grew";
+    for (std::size_t i = manches_de_chauffe; i < tas.size(); ++i)
+        EXPECT_EQ(tas[i], tas[manches_de_chauffe - 1]) << "heap in use after run " << i + 1;
+    EXPECT_EQ(reste_du_repertoire(), "");
+}
 
 }  // namespace tempete

@@ -111,4 +111,15 @@ TEST(KeyStorm, CircleEditionStaysSaneKeyAfterKey) {
     }
 }
 
+// A million keys in runs that keep the counts, the diameter and the file name.
+TEST(Soak, AMillionKeysAndTheMemoryDoesNotGrow) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory figures under AddressSanitizer are its own";
+#endif
+    std::vector<famille> familles = familles_communes();
+    familles.push_back({4, {touche_f3, touche_f4, touche_f10}});
+    reinitialise_cercles();
+    endurance(menu_principal, reinitialise_menu, familles, verifie_cercles);
+}
+
 }  // namespace

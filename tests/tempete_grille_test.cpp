@@ -35,3 +35,18 @@ TEST(KeyStorm, GridEditionStaysSaneKeyAfterKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A million keys in runs that keep the counts and the file name.
+TEST(Soak, AMillionKeysAndTheMemoryDoesNotGrow) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory figures under AddressSanitizer are its own";
+#endif
+    std::vector<famille> familles = familles_communes();
+    familles.push_back({3, {touche_f3, touche_f4}});
+    reinitialise_grille();
+    endurance(menu_principal, [] { touche = 0; comp = 0; }, familles, verifie_grille);
+}
+
+}  // namespace
