@@ -441,7 +441,14 @@ resultat_fichier lecture_disc() {
     else {
         flux f{fd, 0, 0, 0, 1, false, fichier_ok};
         r = analyse(f);
-        if (f.panne != fichier_ok) r = {f.panne, 0};  // not the content's fault
+        struct stat fin;
+        if (f.panne != fichier_ok)
+            r = {f.panne, 0};  // not the content's fault
+        else if (fstat(fd, &fin) != 0)
+            r = {fichier_lecture, 0};
+        else if (fin.st_size != st.st_size || fin.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+                 fin.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+            r = {fichier_modifie, 0};  // a save in progress elsewhere, or an editor's
     }
     close(fd);
     if (r.code != fichier_ok) return r;
@@ -505,6 +512,7 @@ const char* message_fichier(resultat_fichier r) {
         case fichier_ouverture: texte = "Ouverture impossible"; break;
         case fichier_lecture: texte = "Erreur de lecture"; break;
         case fichier_trop_grand: texte = "Fichier trop volumineux"; break;
+        case fichier_modifie: texte = "Fichier modifié pendant la lecture"_cp.c_str(); break;
         case fichier_incomplet: texte = "fichier incomplet", avec_ligne = true; break;
         case fichier_nombre_attendu: texte = "nombre attendu", avec_ligne = true; break;
         case fichier_hors_limites: texte = "nombre hors bornes", avec_ligne = true; break;

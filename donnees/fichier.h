@@ -21,6 +21,7 @@ enum code_fichier {
     fichier_ouverture,       // any other failure to open
     fichier_lecture,         // input error while reading
     fichier_trop_grand,      // past taille_fichier_max: no count file
+    fichier_modifie,         // its size or its time changed while it was read
     fichier_incomplet,       // the file ends before the last count
     fichier_nombre_attendu,  // something that is not an integer
     fichier_hors_limites,    // a number outside signed 16 bits
@@ -58,7 +59,10 @@ resultat_fichier ecriture_disc();
 inline constexpr long taille_fichier_max = 4L << 20;
 
 // Reads and checks the whole file before taking anything: on failure the
-// table, its dimensions (and the diameter) are untouched. On success the
+// table, its dimensions (and the diameter) are untouched. A file written
+// to while it is read (its size or modification time differ at the end)
+// is refused: what was read may mix two versions. One removed or replaced
+// by another meanwhile is read whole, as it was when opened. On success the
 // cells outside the new dimensions are 0. highval and effectifs are left
 // for the next tally.
 resultat_fichier lecture_disc();

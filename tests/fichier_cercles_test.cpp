@@ -9,6 +9,7 @@
 
 #include "donnees/fichier.h"
 #include "etat_donnees.h"
+#include "panne_disque.h"
 #include "scenario_cercles.h"
 
 namespace fs = std::filesystem;
@@ -235,6 +236,137 @@ TEST_F(FileMenu, AFailedSaveSaysWhy) {
     raison += std::string(34 - raison.size(), ' ');
     EXPECT_TRUE(texte_a(22, 16, raison));
     EXPECT_TRUE(fs::is_directory("rep"));
+}
+
+// Failing disks through the screens, each in one run: the failed save
+// shows why, the old file stays byte for byte with nothing beside it, and
+// the same run reads that file back and returns to the menu.
+std::string fichier_25(int valeur) {
+    std::string f = " 25\r\n    9    11\r\n";
+    for (int l = 0; l < 11; ++l) {
+        for (int c = 0; c < 9; ++c) f += "   " + std::to_string(valeur) + " ";
+        f += "\r\n";
+    }
+    return f;
+}
+
+// A count typed in the first circle, then a save, the popup closed, a read
+// of the same name, the popup closed, back to the menu.
+std::vector<touche_script> sauve_puis_relit(const char* nom, const char* relu) {
+    return script({f1(), f1(), tape("5\r"), echap(), f9(), f1(), tape(std::string(nom) + "\r"), touche(), f2(),
+                   tape(std::string(relu) + "\r"), touche(), echap()});
+}
+
+// The same count typed, then two reads, each popup closed.
+std::vector<touche_script> lit_puis_relit(const char* nom, const char* relu) {
+    return script({f1(), f1(), tape("5\r"), echap(), f9(), f2(), tape(std::string(nom) + "\r"), touche(), f2(),
+                   tape(std::string(relu) + "\r"), touche(), echap()});
+}
+
+void joue_en_notant(std::vector<touche_script> t) {
+    reinitialise_cercles();
+    panne::joue_en_notant(menu_principal, std::move(t), 1000);
+}
+
+TEST_F(FileMenu, AFailingDiskKeepsTheOldFileAndTheProgramGoesOn) {
+    const std::string ancien = fichier_25(3);
+    const struct {
+        panne::lieu lieu;
+        const char* raison;
+    } liste[] = {
+        {panne::lieu::taille_limitee, "Erreur d'écriture"},
+        {panne::lieu::disque_plein, "Disque plein"},
+        {panne::lieu::lecture_seule, "Accès refusé"},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(panne::nom(c.lieu));
+        const std::string r = panne::dans_le_lieu(c.lieu, "releve.txt", ancien, [&] {
+            const std::vector<std::string> avant = panne::noms_du_repertoire();
+            joue_en_notant(sauve_puis_relit("releve.txt", "releve.txt"));
+            ASSERT_EQ(panne::popups.size(), 2u);
+            EXPECT_EQ(panne::popups[0], en_cp437(c.raison));
+            EXPECT_EQ(panne::popups[1], en_cp437("Lecture terminée !!!"));
+            EXPECT_EQ(panne::etats_aux_popups[0].t[1][1], 5);
+            EXPECT_EQ(contenu("releve.txt"), ancien);
+            EXPECT_EQ(panne::noms_du_repertoire(), avant);
+            EXPECT_EQ(tableau[1][1], 3);
+            EXPECT_EQ(tableau[11][9], 3);
+            verifie_menu_complet();
+        });
+        if (r.rfind("saute", 0) == 0) {
+            std::printf("[  INFO    ] %s left out: %s\n", panne::nom(c.lieu), r.c_str());
+            continue;
+        }
+        EXPECT_EQ(r, "");
+        if (c.lieu != panne::lieu::taille_limitee) {
+            EXPECT_TRUE(fs::is_empty("lieu"));  // it went with the child
+        }
+        fs::remove_all("lieu");
+    }
+}
+
+// A file that changes while it is read: the reader's first read is cut
+// short and the file changed then. Written to meanwhile, it is refused,
+// the table, diameter and layout stay; removed or replaced, it is read
+// whole as it was opened, with its own diameter.
+std::string fichier_50() {
+    std::string f = " 50\r\n    5     5\r\n";
+    for (int l = 0; l < 5; ++l) f += "   1    2    3    4    5 \r\n";
+    return f;
+}
+void tronque() { (void)!truncate("lu.txt", 40); }
+void allonge() { std::ofstream("lu.txt", std::ios::binary | std::ios::app) << "   5 \r\n"; }
+void reecrit() {  // the last count, same size
+    std::fstream f("lu.txt", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(148);
+    f << '8';
+}
+void supprime() { fs::remove("lu.txt"); }
+void remplace() {
+    std::ofstream("neuf.txt", std::ios::binary) << fichier_25(7);
+    fs::rename("neuf.txt", "lu.txt");
+}
+
+TEST_F(FileMenu, AFileThatChangesWhileReadIsRefusedOrReadAsItWas) {
+    const struct {
+        const char* nom;
+        void (*action)();
+        bool refuse;
+    } liste[] = {
+        {"truncated", tronque, true}, {"grown", allonge, true},      {"rewritten in place", reecrit, true},
+        {"removed", supprime, false}, {"replaced", remplace, false},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        ecrit("lu.txt", fichier_50());
+        ecrit("bon.txt", fichier_25(3));
+        ASSERT_TRUE(panne::vieillit("lu.txt"));
+        // Nothing else reads a file in the run: the first read is the reader's.
+        panne::premier_morceau = 16;
+        panne::pendant_la_lecture = c.action;
+        joue_en_notant(lit_puis_relit("lu.txt", "bon.txt"));
+        EXPECT_EQ(panne::pendant_la_lecture, nullptr) << "the reader did not read through read()";
+        panne::pendant_la_lecture = nullptr;
+        ASSERT_EQ(panne::popups.size(), 2u);
+        EXPECT_EQ(panne::popups[0], en_cp437(c.refuse ? "Fichier modifié pendant la lecture" : "Lecture terminée !!!"));
+        const etat& e = panne::etats_aux_popups[0];
+        if (c.refuse) {
+            EXPECT_EQ(e.diametre, 25);
+            EXPECT_EQ(e.t[1][1], 5);
+            EXPECT_EQ(e.t[5][5], 0);
+        } else {
+            EXPECT_EQ(e.diametre, 50);
+            EXPECT_EQ(e.x, 5);
+            EXPECT_EQ(e.t[1][1], 1);
+            EXPECT_EQ(e.t[5][5], 5);
+        }
+        EXPECT_EQ(panne::popups[1], en_cp437("Lecture terminée !!!"));
+        EXPECT_EQ(varcercle, 25);
+        EXPECT_EQ(valdepcol, 5);
+        EXPECT_EQ(tableau[11][9], 3);
+        verifie_menu_complet();
+        fs::remove("lu.txt");
+    }
 }
 
 }  // namespace

@@ -1,4 +1,13 @@
 # The terminal backend: its key decoder, and the real program driven in tmux.
+
+# The key decoder under libFuzzer (clang); longer when CI is set. Its
+# build has sanitizers of its own: it runs once, in the plain build.
+if(NOT VORANDE_SANITIZE)
+  add_test(NAME fuzz_decodeur_touches
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz_touches.sh ${PROJECT_SOURCE_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/fuzz_touches)
+  set_tests_properties(fuzz_decodeur_touches PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
 add_executable(tests_terminal decodeur_touches_test.cpp)
 target_link_libraries(tests_terminal PRIVATE toolkit_terminal GTest::gtest_main)
 gtest_discover_tests(tests_terminal)

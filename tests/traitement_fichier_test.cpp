@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "etat_donnees.h"
+#include "panne_disque.h"
 #include "repertoire_temporaire.h"
 #include "scenario_grille.h"
 #include "toolkit/fenetres.h"
@@ -318,6 +319,117 @@ TEST_F(MenuFichier, AFailedReadShowsWhyAndLeavesTheTable) {
         continue_(script({k({f9, f2}), tape(c.nom)}));
         verifie_popup(c.texte, largeur_lecture);
         EXPECT_EQ(etat::actuel(), avant);
+    }
+}
+
+// Failing disks through the screens, each in one run: the failed save
+// shows why, the old file stays byte for byte with nothing beside it, and
+// the same run goes on to read that file back and return to the menu.
+using panne::noms_du_repertoire;
+
+void joue_en_notant(std::vector<touche_script> t) {
+    reinitialise_grille();
+    panne::joue_en_notant(menu_principal, std::move(t), fin_ms);
+}
+
+TEST_F(MenuFichier, AFailingDiskKeepsTheOldFileAndTheProgramGoesOn) {
+    const struct {
+        panne::lieu lieu;
+        std::string raison;
+    } liste[] = {
+        {panne::lieu::taille_limitee, std::string(cp("Erreur d'écriture"_cp))},
+        {panne::lieu::disque_plein, "Disque plein"},
+        {panne::lieu::lecture_seule, std::string(cp("Accès refusé"_cp))},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(panne::nom(c.lieu));
+        const std::string r = panne::dans_le_lieu(c.lieu, "releve.dat", ancien, [&c] {
+            const std::vector<std::string> avant = noms_du_repertoire();
+            joue_en_notant(script({tape_exemple(), k({f9, f1}), tape("releve.dat\r"), k({une_touche, f2}),
+                                   tape("releve.dat\r"), k({une_touche, esc})}));
+            ASSERT_EQ(panne::popups.size(), 2u);
+            EXPECT_EQ(panne::popups[0], c.raison);
+            EXPECT_EQ(panne::popups[1], std::string(cp("Lecture terminée !!!"_cp)));
+            EXPECT_EQ(contenu("releve.dat"), ancien);
+            EXPECT_EQ(noms_du_repertoire(), avant);
+            // The old file's one count, read back after the failure.
+            EXPECT_EQ(xfintab, 1);
+            EXPECT_EQ(yfintab, 1);
+            EXPECT_EQ(tableau[1][1], 9);
+            verifie_menu_complet();
+        });
+        if (r.rfind("saute", 0) == 0) {
+            std::printf("[  INFO    ] %s left out: %s\n", panne::nom(c.lieu), r.c_str());
+            continue;
+        }
+        EXPECT_EQ(r, "");
+        if (c.lieu != panne::lieu::taille_limitee) {
+            EXPECT_TRUE(fs::is_empty("lieu"));  // it went with the child
+        }
+        fs::remove_all("lieu");
+    }
+}
+
+// A file that changes while it is read: the reader's first read is cut
+// short and the file changed then. Written to meanwhile, it is refused and
+// the table stays; removed or replaced, it is read whole as it was opened.
+// Either way a good file reads next in the same run.
+const std::string lu_pendant = "    2     2\r\n   1    2 \r\n   3    4 \r\n";
+void tronque() { (void)!truncate("lu.dat", 20); }
+void allonge() { std::ofstream("lu.dat", std::ios::binary | std::ios::app) << "   5 \r\n"; }
+void reecrit() {  // the same size, another count
+    std::fstream f("lu.dat", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(33);
+    f << '8';
+}
+void supprime() { fs::remove("lu.dat"); }
+void remplace() {
+    fichier("neuf.dat", "    1     1\r\n   7 \r\n");
+    fs::rename("neuf.dat", "lu.dat");
+}
+
+TEST_F(MenuFichier, AFileThatChangesWhileReadIsRefusedOrReadAsItWas) {
+    const std::string modifie(cp("Fichier modifié pendant la lecture"_cp)), lu(cp("Lecture terminée !!!"_cp));
+    const struct {
+        const char* nom;
+        void (*action)();
+        bool refuse;
+    } liste[] = {
+        {"truncated", tronque, true}, {"grown", allonge, true},      {"rewritten in place", reecrit, true},
+        {"removed", supprime, false}, {"replaced", remplace, false},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        fichier("lu.dat", lu_pendant);
+        fichier("bon.dat", ancien);
+        ASSERT_TRUE(panne::vieillit("lu.dat"));
+        // Nothing else reads a file in the run: the first read is the reader's.
+        panne::premier_morceau = 16;
+        panne::pendant_la_lecture = c.action;
+        joue_en_notant(script({tape_exemple(), k({f9, f2}), tape("lu.dat\r"), k({une_touche, f2}), tape("bon.dat\r"),
+                               k({une_touche, esc})}));
+        EXPECT_EQ(panne::pendant_la_lecture, nullptr) << "the reader did not read through read()";
+        panne::pendant_la_lecture = nullptr;
+        ASSERT_EQ(panne::popups.size(), 2u);
+        EXPECT_EQ(panne::popups[0], c.refuse ? modifie : lu);
+        etat voulu{};
+        voulu.x = 3;
+        voulu.y = 2;
+        voulu.t[1][2] = voulu.t[1][3] = voulu.t[2][3] = 2;
+        voulu.t[2][1] = 5;
+        if (!c.refuse) {  // the file as it was when opened
+            voulu = etat{};
+            voulu.x = voulu.y = 2;
+            voulu.t[1][1] = 1;
+            voulu.t[1][2] = 2;
+            voulu.t[2][1] = 3;
+            voulu.t[2][2] = 4;
+        }
+        EXPECT_TRUE(panne::etats_aux_popups[0] == voulu);
+        EXPECT_EQ(panne::popups[1], lu);
+        EXPECT_EQ(tableau[1][1], 9);
+        verifie_menu_complet();
+        fs::remove("lu.dat");
     }
 }
 
