@@ -7,6 +7,8 @@
 //   lines 1 to yfintab: columns 1 to xfintab, "%4d " each
 #pragma once
 
+#include <cstddef>
+
 #include "donnees/dimensions.h"
 
 inline namespace VORANDE_EDITION {
@@ -62,6 +64,20 @@ inline constexpr long taille_fichier_max = 4L << 20;
 // cells outside the new dimensions are 0. highval and effectifs are left
 // for the next tally.
 resultat_fichier lecture_disc();
+
+// The emergency copy of a program that ends on a hang-up or SIGTERM: the
+// table, in the layout above, in a new file "vorande02-secours-PID.txt"
+// ("vorande10-..." in the circle edition), made in the current directory,
+// or in the home directory ($HOME) when it cannot be made or written
+// there. No file is ever written over: when an old copy holds the name,
+// "-PID-2.txt" up to "-PID-9.txt". Writes the file's path to chemin
+// (absolute, unless the current directory has none); on failure, the
+// failure of the last place tried, and no copy left.
+resultat_fichier ecriture_secours(char* chemin, std::size_t taille);
+
+// When table_modifiee: the copy, and a line on standard error that says
+// where it is, or that it could not be made. Nothing otherwise.
+void sauvegarde_urgence();
 
 // Short French text of a result, CP437 bytes, at most 34 characters for
 // any line a file within taille_fichier_max can have ("Ligne 3 : nombre
