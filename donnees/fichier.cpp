@@ -427,23 +427,37 @@ issue ecrit_a_cote(const struct stat* ancien, mode_t mode, resultat_fichier& r) 
 
 #if defined(VORANDE_CERCLES)
 constexpr char nom_programme[] = "vorande10";
+// The name prompt takes any name: the program's and the process's,
+// vorande10-secours-PID.txt, then -PID-2.txt up to -PID-9.txt.
+constexpr int noms_par_dossier = 9;
+
+int nom_copie(char* chemin, std::size_t taille, const char* dossier, const char* barre, int k) {
+    char suffixe[16] = "";
+    if (k > 0) std::snprintf(suffixe, sizeof suffixe, "-%d", k + 1);
+    return std::snprintf(chemin, taille, "%s%s%s-secours-%ld%s.txt", dossier, barre, nom_programme,
+                         static_cast<long>(getpid()), suffixe);
+}
 #else
 constexpr char nom_programme[] = "vorande02";
+// The browser takes eight characters and three after the dot: a name it
+// can read back as typed, secours.txt, then secours1.txt to secour99.txt.
+constexpr int noms_par_dossier = 100;
+
+int nom_copie(char* chemin, std::size_t taille, const char* dossier, const char* barre, int k) {
+    char numero[4] = "";
+    if (k > 0) std::snprintf(numero, sizeof numero, "%d", k);
+    const int garde = 8 - static_cast<int>(std::strlen(numero));
+    return std::snprintf(chemin, taille, "%s%s%.*s%s.txt", dossier, barre, garde, "secours", numero);
+}
 #endif
-// -PID.txt, then -PID-2.txt up to -PID-9.txt when an old copy holds the name.
-constexpr int noms_par_dossier = 9;
 
 // A new file for the copy in dossier, never one that exists (nor a
 // symbolic link): its descriptor, or -1 and errno. chemin gets its name.
 int cree_copie(const char* dossier, char* chemin, std::size_t taille) {
     const std::size_t n = std::strlen(dossier);
     const char* barre = n > 0 && dossier[n - 1] == '/' ? "" : "/";
-    const long pid = static_cast<long>(getpid());
-    for (int k = 1; k <= noms_par_dossier; ++k) {
-        char suffixe[16] = "";
-        if (k > 1) std::snprintf(suffixe, sizeof suffixe, "-%d", k);
-        const int ecrits =
-            std::snprintf(chemin, taille, "%s%s%s-secours-%ld%s.txt", dossier, barre, nom_programme, pid, suffixe);
+    for (int k = 0; k < noms_par_dossier; ++k) {
+        const int ecrits = nom_copie(chemin, taille, dossier, barre, k);
         if (ecrits < 0 || static_cast<std::size_t>(ecrits) >= taille) {
             errno = ENAMETOOLONG;
             return -1;

@@ -66,13 +66,16 @@ inline constexpr long taille_fichier_max = 4L << 20;
 resultat_fichier lecture_disc();
 
 // The emergency copy of a program that ends on a hang-up or SIGTERM: the
-// table, in the layout above, in a new file "vorande02-secours-PID.txt"
-// ("vorande10-..." in the circle edition), made in the current directory,
-// or in the home directory ($HOME) when it cannot be made or written
-// there. No file is ever written over: when an old copy holds the name,
-// "-PID-2.txt" up to "-PID-9.txt". Writes the file's path to chemin
-// (absolute, unless the current directory has none); on failure, the
-// failure of the last place tried, and no copy left.
+// table, in the layout above, in a new file made in the current
+// directory, or in the home directory ($HOME) when it cannot be made or
+// written there. Its name is one that the edition's file menu reads back:
+// the grid edition's browser takes 8.3 names, secours.txt, then
+// secours1.txt up to secour99.txt; the circle edition's prompt any name,
+// vorande10-secours-PID.txt, then -PID-2.txt up to -PID-9.txt. A name
+// that exists (even as a symbolic link) is passed over: no file is ever
+// written over. Writes the file's path to chemin (absolute, unless the
+// current directory has none); on failure chemin is "", the result that
+// of the last place tried, and no copy is left.
 resultat_fichier ecriture_secours(char* chemin, std::size_t taille);
 
 // When table_modifiee: the copy, and a line on standard error that says

@@ -42,11 +42,23 @@ void nomme(const std::string& nom) {
     std::memcpy(nomfichier, nom.data(), nom.size());
 }
 
-std::string nom_copie(int k = 1) {
+// The k-th name the copy may take in a directory, from 0.
+#if defined(VORANDE_CERCLES)
+constexpr int noms_par_dossier = 9;
+std::string nom_copie(int k = 0) {
     std::string n = std::string(edition) + "-secours-" + std::to_string(getpid());
-    if (k > 1) n += "-" + std::to_string(k);
+    if (k > 0) n += "-" + std::to_string(k + 1);
     return n + ".txt";
 }
+#else
+constexpr int noms_par_dossier = 100;
+std::string nom_copie(int k = 0) {
+    const char* const exemples[] = {"secours.txt", "secours1.txt", "secours2.txt", "secours3.txt"};
+    if (k < 4) return exemples[k];
+    const std::string numero = std::to_string(k);
+    return std::string("secours").substr(0, 8 - numero.size()) + numero + ".txt";
+}
+#endif
 
 // Every name of a directory, sorted.
 std::vector<std::string> noms(const fs::path& rep) {
@@ -247,19 +259,20 @@ TEST_F(Secours, NomsPris) {
     saisit_comptes();
     const std::string voulu = octets_sauves();
     std::ofstream(nom_copie()) << "ancienne copie";
-    fs::create_symlink("cible-absente", nom_copie(2));
+    fs::create_symlink("cible-absente", nom_copie(1));
     std::ofstream("cible") << "cible";
-    fs::create_symlink("cible", nom_copie(3));
+    fs::create_symlink("cible", nom_copie(2));
     char chemin[4096];
     ASSERT_EQ(ecriture_secours(chemin, sizeof chemin).code, fichier_ok);
-    EXPECT_EQ(fs::path(chemin), courant_ / nom_copie(4));
+    EXPECT_EQ(fs::path(chemin), courant_ / nom_copie(3));
     EXPECT_EQ(contenu(chemin), voulu);
     EXPECT_EQ(contenu(nom_copie()), "ancienne copie");
     EXPECT_EQ(contenu("cible"), "cible");
     EXPECT_FALSE(fs::exists("cible-absente"));
 
     // Every name taken here: the home directory.
-    for (int k = 5; k <= 9; ++k) std::ofstream(nom_copie(k)) << k;
+    for (int k = 4; k < noms_par_dossier; ++k) std::ofstream(nom_copie(k)) << k;
+    EXPECT_EQ(noms(courant_).size(), noms_par_dossier + 1u);
     ASSERT_EQ(ecriture_secours(chemin, sizeof chemin).code, fichier_ok);
     EXPECT_EQ(fs::path(chemin), maison_ / nom_copie());
     EXPECT_EQ(contenu(chemin), voulu);
