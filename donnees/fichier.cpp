@@ -540,6 +540,7 @@ resultat_fichier ecriture_disc() {
 }
 
 resultat_fichier ecriture_secours(char* chemin, std::size_t taille) {
+    if (chemin == nullptr || taille == 0) return {fichier_creation, 0};
     char courant[PATH_MAX];
     const char* dossiers[] = {getcwd(courant, sizeof courant) != nullptr ? courant : ".", std::getenv("HOME")};
     resultat_fichier r{fichier_creation, 0};
