@@ -18,6 +18,21 @@ int16_t highval;
 std::array<int16_t, valeurs_max> effectifs;
 char nomfichier[taille_nomfichier];
 
+namespace {
+
+// The table as last saved or read (at start: the start table).
+int16_t tableau_sauve[lignes_tableau][colonnes_tableau];
+#if defined(VORANDE_CERCLES)
+int16_t x_sauve = 9;
+int16_t y_sauve = 11;
+int16_t diametre_sauve = 25;
+#else
+int16_t x_sauve = 0;
+int16_t y_sauve = 0;
+#endif
+
+}  // namespace
+
 int16_t calcule_effectifs() {
     // Locals: every global here is int16_t, so a store to effectifs could
     // alias the table and the dimensions and would force them to be read
@@ -49,6 +64,29 @@ void reinitialise_donnees() {
     highval = 0;
     effectifs.fill(0);
     nomfichier[0] = '\0';
+    marque_table_sauvee();
+}
+
+bool table_modifiee() {
+    const int x = xfintab, y = yfintab;
+    if (x <= 0 || y <= 0 || x > colonnes_max || y > lignes_max) return false;
+#if defined(VORANDE_CERCLES)
+    if (varcercle != diametre_sauve) return true;
+#endif
+    if (x != x_sauve || y != y_sauve) return true;
+    for (int l = 1; l <= y; ++l)
+        for (int c = 1; c <= x; ++c)
+            if (tableau[l][c] != tableau_sauve[l][c]) return true;
+    return false;
+}
+
+void marque_table_sauvee() {
+    std::memcpy(tableau_sauve, tableau, sizeof tableau);
+    x_sauve = xfintab;
+    y_sauve = yfintab;
+#if defined(VORANDE_CERCLES)
+    diametre_sauve = varcercle;
+#endif
 }
 
 }  // namespace VORANDE_EDITION

@@ -32,4 +32,13 @@ int16_t calcule_effectifs();
 // Everything as at program start.
 void reinitialise_donnees();
 
+// True when the table holds cells and its dimensions (diameter), or a
+// count in use, differ from those of the last save or read that
+// succeeded, or of the start: counts that an ending program would lose.
+// A table without cells has no count to lose.
+bool table_modifiee();
+
+// The table as it is now becomes what table_modifiee compares with.
+void marque_table_sauvee();
+
 }  // namespace VORANDE_EDITION

@@ -7,6 +7,8 @@
 //   lines 1 to yfintab: columns 1 to xfintab, "%4d " each
 #pragma once
 
+#include <cstddef>
+
 #include "donnees/dimensions.h"
 
 inline namespace VORANDE_EDITION {
@@ -66,6 +68,23 @@ inline constexpr long taille_fichier_max = 4L << 20;
 // cells outside the new dimensions are 0. highval and effectifs are left
 // for the next tally.
 resultat_fichier lecture_disc();
+
+// The emergency copy of a program that ends on a hang-up or SIGTERM: the
+// table, in the layout above, in a new file made in the current
+// directory, or in the home directory ($HOME) when it cannot be made or
+// written there. Its name is one that the edition's file menu reads back:
+// the grid edition's browser takes 8.3 names, secours.txt, then
+// secours1.txt up to secour99.txt; the circle edition's prompt any name,
+// vorande10-secours-PID.txt, then -PID-2.txt up to -PID-9.txt. A name
+// that exists (even as a symbolic link) is passed over: no file is ever
+// written over. Writes the file's path to chemin (absolute, unless the
+// current directory has none); on failure chemin is "", the result that
+// of the last place tried, and no copy is left.
+resultat_fichier ecriture_secours(char* chemin, std::size_t taille);
+
+// When table_modifiee: the copy, and a line on standard error that says
+// where it is, or that it could not be made. Nothing otherwise.
+void sauvegarde_urgence();
 
 // Short French text of a result, CP437 bytes, at most 34 characters for
 // any line a file within taille_fichier_max can have ("Ligne 3 : nombre

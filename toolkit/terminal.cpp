@@ -47,7 +47,9 @@ volatile sig_atomic_t longueur_restauration = 0;
 volatile sig_atomic_t ecran_actif = 0;
 volatile sig_atomic_t taille_changee = 0;
 volatile sig_atomic_t repris = 0;  // continued after a stop: take the terminal again
-int tube_signal[2] = {-1, -1};  // wakes a wait when the size changes
+volatile sig_atomic_t fin_demandee = 0;  // SIGHUP or SIGTERM, for the next wait to end the program
+int tube_signal[2] = {-1, -1};  // wakes a wait when the size changes or the end is asked
+void (*secours_fin)() = nullptr;  // what the program saves before such an end
 
 // Every key, Ctrl-C and Ctrl-Z included, goes to the program, unechoed;
 // output as it is written.
@@ -76,6 +78,24 @@ extern "C" void signal_fatal(int sig) {
     restaure_en_urgence();
     signal(sig, SIG_DFL);
     raise(sig);  // delivered once this handler returns, with the default action
+    errno = e;
+}
+
+// A hang-up or SIGTERM, in a program that has something to save first:
+// only the main loop may write its table (a save may be under way), so
+// the next wait ends the program. A second one before then, the program
+// being stuck, ends it at once.
+extern "C" void signal_fin(int sig) {
+    if (fin_demandee != 0) {
+        signal_fatal(sig);
+        return;
+    }
+    const int e = errno;
+    fin_demandee = sig;
+    if (tube_signal[1] >= 0) {
+        const char c = 'f';
+        [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
+    }
     errno = e;
 }
 
@@ -147,7 +167,25 @@ void prend_signal(int sig, void (*traitement)(int)) {
 void prend_signal_fatal(int sig) {
     struct sigaction actuel {};
     if (sigaction(sig, nullptr, &actuel) != 0 || actuel.sa_handler == SIG_IGN) return;
-    prend_signal(sig, signal_fatal);
+    prend_signal(sig, secours_fin != nullptr && (sig == SIGHUP || sig == SIGTERM) ? signal_fin : signal_fatal);
+}
+
+// The end that signal_fin asked for, at a wait: the terminal given back,
+// what the program saves, then the signal's own end. Also when the
+// terminal is gone, even where SIGHUP is ignored: nothing could be read.
+[[noreturn]] void termine_sur_signal() {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGHUP);
+    sigaddset(&s, SIGTERM);
+    sigprocmask(SIG_BLOCK, &s, nullptr);  // the copy is not cut short by the next one
+    const int sig = fin_demandee != 0 ? static_cast<int>(fin_demandee) : SIGHUP;
+    restaure_en_urgence();
+    if (secours_fin != nullptr) secours_fin();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);  // delivered here
+    _exit(128 + sig);
 }
 
 void installe_signaux() {
@@ -337,8 +375,11 @@ int sortie_terminal::lisibles() const {
 // Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
 // size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
+    if (fin_demandee) termine_sur_signal();
     pollfd fds[2] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
-    if (poll(fds, 2, attente_ms) <= 0) return;
+    const int prets = poll(fds, 2, attente_ms);
+    if (fin_demandee) termine_sur_signal();
+    if (prets <= 0) return;
     if (taille_changee) presente();  // the notice first, then the keys typed under it
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
     const int place = lisibles();
@@ -346,10 +387,7 @@ void sortie_terminal::lit_entree(int attente_ms) {
     unsigned char octets[taille_lecture];
     const ssize_t n = read(STDIN_FILENO, octets, static_cast<size_t>(place));
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) {  // the terminal is gone: end as when it hangs up
-        raise(SIGHUP);
-        return;
-    }
+    if (n <= 0) termine_sur_signal();  // the terminal is gone: end as when it hangs up
     touches_decodees t;
     for (ssize_t i = 0; i < n; ++i) {
         decodeur_.octet(octets[i], t);
@@ -457,7 +495,7 @@ std::string terminal_io::interroge(std::string_view requete, int delai_ms, bool 
     return sortie_active.interroge(requete, delai_ms, fin);
 }
 
-int lance_dans_terminal(void (*programme)()) {
+int lance_dans_terminal(void (*programme)(), void (*secours)()) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "%s : il faut un terminal en entr\u00E9e et en sortie standard.\n",
                      program_invocation_short_name);
@@ -473,6 +511,7 @@ int lance_dans_terminal(void (*programme)()) {
         std::perror("pipe2");
         return 2;
     }
+    secours_fin = secours;
     installe_signaux();
     if (!ecran_terminal::ouvre()) {
         std::fprintf(stderr, "%s : terminal \"%s\" inconnu.\n", program_invocation_short_name,
@@ -503,5 +542,11 @@ int lance_dans_terminal(void (*programme)()) {
     // The last screen too, for terminals that have no alternate screen.
     sortie_active.presente();
     ferme_terminal();
+    // Asked to end as the program itself ended (Shift-F10, which saves
+    // nothing): the signal's own end, for whoever sent it.
+    if (fin_demandee != 0) {
+        signal(fin_demandee, SIG_DFL);
+        raise(fin_demandee);
+    }
     return statut;
 }
