@@ -60,6 +60,7 @@ void installe_sortie(sortie_console* s) { sortie = s; }
 
 void reinitialise_console() {
     for (cellule& c : console.cellules) c = {' ', attribut_depart};
+    ++console.modifications;
     console.gauche = 1;
     console.haut = 1;
     console.droite = largeur_ecran;
@@ -116,8 +117,8 @@ int gettext(int gauche, int haut, int droite, int bas, void* tampon) {
     auto* p = static_cast<uint8_t*>(tampon);
     for (int y = haut; y <= bas; ++y)
         for (int x = gauche; x <= droite; ++x) {
-            *p++ = cellule_ecran(x, y).car;
-            *p++ = cellule_ecran(x, y).attr;
+            *p++ = lit_cellule(x, y).car;
+            *p++ = lit_cellule(x, y).attr;
         }
     return 1;
 }

@@ -205,6 +205,8 @@ private:
     void range(const touches_decodees& t);
 
     bool trop_petit_ = false;
+    bool a_copier_ = true;  // the console's cells to hand over, whatever their count says
+    uint32_t modifications_ = 0;  // console.modifications when its cells were last handed over
     int bordure_ = -1;  // colour the border cells hold in the next frame; -1: to fill
     int lignes_ = 0, colonnes_ = 0;
     int ox_ = 0, oy_ = 0;  // terminal position of the console's top-left cell
@@ -252,6 +254,7 @@ void sortie_terminal::prend_taille() {
     lignes_ = ecran_terminal::lignes();
     colonnes_ = ecran_terminal::colonnes();
     bordure_ = -1;
+    a_copier_ = true;
     trop_petit_ = colonnes_ < largeur_ecran || lignes_ < hauteur_ecran;
     ox_ = trop_petit_ ? 0 : (colonnes_ - largeur_ecran) / 2;
     oy_ = trop_petit_ ? 0 : (lignes_ - hauteur_ecran) / 2;
@@ -281,11 +284,16 @@ void sortie_terminal::presente() {
         remplit_bordure();
         bordure_ = console.bordure;
     }
-    for (int y = 0; y < hauteur_ecran; ++y)
-        for (int x = 0; x < largeur_ecran; ++x) {
-            const cellule c = console.cellules[static_cast<size_t>(y * largeur_ecran + x)];
-            ecran_terminal::cellule(ox_ + x, oy_ + y, c.car, c.attr);
-        }
+    // Nothing drawn since the last wait: nothing to copy nor compare.
+    if (a_copier_ || console.modifications != modifications_) {
+        for (int y = 0; y < hauteur_ecran; ++y)
+            for (int x = 0; x < largeur_ecran; ++x) {
+                const cellule c = console.cellules[static_cast<size_t>(y * largeur_ecran + x)];
+                ecran_terminal::cellule(ox_ + x, oy_ + y, c.car, c.attr);
+            }
+        modifications_ = console.modifications;
+        a_copier_ = false;
+    }
     ecran_terminal::forme_curseur(console.forme_curseur);
     if (console.forme_curseur != 0) ecran_terminal::place_curseur(ox_ + console.curx - 1, oy_ + console.cury - 1);
     ecran_terminal::rafraichit();
