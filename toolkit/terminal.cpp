@@ -297,6 +297,7 @@ void sortie_terminal::presente() {
     ecran_terminal::forme_curseur(console.forme_curseur);
     if (console.forme_curseur != 0) ecran_terminal::place_curseur(ox_ + console.curx - 1, oy_ + console.cury - 1);
     ecran_terminal::rafraichit();
+    if (terminal_io::apres_presentation) terminal_io::apres_presentation();
 }
 
 // Keys typed while the notice shows are dropped: the user cannot see
@@ -430,6 +431,8 @@ void ferme_terminal() {
 bool locale_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 }  // namespace
+
+void (*terminal_io::apres_presentation)() = nullptr;
 
 bool terminal_io::ecrit_tout(int fd, const char* s, std::size_t n) {
     while (n > 0) {

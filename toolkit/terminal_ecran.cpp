@@ -181,17 +181,18 @@ const std::string& cup(int x, int y) {
 // which lets several go out as one SGR.
 struct chaine_sgr {
     std::string s;
-    std::string_view params;  // empty: not of that form
+    bool csi_m = false;
+    std::string_view params() const { return std::string_view(s).substr(2, s.size() - 3); }
 };
 std::array<chaine_sgr, 256> avant_plan_{}, arriere_plan_{};
 chaine_sgr gras_{}, inverse_{};
 
 chaine_sgr sgr(std::string s) {
-    chaine_sgr r{std::move(s), {}};
+    chaine_sgr r{std::move(s), false};
     const std::string& t = r.s;
     bool forme = t.size() > 3 && t[0] == '\033' && t[1] == '[' && t.back() == 'm';
     for (size_t i = 2; forme && i + 1 < t.size(); ++i) forme = (t[i] >= '0' && t[i] <= '9') || t[i] == ';';
-    if (forme) r.params = std::string_view(r.s).substr(2, t.size() - 3);
+    r.csi_m = forme;
     return r;
 }
 
@@ -319,12 +320,12 @@ void passe_en(const rendu& voulu, bool blanc) {
     if (r.pp != etat_.pp && r.pp >= 0) parts[n++] = &avant_plan_[static_cast<size_t>(r.pp)];
     if (r.ap != etat_.ap && r.ap >= 0) parts[n++] = &arriere_plan_[static_cast<size_t>(r.ap)];
     bool ensemble = n > 1;
-    for (size_t i = 0; i < n && ensemble; ++i) ensemble = !parts[i]->params.empty();
+    for (size_t i = 0; i < n && ensemble; ++i) ensemble = parts[i]->csi_m;
     if (ensemble) {
         sortie_ += "\033[";
         for (size_t i = 0; i < n; ++i) {
             if (i > 0) sortie_ += ';';
-            sortie_ += parts[i]->params;
+            sortie_ += parts[i]->params();
         }
         sortie_ += 'm';
     } else {
