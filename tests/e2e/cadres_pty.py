@@ -150,6 +150,11 @@ def contient(t):
     return lambda d: t in texte(d)
 
 
+def texte_a(x, y, t):
+    """t at column x, line y (1-based) of the console."""
+    return lambda d: texte(d).split("\n")[y - 1][x - 1:x - 1 + len(t)] == t
+
+
 def verifie_se(session):
     se = session.cap["Se"]
     if se and se not in session.sortie[-64:]:
@@ -163,9 +168,9 @@ def cas_parcours(programme, term, colonnes=80, lignes=25):
         s.touches(b"\x1bOP")  # F1
         s.verifie(contient("Nombre de colonnes (MAX = 100):"), "the dimension dialog")
         s.touches(b"3\r")
-        s.verifie(contient("Nombre de lignes"), "the lines asked")
+        s.verifie(contient("(MAX = 100):3 "), "the columns taken")
         s.touches(b"2\r")
-        s.verifie(contient("COLONNE"), "the data-entry screen")
+        s.verifie(texte_a(35, 8, "COLONNE"), "the data-entry screen")
         for k in [b"\r", b"2", b"\r", b"2", b"\r", b"7", b"\x7f", b"5"]:
             s.touches(k)
             s.verifie(lambda d: True, f"the data-entry screen after {k!r}")

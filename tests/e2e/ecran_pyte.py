@@ -8,7 +8,10 @@ The expected screen is built from a console dump of tests/cadres_essai.
 Needs /usr/bin/python3 with python3-pyte (Debian) and the curses module.
 """
 import curses
+import json
 import struct
+import subprocess
+import sys
 
 import pyte
 from wcwidth import wcwidth
@@ -22,11 +25,46 @@ LARGEUR, HAUTEUR = 80, 25
 TAILLE_DUMP = LARGEUR * HAUTEUR * 5 + 4
 
 
+CHAINES = ("cup", "hpa", "vpa", "cuf", "cub", "cr", "home", "sgr0", "op", "setaf", "setab", "bold", "clear",
+           "ech", "el", "rep", "rmam", "smam", "smir", "rmir", "ich", "Ss", "Se")
+_entrees = {}
+
+_LIT_ENTREE = """
+import curses, json, sys
+curses.setupterm(sys.argv[1], 1)
+print(json.dumps({"chaines": {n: (curses.tigetstr(n) or b"").decode("latin-1") for n in sys.argv[2:]},
+                  "bce": curses.tigetflag("bce") > 0, "am": curses.tigetflag("am") > 0,
+                  "colors": curses.tigetnum("colors")}))
+"""
+
+
+def entree(term):
+    """The strings, flags and numbers of a terminfo entry. Read by a child
+    process: curses takes one entry per process."""
+    if term not in _entrees:
+        sortie = subprocess.run([sys.executable, "-c", _LIT_ENTREE, term, *CHAINES], check=True,
+                                capture_output=True, text=True).stdout
+        e = json.loads(sortie)
+        e["chaines"] = {n: v.encode("latin-1") for n, v in e["chaines"].items()}
+        _entrees[term] = e
+    return _entrees[term]
+
+
+def tparm(s, *args):
+    """A parametrised string (tparm works on any entry's strings)."""
+    if not s:
+        return b""
+    try:
+        return curses.tparm(s, *args)
+    except curses.error:
+        curses.setupterm("xterm", 1)  # tparm wants some entry set up, whichever
+        return curses.tparm(s, *args)
+
+
 def capacites(term):
     """The entry's flags and numbers the emulation needs."""
-    curses.setupterm(term, 1)
-    return {"bce": curses.tigetflag("bce") > 0, "colors": curses.tigetnum("colors"),
-            "Se": curses.tigetstr("Se") or b"", "Ss": curses.tigetstr("Ss") or b""}
+    e = entree(term)
+    return {"bce": e["bce"], "colors": e["colors"], "Se": e["chaines"]["Se"], "Ss": e["chaines"]["Ss"]}
 
 
 class Ecran(pyte.Screen):
