@@ -230,21 +230,35 @@ def charge(pid):
     return ns, cs
 
 
-def repos(programme, duree=10.0):
-    """CPU per step (µs) and wake-ups per second of a program left idle."""
+def repos(programme, duree):
+    """CPU per step (µs) and wake-ups per second of a program left idle; its
+    output is only drained, so that the emulator's own work stays out."""
     s = cadres_pty.Session(programme, "xterm-256color")
     try:
         rafale(s, 1.0)
-        for _ in range(10):
-            rafale(s, 0.2)
-        (ns0, cs0), t0, pas = charge(s.pid), time.monotonic(), 0
+        time.sleep(0.5)
+        while select.select([s.fd], [], [], 0)[0]:
+            os.read(s.fd, 65536)
+        (ns0, cs0), t0, octets = charge(s.pid), time.monotonic(), 0
         while time.monotonic() < t0 + duree:
-            data, _ = rafale(s, 0.5)
-            pas += 1 if data else 0
+            if select.select([s.fd], [], [], 0.5)[0]:
+                octets += len(os.read(s.fd, 65536))
         (ns1, cs1), t1 = charge(s.pid), time.monotonic()
-        return (ns1 - ns0) / 1000 / max(pas, 1), (cs1 - cs0) / (t1 - t0)
+        pas = (t1 - t0) / 0.050
+        return (ns1 - ns0) / 1000 / pas, (cs1 - cs0) / (t1 - t0)
     finally:
         s.ferme()
+
+
+def repos_compare(vorande, nue, tours=3, duree=4.0):
+    """The medians of a few runs of each, taken in turn so that the machine's
+    load weighs on both alike."""
+    a, b = [], []
+    for _ in range(tours):
+        a.append(repos(vorande, duree))
+        b.append(repos(nue, duree))
+    med = lambda l, i: statistics.median(x[i] for x in l)  # noqa: E731
+    return (med(a, 0), med(a, 1)), (med(b, 0), med(b, 1))
 
 
 def main():
@@ -255,8 +269,7 @@ def main():
     for term in TERMS:
         mesure_cadres(vorande, term, consoles(cadres, term), r)
     latence(vorande, r)
-    cpu, reveils = repos(vorande)
-    cpu_nue, reveils_nue = repos(nue)
+    (cpu, reveils), (cpu_nue, reveils_nue) = repos_compare(vorande, nue)
     r["CPU per spinner step, µs (bare loop)"] = (round(cpu, 1), round(cpu_nue, 1))
     r["wake-ups per second (bare loop)"] = (round(reveils, 1), round(reveils_nue, 1))
 
@@ -287,7 +300,7 @@ def main():
             texte_cible, ok = f"<= {1.2 * ref:.1f}", valeur <= 1.2 * ref
             valeur = f"{valeur} ({ref})"
         elif nom.startswith("wake-ups"):
-            texte_cible, ok = "<= 21", valeur <= 21
+            texte_cible, ok = f"<= {ref + 1:.1f}", valeur <= ref + 1
             valeur = f"{valeur} ({ref})"
         else:
             texte_cible, ok = "", True

@@ -61,6 +61,7 @@ void installe_sortie(sortie_console* s) { sortie = s; }
 void reinitialise_console() {
     for (cellule& c : console.cellules) c = {' ', attribut_depart};
     ++console.modifications;
+    console.lignes_modifiees = ~0u;
     console.gauche = 1;
     console.haut = 1;
     console.droite = largeur_ecran;

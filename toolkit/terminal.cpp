@@ -284,14 +284,20 @@ void sortie_terminal::presente() {
         remplit_bordure();
         bordure_ = console.bordure;
     }
-    // Nothing drawn since the last wait: nothing to copy nor compare.
+    // Nothing drawn since the last wait: nothing to copy nor compare; else
+    // the lines written only.
     if (a_copier_ || console.modifications != modifications_) {
-        for (int y = 0; y < hauteur_ecran; ++y)
+        static_assert(hauteur_ecran <= 32, "one bit per line");
+        const uint32_t lignes = a_copier_ ? ~0u : console.lignes_modifiees;
+        for (int y = 0; y < hauteur_ecran; ++y) {
+            if (!(lignes & (1u << y))) continue;
             for (int x = 0; x < largeur_ecran; ++x) {
                 const cellule c = console.cellules[static_cast<size_t>(y * largeur_ecran + x)];
                 ecran_terminal::cellule(ox_ + x, oy_ + y, c.car, c.attr);
             }
+        }
         modifications_ = console.modifications;
+        console.lignes_modifiees = 0;
         a_copier_ = false;
     }
     ecran_terminal::forme_curseur(console.forme_curseur);

@@ -239,7 +239,7 @@ void envoie() {
     sortie_.clear();
 }
 
-rendu rendu_de(const case_terminal& c) {
+rendu calcule_rendu(const case_terminal& c) {
     rendu r;
     if (c.pp < 0) return r;
     const int fg = c.pp, bg = c.ap;
@@ -264,6 +264,18 @@ rendu rendu_de(const case_terminal& c) {
     }
     return r;
 }
+
+// The same, looked up: colours −1 or CGA 0–15 on 0–7 (0–15 for the border).
+std::array<std::array<rendu, 17>, 17> rendus_{};
+
+void prepare_rendus() {
+    for (int pp = -1; pp < 16; ++pp)
+        for (int ap = -1; ap < 16; ++ap)
+            rendus_[static_cast<size_t>(pp + 1)][static_cast<size_t>(ap + 1)] =
+                calcule_rendu({L' ', static_cast<int8_t>(pp), static_cast<int8_t>(ap)});
+}
+
+rendu rendu_de(const case_terminal& c) { return rendus_[static_cast<size_t>(c.pp + 1)][static_cast<size_t>(c.ap + 1)]; }
 
 // What a blank shows: neither its foreground nor boldness, unless reversed.
 rendu vu_d_un_blanc(rendu r) {
@@ -500,7 +512,9 @@ void envoie_ligne(int y, std::vector<case_terminal>& vu) {
     const size_t base = static_cast<size_t>(y) * static_cast<size_t>(colonnes_);
     int x = 0;
     while (x < colonnes_) {
-        if (pareil(voulu_[base + static_cast<size_t>(x)], vu[base + static_cast<size_t>(x)])) {
+        case_terminal& montre = vu[base + static_cast<size_t>(x)];
+        if (pareil(voulu_[base + static_cast<size_t>(x)], montre)) {
+            montre = voulu_[base + static_cast<size_t>(x)];  // a blank in other colours that do not show: the same
             ++x;
             continue;
         }
@@ -666,6 +680,7 @@ bool ouvre() {
         return false;
     }
     choisit_palette();
+    prepare_rendus();
     prepare_chaines();
     for (size_t i = 0; i < glyphes.size(); ++i) {
         const auto g = static_cast<wchar_t>(cp437::glyphes[i]);
