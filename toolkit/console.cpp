@@ -47,6 +47,11 @@ int ecrit(const char* texte, int n, bool garde_couleurs) {
 }
 
 int ecrit_format(bool garde_couleurs, const char* format, va_list args) {
+    // One character alone (the menu's spinner, 20 times a second): no formatting.
+    if (format[0] == '%' && format[1] == 'c' && format[2] == '\0') {
+        const char c = static_cast<char>(va_arg(args, int));
+        return ecrit(&c, 1, garde_couleurs);
+    }
     char tampon[2 * largeur_ecran * hauteur_ecran];
     int n = std::vsnprintf(tampon, sizeof tampon, format, args);
     if (n < 0) return n;

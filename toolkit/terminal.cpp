@@ -213,6 +213,7 @@ private:
 
     decodeur_touches decodeur_;
     long long dernier_octet_us_ = 0;
+    long long calme_us_ = 0;  // when a wait last ended with no input; 0: since then, some came
     std::array<uint16_t, taille_file> file_{};
     int tete_ = 0, nombre_ = 0;
 };
@@ -289,13 +290,12 @@ void sortie_terminal::presente() {
     if (a_copier_ || console.modifications != modifications_) {
         static_assert(hauteur_ecran <= 32, "one bit per line");
         const uint32_t lignes = a_copier_ ? ~0u : console.lignes_modifiees;
-        for (int y = 0; y < hauteur_ecran; ++y) {
-            if (!(lignes & (1u << y))) continue;
-            for (int x = 0; x < largeur_ecran; ++x) {
-                const cellule c = console.cellules[static_cast<size_t>(y * largeur_ecran + x)];
-                ecran_terminal::cellule(ox_ + x, oy_ + y, c.car, c.attr);
-            }
-        }
+        static_assert(sizeof(cellule) == 2, "cells as (character, attribute) byte pairs");
+        for (int y = 0; y < hauteur_ecran; ++y)
+            if (lignes & (1u << y))
+                ecran_terminal::cellules(
+                    ox_, oy_ + y, reinterpret_cast<const uint8_t*>(&console.cellules[static_cast<size_t>(y * largeur_ecran)]),
+                    largeur_ecran);
         modifications_ = console.modifications;
         console.lignes_modifiees = 0;
         a_copier_ = false;
@@ -340,7 +340,9 @@ int sortie_terminal::lisibles() const {
 // size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
     pollfd fds[2] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
-    if (poll(fds, 2, attente_ms) <= 0) return;
+    const int pret = poll(fds, 2, attente_ms);
+    calme_us_ = pret == 0 && attente_ms != 0 ? maintenant_us() : 0;
+    if (pret <= 0) return;
     if (taille_changee) presente();  // the notice first, then the keys typed under it
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
     const int place = lisibles();
@@ -363,9 +365,12 @@ void sortie_terminal::lit_entree(int attente_ms) {
 
 // While the notice shows, no key is handed out: those typed before it
 // wait for the screen to come back.
+//
+// Right after a wait that ended with no input (the menu's spinner step),
+// the keyboard is not asked again: that wait's end was the check.
 uint16_t sortie_terminal::touche_en_attente() {
     presente();
-    lit_entree(0);
+    if (calme_us_ == 0 || maintenant_us() - calme_us_ > 200) lit_entree(0);
     expire_echap();
     return nombre_ > 0 && !trop_petit_ ? file_[static_cast<size_t>(tete_)] : 0;
 }

@@ -750,6 +750,24 @@ void cellule(int x, int y, uint8_t car, uint8_t attr) {
     ecrit_voulu(x, y, {glyphes[car], static_cast<int8_t>(attr & 0x0F), static_cast<int8_t>((attr >> 4) & 0x07)});
 }
 
+void cellules(int x, int y, const uint8_t* car_attr, int n) {
+    if (y < 0 || y >= lignes_ || x < 0) return;
+    if (n > colonnes_ - x) n = colonnes_ - x;
+    case_terminal* v = &voulu_[static_cast<size_t>(y * colonnes_ + x)];
+    bool change = false;
+    for (int i = 0; i < n; ++i, car_attr += 2) {
+        const case_terminal c{glyphes[car_attr[0]], static_cast<int8_t>(car_attr[1] & 0x0F),
+                              static_cast<int8_t>((car_attr[1] >> 4) & 0x07)};
+        if (v[i] == c) continue;
+        v[i] = c;
+        change = true;
+    }
+    if (change) {
+        ligne_changee_[static_cast<size_t>(y)] = 1;
+        voulu_change_ = true;
+    }
+}
+
 void fond(int x, int y, int f) {
     if (y < 0 || y >= lignes_ || x < 0 || x >= colonnes_) return;
     ecrit_voulu(x, y, {L' ', 0, static_cast<int8_t>(f & 0x0F)});
