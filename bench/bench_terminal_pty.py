@@ -250,15 +250,17 @@ def repos(programme, duree):
         s.ferme()
 
 
-def repos_compare(vorande, nue, tours=3, duree=4.0):
-    """The medians of a few runs of each, taken in turn so that the machine's
-    load weighs on both alike."""
+def repos_compare(vorande, nue, tours=8, duree=2.5):
+    """CPU per step and wake-ups of each, over runs taken in turn so that the
+    machine's load weighs on both alike: the medians, and the median of the
+    CPU ratios of runs side by side."""
     a, b = [], []
     for _ in range(tours):
         a.append(repos(vorande, duree))
         b.append(repos(nue, duree))
     med = lambda l, i: statistics.median(x[i] for x in l)  # noqa: E731
-    return (med(a, 0), med(a, 1)), (med(b, 0), med(b, 1))
+    rapport = statistics.median(x[0] / y[0] for x, y in zip(a, b))
+    return (med(a, 0), med(a, 1)), (med(b, 0), med(b, 1)), rapport
 
 
 def main():
@@ -269,8 +271,9 @@ def main():
     for term in TERMS:
         mesure_cadres(vorande, term, consoles(cadres, term), r)
     latence(vorande, r)
-    (cpu, reveils), (cpu_nue, reveils_nue) = repos_compare(vorande, nue)
+    (cpu, reveils), (cpu_nue, reveils_nue), rapport = repos_compare(vorande, nue)
     r["CPU per spinner step, µs (bare loop)"] = (round(cpu, 1), round(cpu_nue, 1))
+    r["CPU per spinner step / bare loop's"] = (round(rapport, 2), None)
     r["wake-ups per second (bare loop)"] = (round(reveils, 1), round(reveils_nue, 1))
 
     # Targets: frames within 15 % of the reference; keys at their few bytes.
@@ -296,8 +299,10 @@ def main():
             texte_cible, ok = "0", valeur <= 0
         elif nom.startswith("F1 latency"):
             texte_cible, ok = "max <= 60", r["_latence_max"][0] <= 60
+        elif nom.startswith("CPU per spinner step /"):
+            texte_cible, ok = "<= 1.2", valeur <= 1.2
         elif nom.startswith("CPU"):
-            texte_cible, ok = f"<= {1.2 * ref:.1f}", valeur <= 1.2 * ref
+            texte_cible, ok = "", True
             valeur = f"{valeur} ({ref})"
         elif nom.startswith("wake-ups"):
             texte_cible, ok = f"<= {ref + 1:.1f}", valeur <= ref + 1

@@ -812,9 +812,9 @@ void envoie_cadre() {
         envoie_lignes(montre_, true);
         return;
     }
-    const int n = cellules_differentes();
-    if (n == 0) return;
-    if (ch.clear == nullptr || n * 2 < lignes_ * colonnes_) {
+    int lignes_changees = 0;
+    for (uint8_t c : ligne_changee_) lignes_changees += c;
+    if (ch.clear == nullptr || lignes_changees * 2 < lignes_ || cellules_differentes() * 2 < lignes_ * colonnes_) {
         envoie_lignes(montre_, false);
         return;
     }
