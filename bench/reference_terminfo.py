@@ -120,7 +120,7 @@ class Reference:
                 out += s
                 glyphe = g.encode()
                 options = {"glyphes": glyphe * max(m, 1)}
-                if self.s["rep"] and m >= 2 and len(glyphe) >= 1:
+                if self.s["rep"] and m >= 2 and len(glyphe) == 1:  # rep takes the character as a byte
                     rep = self.p("rep", ord("A"), m)
                     options["rep"] = glyphe + rep[1:]
                 if efface and self.s["ech"]:

@@ -145,9 +145,9 @@ std::string repete(const char* s, int n) {
     return r;
 }
 
-// The repeat string when it is the character followed by a part that
-// repeats whatever came before it, as on xterm: that part then also
-// repeats a glyph of several bytes. Empty otherwise, and rep is not used.
+// The repeat string for n of a character, without the character: when it
+// is the character followed by a part of its own, as on xterm. Empty
+// otherwise, and rep is not used.
 std::string suffixe_rep(int n) {
     if (ch.rep == nullptr || n < 2) return {};
     std::string a = avec(ch.rep, 'A', n), b = avec(ch.rep, 'B', n);
@@ -537,7 +537,8 @@ void envoie_ligne(int y, std::vector<case_terminal>& vu) {
         passe_en(r, blanc);
         const size_t glyphe = static_cast<size_t>(longueur_utf8(c.g));
         size_t cout_glyphes = glyphe * static_cast<size_t>(m);
-        const std::string& suffixe = m >= 2 ? rep_(m) : rep_(0);
+        // rep takes its character as one byte: ASCII glyphs only.
+        const std::string& suffixe = m >= 2 && c.g < 0x80 ? rep_(m) : rep_(0);
         const size_t cout_rep = suffixe.empty() ? SIZE_MAX : glyphe + suffixe.size();
         // Erasing leaves the cursor at x: the move to what follows costs more.
         int suivante = x + m;

@@ -80,7 +80,10 @@ class Ecran(pyte.Screen):
         super().draw(data)
 
     def repete(self, n=1):
-        self.draw(self.dernier * max(n, 1))
+        # Only a character rep could be given as one byte: tmux repeats
+        # nothing else.
+        if self.dernier < "\x80":
+            self.draw(self.dernier * max(n, 1))
 
     def forme_curseur(self, n=0):
         self.formes.append(n)
