@@ -270,7 +270,7 @@ std::array<std::array<rendu, 17>, 17> rendus_{};
 
 void prepare_rendus() {
     for (int pp = -1; pp < 16; ++pp)
-        for (int ap = -1; ap < 16; ++ap)
+        for (int ap = pp < 0 ? -1 : 0; ap < 16; ++ap)  // a cell has both colours or neither
             rendus_[static_cast<size_t>(pp + 1)][static_cast<size_t>(ap + 1)] =
                 calcule_rendu({L' ', static_cast<int8_t>(pp), static_cast<int8_t>(ap)});
 }
