@@ -7,7 +7,9 @@ std::vector<touche_script> f2() { return une(touche_f2); }
 
 // "count.......", ".....value   " on row r.
 void verifie_rangee(int r, int cercles, int valeur) {
-    const std::string n = " " + std::to_string(cercles) + "..";
+    std::string n = " ";  // appended, not " " + …: GCC 12 warns wrongly of an overlapping copy there
+    n += std::to_string(cercles);
+    n += "..";
     EXPECT_TRUE(texte_a(26, r + 7, n + std::string(10 - n.size(), '.'))) << "row " << r;
     EXPECT_TRUE(texte_a(39, r + 7, ".....") && texte_a(44, r + 7, std::to_string(valeur) + "   ")) << "row " << r;
     EXPECT_TRUE(couleurs_a(26, r + 7, 10, attr(cyan, noir)));

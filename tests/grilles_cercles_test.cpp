@@ -101,7 +101,7 @@ void verifie_image(const grille_attendue& g) {
             const bool juste = a.bleue ? vu.car == ' ' && (vu.attr >> 4) == bleu : vu.car == static_cast<uint8_t>(a.car) && vu.attr == a.attr;
             if (!juste && ++fautes <= 5)
                 ADD_FAILURE() << "cell (" << x << "," << y << "): " << int(vu.car) << "/" << int(vu.attr) << ", expected "
-                              << int(static_cast<uint8_t>(a.car)) << (a.bleue ? " on blue" : "/" + std::to_string(a.attr));
+                              << int(static_cast<uint8_t>(a.car)) << (a.bleue ? " on blue" : "/") << (a.bleue ? "" : std::to_string(a.attr));
         }
     EXPECT_EQ(fautes, 0);
     // What the saved rectangle holds of the data-entry screen around it.
