@@ -45,7 +45,10 @@ volatile sig_atomic_t longueur_restauration = 0;
 volatile sig_atomic_t ecran_actif = 0;
 volatile sig_atomic_t taille_changee = 0;
 volatile sig_atomic_t repris = 0;  // continued after a stop: take the terminal again
-int tube_signal[2] = {-1, -1};  // wakes a wait when the size changes
+// The size and stop signals are held but during the waits (ppoll), so
+// that one that comes just before a wait still ends it.
+sigset_t masque_depart, masque_attente;
+bool masque_pris = false;
 
 // Every key, Ctrl-C and Ctrl-Z included, goes to the program, unechoed;
 // output as it is written.
@@ -97,10 +100,6 @@ extern "C" void signal_suspension(int sig) {
     if (actif) {
         repris = 1;
         taille_changee = 1;
-        if (tube_signal[1] >= 0) {
-            const char c = 'c';
-            [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
-        }
     }
     errno = e;
 }
@@ -108,10 +107,6 @@ extern "C" void signal_suspension(int sig) {
 extern "C" void signal_taille(int) {
     const int e = errno;
     taille_changee = 1;
-    if (tube_signal[1] >= 0) {
-        const char c = 'w';
-        [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
-    }
     errno = e;
 }
 
@@ -152,14 +147,27 @@ void installe_signaux() {
     for (int sig : signaux_fatals) prend_signal_fatal(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < NSIG; ++sig) prend_signal_fatal(sig);
     for (int sig : signaux_ignores) prend_signal(sig, SIG_IGN);
-    // The pipe, not SA_RESTART, wakes a wait: the signal may come just before it.
     prend_signal(SIGWINCH, signal_taille);
     struct sigaction actuel {};
     if (sigaction(SIGTSTP, nullptr, &actuel) == 0 && actuel.sa_handler != SIG_IGN)  // no job control: left so
         prend_signal(SIGTSTP, signal_suspension);
+    // Held outside the waits: a wait (ppoll) lets them in and ends on them,
+    // even on one that came just before it.
+    sigset_t tenus;
+    sigemptyset(&tenus);
+    sigaddset(&tenus, SIGWINCH);
+    sigaddset(&tenus, SIGTSTP);
+    if (sigprocmask(SIG_BLOCK, &tenus, &masque_depart) == 0) {
+        masque_attente = masque_depart;
+        sigdelset(&masque_attente, SIGWINCH);
+        sigdelset(&masque_attente, SIGTSTP);
+        masque_pris = true;
+    }
 }
 
 void retire_signaux() {
+    if (masque_pris) sigprocmask(SIG_SETMASK, &masque_depart, nullptr);
+    masque_pris = false;
     for (int sig = 1; sig < NSIG; ++sig)
         if (changes[sig]) {
             sigaction(sig, &anciens[sig], nullptr);
@@ -234,9 +242,6 @@ void sortie_terminal::remplit_bordure() {
 // The terminal's size, after a SIGWINCH or at the start.
 void sortie_terminal::prend_taille() {
     taille_changee = 0;
-    char vide[64];
-    while (read(tube_signal[0], vide, sizeof vide) > 0) {
-    }
     if (repris) {
         repris = 0;
         passe_en_mode_brut();
@@ -339,11 +344,15 @@ int sortie_terminal::lisibles() const {
 // Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
 // size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
-    pollfd fds[2] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
-    const int pret = poll(fds, 2, attente_ms);
+    // The size and stop signals are held until the wait: one that came
+    // before is seen here, one that comes during it ends it.
+    if (taille_changee) presente();
+    pollfd fds[1] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}};
+    const timespec duree = {attente_ms / 1000, (attente_ms % 1000) * 1000000L};
+    const int pret = ppoll(fds, 1, attente_ms < 0 ? nullptr : &duree, masque_pris ? &masque_attente : nullptr);
     calme_us_ = pret == 0 && attente_ms != 0 ? maintenant_us() : 0;
-    if (pret <= 0) return;
     if (taille_changee) presente();  // the notice first, then the keys typed under it
+    if (pret <= 0) return;
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
     const int place = lisibles();
     if (place <= 0) return;
@@ -391,9 +400,10 @@ uint16_t sortie_terminal::lit_touche() {
 // The whole delay, whatever arrives: keys typed meanwhile are queued.
 void sortie_terminal::attend(int ms) {
     presente();
-    const long long fin = maintenant_us() + static_cast<long long>(ms) * 1000;
+    long long maintenant = maintenant_us();
+    const long long fin = maintenant + static_cast<long long>(ms) * 1000;
     for (;;) {
-        const long long reste = fin - maintenant_us();
+        const long long reste = fin - maintenant;
         if (reste <= 0) break;
         int t = vers_ms_superieur(reste);
         const int e = attente_echap_ms();
@@ -401,6 +411,8 @@ void sortie_terminal::attend(int ms) {
         lit_entree(t);
         expire_echap();
         if (taille_changee) presente();
+        // A wait that saw nothing has just read the clock.
+        maintenant = calme_us_ != 0 && !taille_changee ? calme_us_ : maintenant_us();
     }
 }
 
@@ -434,9 +446,6 @@ void ferme_terminal() {
     ecran_actif = 0;
     if (termios_sauve) tcsetattr(STDIN_FILENO, TCSANOW, &termios_depart);
     retire_signaux();
-    close(tube_signal[0]);
-    close(tube_signal[1]);
-    tube_signal[0] = tube_signal[1] = -1;
 }
 
 bool locale_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
@@ -478,10 +487,6 @@ int lance_dans_terminal(void (*programme)()) {
     if (!locale_utf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
 
     if (tcgetattr(STDIN_FILENO, &termios_depart) == 0) termios_sauve = 1;
-    if (pipe2(tube_signal, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror("pipe2");
-        return 2;
-    }
     installe_signaux();
     if (!ecran_terminal::ouvre()) {
         std::fprintf(stderr, "%s : terminal \"%s\" inconnu.\n", program_invocation_short_name,
