@@ -219,13 +219,13 @@ def latence(vorande, r):
 
 
 def charge(pid):
-    """(ns of CPU, context switches) of the process so far."""
+    """(ns of CPU, times it went to sleep) of the process so far."""
     with open(f"/proc/{pid}/schedstat") as f:
         ns = int(f.read().split()[0])
     cs = 0
     with open(f"/proc/{pid}/status") as f:
         for ligne in f:
-            if ligne.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+            if ligne.startswith("voluntary_ctxt_switches"):  # sleeps; preemptions are the machine's load
                 cs += int(ligne.split()[1])
     return ns, cs
 
@@ -305,7 +305,7 @@ def main():
             texte_cible, ok = "", True
             valeur = f"{valeur} ({ref})"
         elif nom.startswith("wake-ups"):
-            texte_cible, ok = f"<= {ref + 1:.1f}", valeur <= ref + 1
+            texte_cible, ok = f"<= {ref + 0.5:.1f}", valeur <= ref + 0.5  # one per spinner step
             valeur = f"{valeur} ({ref})"
         else:
             texte_cible, ok = "", True
