@@ -250,7 +250,7 @@ def repos(programme, duree):
         s.ferme()
 
 
-def repos_compare(vorande, nue, tours=8, duree=2.5):
+def repos_compare(vorande, nue, tours=12, duree=2.0):
     """CPU per step and wake-ups of each, over runs taken in turn so that the
     machine's load weighs on both alike: the medians, and the median of the
     CPU ratios of runs side by side."""
