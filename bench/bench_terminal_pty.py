@@ -1,158 +1,319 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Terminal costs of vorande02, measured in an 80x25 pseudo-terminal.
 
-Usage: bench_terminal_pty.py VORANDE02 [ECHO_PROGRAM]
+Usage: bench_terminal_pty.py VORANDE02 CADRES_ESSAI BOUCLE_NUE
 
-Prints the time to the first complete frame, the bytes of a spinner step,
-the bytes of a key (an ignored key in the menu; a typed character in the
-echo program, which changes one cell and moves the visible cursor) and the
-CPU the idle menu uses over 10 s. Output bursts are told apart by the
-silence between them: the program writes once per wait, and its waits are
-50 ms apart in the menu.
+vorande02's output is replayed through a terminal emulator (pyte, doing
+only what the terminfo entry says: tests/e2e/ecran_pyte.py), and a figure
+counts only for a frame that comes out exact: the emulated screen must
+match the console that tests/cadres_essai (the same menu, writing its
+console to a file at each wait) has at the same step of the same keys.
+
+Figures: bytes of the first frame and of the redraws from the menu to the
+dimension dialog and from it to the data-entry screen, on xterm-256color,
+tmux-256color and linux, beside the limit of bench/reference_terminfo.py
+for the same screens; bytes per typed digit, per Enter in the cell walk,
+per spinner step and for a key the menu ignores; CPU per spinner step
+beside a bare poll-and-write loop (bench/boucle_nue.cpp), wake-ups per
+second, and key latency in the menu (key written to the first byte of the
+answer). Exits 1 when a figure misses its target.
+
+Needs /usr/bin/python3 with python3-pyte.
 """
-import fcntl
 import os
-import pty
 import select
 import signal
 import statistics
-import struct
 import sys
-import termios
 import time
 
+ICI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(ICI, "..", "tests", "e2e"))
+sys.path.insert(0, ICI)
+import cadres_pty  # noqa: E402
+import ecran_pyte  # noqa: E402
+from reference_terminfo import Reference  # noqa: E402
+from wcwidth import wcwidth  # noqa: E402
+
 SILENCE = 0.012  # s without output that ends a burst
+TERMS = ["xterm-256color", "tmux-256color", "linux"]
+SPINNER = (39, 16)  # the spinner's cell, 0-based
+F1, F10, ESC = b"\x1bOP", b"\x1b[21~", b"\x1b"
+SAISIE = [F1, b"10\r", b"10\r"]  # a 10 x 10 table: its data-entry screen
+MARCHE = [b"2", b"\r"] * 6  # digits typed, and Enter to the next cell
 
 
-def lance(programme):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ.update(TERM="xterm-256color", LANG="C.UTF-8")
-        os.execv(programme, [programme])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    return pid, fd
-
-
-def rafale(fd, attente_max):
-    """One burst of output: (bytes, time of its first byte, of its last)."""
-    data = b""
-    debut = fin = None
+def rafale(s, attente_max):
+    """One burst of output, fed to the emulator: (bytes, first byte's time)."""
+    data, debut, fin = b"", None, None
     limite = time.monotonic() + attente_max
     while True:
         reste = (fin + SILENCE if fin else limite) - time.monotonic()
         if reste <= 0:
             break
-        r, _, _ = select.select([fd], [], [], reste)
+        r, _, _ = select.select([s.fd], [], [], reste)
         if not r:
             break
         try:
-            morceau = os.read(fd, 65536)
+            morceau = os.read(s.fd, 65536)
         except OSError:
             break
-        now = time.monotonic()
-        if debut is None:
-            debut = now
-        fin = now
+        fin = time.monotonic()
+        debut = debut or fin
         data += morceau
-    return data, debut, fin
+    s.sortie += data
+    s.flux.feed(data)
+    return data, debut
 
 
-def arrete(pid, fd):
+def ecran(dump):
+    """The console of a dump as the reference encoder takes it."""
+    cellules = ecran_pyte.lit_dump(dump)[0]
+    return [(g if wcwidth(g) == 1 else "?", a) for g, a in cellules]
+
+
+def exact(s, dump, spinner=False):
+    """Differences of the emulated screen from the console (the spinner's
+    cell may show any of its phases in the menu)."""
+    fautes = ecran_pyte.differences(s.ecran, dump, s.cap, limite=4)
+    if spinner:
+        x, y = SPINNER
+        fautes = [f for f in fautes if not f.startswith(f"cell ({x},{y}):")
+                  or s.ecran.buffer[y][x].data not in "/─\\│"]
+    return fautes
+
+
+def consoles(cadres, term):
+    """The consoles of cadres_essai at each step of the keys: the menu, the
+    data-entry screen's steps, the menu again."""
+    s = cadres_pty.Session(cadres, term)
     try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    try:
-        while os.read(fd, 65536):
-            pass
-    except OSError:
-        pass
-    os.waitpid(pid, 0)
-    os.close(fd)
+        etapes = {"menu": s.verifie(cadres_pty.contient("SORTIR."), "the menu")}
+        s.touches(F1)
+        etapes["dialogue"] = s.verifie(cadres_pty.contient("Nombre de colonnes (MAX = 100):"), "the dialog")
+        s.touches(SAISIE[1])
+        etapes["lignes"] = s.verifie(cadres_pty.contient("(MAX = 100):10 "), "the columns taken")
+        s.touches(SAISIE[2])
+        etapes["saisie"] = s.verifie(cadres_pty.texte_a(35, 8, "COLONNE"), "the data-entry screen")
+        etapes["marche"] = []
+        for k in MARCHE:
+            avant = s.console()
+            s.touches(k)
+            etapes["marche"].append(s.verifie(lambda d, a=avant: d != a, f"the step after {k!r}"))
+        return etapes
+    finally:
+        s.ferme()
 
 
-def cpu_s(pid):
-    """CPU time used: utime + stime of /proc/PID/stat (clock ticks), and the
-    nanosecond figure of /proc/PID/schedstat where the kernel has it."""
-    with open(f"/proc/{pid}/stat") as f:
-        champs = f.read().rsplit(")", 1)[1].split()
-    stat = (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")
-    try:
-        with open(f"/proc/{pid}/schedstat") as f:
-            return stat, int(f.read().split()[0]) / 1e9
-    except (OSError, ValueError, IndexError):
-        return stat, None
+def limite(term, avant, apres):
+    """Bytes of the reference stream, checked through the emulator."""
+    ref = Reference(term)
+    ecran_ref, flux, cap = ecran_pyte.emulateur(term)
+    if avant is not None:
+        flux.feed(ref.cadre(None, ecran(avant)))
+    octets = ref.cadre(ecran(avant) if avant is not None else None, ecran(apres))
+    flux.feed(octets)
+    fautes = ecran_pyte.differences(ecran_ref, apres, cap)
+    fautes = [f for f in fautes if not f.startswith("cursor")]  # the encoder leaves it where it ends
+    if fautes:
+        raise SystemExit(f"reference encoder inexact on {term}: {fautes}")
+    return len(octets)
 
 
-def mesure_menu(programme):
-    resultats = {}
-    departs = []
-    for _ in range(5):
-        t0 = time.monotonic()
-        pid, fd = lance(programme)
-        cadre, _, fin = rafale(fd, 2.0)
-        assert "SORTIR.".encode() in cadre, "first frame incomplete"
-        departs.append((fin - t0) * 1000)
-        resultats["first_frame_bytes"] = len(cadre)
-        arrete(pid, fd)
-    resultats["first_frame_ms"] = statistics.median(departs)
-
-    pid, fd = lance(programme)
-    rafale(fd, 2.0)
-    pas = [len(rafale(fd, 0.5)[0]) for _ in range(40)]
-    resultats["spinner_step_bytes_median"] = statistics.median(pas)
-    resultats["spinner_step_bytes_max"] = max(pas)
-
-    # F10 changes nothing in the menu: its burst is the spinner step after it.
-    touches = []
-    for _ in range(10):
-        rafale(fd, 0.5)
-        os.write(fd, b"\x1b[21~")
-        touches.append(len(rafale(fd, 0.5)[0]))
-    resultats["ignored_key_burst_bytes_max"] = max(touches)
-
-    rafale(fd, 0.5)
-    (s0, n0), t0 = cpu_s(pid), time.monotonic()
-    fin = t0 + 10
+def attend_ecran(s, condition, attente=3.0):
+    """Bursts until the emulated screen holds condition: (that burst, its first byte's time)."""
+    fin = time.monotonic() + attente
     while time.monotonic() < fin:
-        rafale(fd, 0.5)
-    (s1, n1), t1 = cpu_s(pid), time.monotonic()
-    resultats["idle_cpu_percent"] = 100.0 * (s1 - s0) / (t1 - t0)
-    if n0 is not None:
-        resultats["idle_cpu_percent_schedstat"] = 100.0 * (n1 - n0) / (t1 - t0)
-    arrete(pid, fd)
-    return resultats
+        data, debut = rafale(s, 0.2)
+        if data and condition(s):
+            return data, debut
+    raise SystemExit("the screen never came")
 
 
-def mesure_echo(programme):
-    pid, fd = lance(programme)
-    rafale(fd, 2.0)
-    tailles = []
-    for c in b"abcdefghij":
-        os.write(fd, bytes([c]))
-        tailles.append(len(rafale(fd, 0.5)[0]))
-    arrete(pid, fd)
-    return {"typed_char_bytes_median": statistics.median(tailles), "typed_char_bytes_max": max(tailles)}
+def montre(texte, x0=None, y0=None):
+    """The emulated screen shows texte (at column x0, line y0, 1-based, if given)."""
+    def ligne(s, y):
+        return "".join(s.ecran.buffer[y][x].data for x in range(80))
+    if x0 is not None:
+        return lambda s: ligne(s, y0 - 1)[x0 - 1:x0 - 1 + len(texte)] == texte
+    return lambda s: any(texte in ligne(s, y) for y in range(25))
+
+
+def mesure_cadres(vorande, term, cons, r):
+    s = cadres_pty.Session(vorande, term)
+    try:
+        premier, _ = rafale(s, 2.0)
+        f = exact(s, cons["menu"], spinner=True)
+        if f:
+            raise SystemExit(f"{term}: first frame inexact: {f}")
+        r[f"first frame, {term}"] = (len(premier), limite(term, None, cons["menu"]))
+        s.touches(F1)
+        data, _ = attend_ecran(s, montre("Nombre de colonnes (MAX = 100):"))
+        rafale(s, 0.1)
+        f = exact(s, cons["dialogue"])
+        if f:
+            raise SystemExit(f"{term}: dialog inexact: {f}")
+        r[f"menu to dimension dialog, {term}"] = (len(data), limite(term, cons["menu"], cons["dialogue"]))
+        s.touches(SAISIE[1])
+        attend_ecran(s, montre("(MAX = 100):10 "))
+        rafale(s, 0.1)
+        s.touches(SAISIE[2])
+        data, _ = attend_ecran(s, montre("COLONNE", 35, 8))
+        rafale(s, 0.1)
+        f = exact(s, cons["saisie"])
+        if f:
+            raise SystemExit(f"{term}: data-entry screen inexact: {f}")
+        r[f"dialog to data-entry screen, {term}"] = (len(data), limite(term, cons["lignes"], cons["saisie"]))
+        tailles = {b"2": [], b"\r": []}
+        for k, attendu in zip(MARCHE, cons["marche"]):
+            s.touches(k)
+            data, _ = rafale(s, 0.5)
+            f = exact(s, attendu)
+            if f:
+                raise SystemExit(f"{term}: data entry after {k!r} inexact: {f}")
+            tailles[k].append(len(data))
+        r[f"typed digit, {term}"] = (max(tailles[b"2"]), None)
+        r[f"Enter in the cell walk, {term}"] = (max(tailles[b"\r"]), None)
+        s.touches(ESC)
+        attend_ecran(s, montre("SORTIR."))
+        rafale(s, 0.1)
+        pas = []
+        for _ in range(40):
+            data, _ = rafale(s, 0.5)
+            if exact(s, cons["menu"], spinner=True):
+                raise SystemExit(f"{term}: spinner step inexact")
+            pas.append(len(data))
+        r[f"spinner step, {term}"] = (max(pas), None)
+        ignores = []
+        for _ in range(10):
+            rafale(s, 0.5)
+            s.touches(F10)
+            data, _ = rafale(s, 0.5)
+            if exact(s, cons["menu"], spinner=True):
+                raise SystemExit(f"{term}: menu after an ignored key inexact")
+            ignores.append(len(data) - min(pas))  # beyond the spinner step that comes anyway
+        r[f"ignored key (beyond the spinner step), {term}"] = (max(ignores), None)
+    finally:
+        s.ferme()
+
+
+def latence(vorande, r):
+    s = cadres_pty.Session(vorande, "xterm-256color")
+    try:
+        attend_ecran(s, montre("SORTIR."))
+        mesures = []
+        for _ in range(20):
+            rafale(s, 0.1)
+            time.sleep(0.013 * (len(mesures) % 4))  # at different points of the spinner's step
+            t0 = time.monotonic()
+            s.touches(F1)
+            _, debut = attend_ecran(s, montre("Nombre de colonnes (MAX = 100):"))
+            mesures.append((debut - t0) * 1000)
+            s.touches(ESC)
+            attend_ecran(s, montre("SORTIR."))
+        r["F1 latency in the menu, ms (min / median / max)"] = (
+            f"{min(mesures):.1f} / {statistics.median(mesures):.1f} / {max(mesures):.1f}", None)
+        r["_latence_max"] = (max(mesures), None)
+    finally:
+        s.ferme()
+
+
+def charge(pid):
+    """(ns of CPU, times it went to sleep) of the process so far."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        ns = int(f.read().split()[0])
+    cs = 0
+    with open(f"/proc/{pid}/status") as f:
+        for ligne in f:
+            if ligne.startswith("voluntary_ctxt_switches"):  # sleeps; preemptions are the machine's load
+                cs += int(ligne.split()[1])
+    return ns, cs
+
+
+def repos(programme, duree):
+    """CPU per step (µs) and wake-ups per second of a program left idle; its
+    output is only drained, so that the emulator's own work stays out."""
+    s = cadres_pty.Session(programme, "xterm-256color")
+    try:
+        rafale(s, 1.0)
+        time.sleep(0.5)
+        while select.select([s.fd], [], [], 0)[0]:
+            os.read(s.fd, 65536)
+        (ns0, cs0), t0, octets = charge(s.pid), time.monotonic(), 0
+        while time.monotonic() < t0 + duree:
+            if select.select([s.fd], [], [], 0.5)[0]:
+                octets += len(os.read(s.fd, 65536))
+        (ns1, cs1), t1 = charge(s.pid), time.monotonic()
+        pas = (t1 - t0) / 0.050
+        return (ns1 - ns0) / 1000 / pas, (cs1 - cs0) / (t1 - t0)
+    finally:
+        s.ferme()
+
+
+def repos_compare(vorande, nue, tours=12, duree=2.0):
+    """CPU per step and wake-ups of each, over runs taken in turn so that the
+    machine's load weighs on both alike: the medians, and the median of the
+    CPU ratios of runs side by side."""
+    a, b = [], []
+    for _ in range(tours):
+        a.append(repos(vorande, duree))
+        b.append(repos(nue, duree))
+    med = lambda l, i: statistics.median(x[i] for x in l)  # noqa: E731
+    rapport = statistics.median(x[0] / y[0] for x, y in zip(a, b))
+    return (med(a, 0), med(a, 1)), (med(b, 0), med(b, 1)), rapport
 
 
 def main():
-    if len(sys.argv) < 2:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
-    resultats = mesure_menu(sys.argv[1])
-    if len(sys.argv) > 2:
-        resultats.update(mesure_echo(sys.argv[2]))
-    cibles = {
-        "first_frame_ms": ("<", 20),
-        "spinner_step_bytes_max": ("<=", 32),
-        "ignored_key_burst_bytes_max": ("<=", 48),
-        "typed_char_bytes_max": ("<=", 48),
-        "idle_cpu_percent": ("<", 0.5),
-        "idle_cpu_percent_schedstat": ("<", 0.5),
-    }
-    for nom, valeur in resultats.items():
-        cible = cibles.get(nom)
-        note = f"   (target {cible[0]} {cible[1]})" if cible else ""
-        print(f"{nom:32} {valeur:10.3f}{note}" if isinstance(valeur, float) else f"{nom:32} {valeur:10}{note}")
+    vorande, cadres, nue = sys.argv[1:4]
+    r = {}
+    for term in TERMS:
+        mesure_cadres(vorande, term, consoles(cadres, term), r)
+    latence(vorande, r)
+    (cpu, reveils), (cpu_nue, reveils_nue), rapport = repos_compare(vorande, nue)
+    r["CPU per spinner step, µs (bare loop)"] = (round(cpu, 1), round(cpu_nue, 1))
+    r["CPU per spinner step / bare loop's"] = (round(rapport, 2), None)
+    r["wake-ups per second (bare loop)"] = (round(reveils, 1), round(reveils_nue, 1))
+
+    # Targets: frames within 15 % of the reference; keys at their few bytes.
+    echecs = []
+    print(f"{'figure':58} {'measured':>20} {'target':>14}")
+    for nom, (valeur, ref) in r.items():
+        if nom.startswith("_"):
+            continue
+        if nom.startswith(("first frame", "menu to", "dialog to")):
+            cible = int(ref * 1.15)
+            texte_cible, ok = f"<= {cible} ({ref})", valeur <= cible
+        elif nom.startswith("typed digit"):
+            # The digit, and its colours when the frame before left others on.
+            cible = 11 if "linux" in nom else 20
+            texte_cible, ok = f"<= {cible}", valeur <= cible
+        elif nom.startswith("Enter"):
+            # The digit in the walk, the cell's count, the field wiped, the cursor back.
+            cible = 32 if "linux" in nom else 37
+            texte_cible, ok = f"<= {cible}", valeur <= cible
+        elif nom.startswith("spinner step"):
+            texte_cible, ok = "<= 4", valeur <= 4
+        elif nom.startswith("ignored key"):
+            texte_cible, ok = "0", valeur <= 0
+        elif nom.startswith("F1 latency"):
+            texte_cible, ok = "max <= 60", r["_latence_max"][0] <= 60
+        elif nom.startswith("CPU per spinner step /"):
+            texte_cible, ok = "<= 1.2", valeur <= 1.2
+        elif nom.startswith("CPU"):
+            texte_cible, ok = "", True
+            valeur = f"{valeur} ({ref})"
+        elif nom.startswith("wake-ups"):
+            texte_cible, ok = f"<= {ref + 0.5:.1f}", valeur <= ref + 0.5  # one per spinner step
+            valeur = f"{valeur} ({ref})"
+        else:
+            texte_cible, ok = "", True
+        print(f"{nom:58} {str(valeur):>20} {texte_cible:>14}{'' if ok else '   MISSED'}")
+        if not ok:
+            echecs.append(nom)
+    if echecs:
+        sys.exit(f"targets missed: {', '.join(echecs)}")
 
 
 if __name__ == "__main__":

@@ -153,6 +153,48 @@ void lit_un_mot() {
     fin_programme(0);
 }
 
+// A backend skips the copy of the screen when nothing was counted since it
+// last looked: every write path must count and mark its lines, and reading
+// must not.
+TEST_F(Console, EveryWriteCountsAndMarksItsLinesAndReadingDoesNot) {
+    std::array<uint8_t, 2 * 3 * 2> tampon{};
+    struct cas {
+        const char* quoi;
+        void (*ecrit)();
+        uint32_t lignes;  // bits of the lines written (bit 0: line 1)
+    };
+    const cas cas_ecriture[] = {
+        {"cprintf", [] { gotoxy(3, 4); cprintf("ab"); }, 1u << 3},
+        {"printf_ecran", [] { gotoxy(1, 7); printf_ecran("x"); }, 1u << 6},
+        {"ecrit_a", [] { ecrit_a(5, 25, "z"_cp); }, 1u << 24},
+        {"clrscr in a window", [] { window(2, 2, 4, 3); clrscr(); }, (1u << 1) | (1u << 2)},
+        {"puttext", [] {
+             static const uint8_t p[4] = {'q', 7, 'r', 7};
+             puttext(10, 12, 11, 12, p);
+         }, 1u << 11},
+        {"cellule_ecran", [] { cellule_ecran(80, 20).car = 'w'; }, 1u << 19},
+        {"reinitialise_console", [] { reinitialise_console(); }, ~0u},
+    };
+    for (const cas& c : cas_ecriture) {
+        SCOPED_TRACE(c.quoi);
+        reinitialise_console();
+        const uint32_t avant = console.modifications;
+        console.lignes_modifiees = 0;
+        c.ecrit();
+        EXPECT_NE(console.modifications, avant);
+        EXPECT_EQ(console.lignes_modifiees & c.lignes, c.lignes);
+        EXPECT_EQ(console.lignes_modifiees & ~c.lignes, 0u);
+    }
+    const uint32_t avant = console.modifications;
+    console.lignes_modifiees = 0;
+    gettext(1, 1, 3, 2, tampon.data());
+    (void)lit_cellule(4, 4);
+    gotoxy(5, 5);
+    textcolor(rouge);
+    EXPECT_EQ(console.modifications, avant);
+    EXPECT_EQ(console.lignes_modifiees, 0u);
+}
+
 TEST(LineInput, SkipsBlankLinesEditsAndCutsTheFirstWord) {
     struct cas {
         std::vector<touche_script> touches;

@@ -36,3 +36,22 @@ if(Python3_Interpreter_FOUND)
     set_tests_properties(terminal_e2e_${cas} PROPERTIES TIMEOUT 120)
   endforeach()
 endif()
+
+# Frames checked cell by cell against the console: the menu in a
+# pseudo-terminal, its output replayed through pyte, on three terminal types.
+add_executable(cadres_essai cadres_essai.cpp)
+target_link_libraries(cadres_essai PRIVATE grille toolkit_terminal)
+find_program(PYTHON_SYSTEME python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(PYTHON_SYSTEME)
+  execute_process(COMMAND ${PYTHON_SYSTEME} -c "import pyte, curses" RESULT_VARIABLE pyte_absent
+                  OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(PYTHON_SYSTEME AND NOT pyte_absent)
+  foreach(cas xterm-256color xterm-256color-bordure tmux-256color linux signal)
+    add_test(NAME terminal_cadres_${cas}
+             COMMAND ${PYTHON_SYSTEME} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cadres_pty.py $<TARGET_FILE:cadres_essai> ${cas})
+    set_tests_properties(terminal_cadres_${cas} PROPERTIES TIMEOUT 120)
+  endforeach()
+else()
+  message(STATUS "python3-pyte not found for /usr/bin/python3: the frame tests are left out")
+endif()

@@ -47,6 +47,11 @@ int ecrit(const char* texte, int n, bool garde_couleurs) {
 }
 
 int ecrit_format(bool garde_couleurs, const char* format, va_list args) {
+    // One character alone (the menu's spinner, 20 times a second): no formatting.
+    if (format[0] == '%' && format[1] == 'c' && format[2] == '\0') {
+        const char c = static_cast<char>(va_arg(args, int));
+        return ecrit(&c, 1, garde_couleurs);
+    }
     char tampon[2 * largeur_ecran * hauteur_ecran];
     int n = std::vsnprintf(tampon, sizeof tampon, format, args);
     if (n < 0) return n;
@@ -61,6 +66,8 @@ sortie_console* sortie_installee() { return sortie; }
 
 void reinitialise_console() {
     for (cellule& c : console.cellules) c = {' ', attribut_depart};
+    ++console.modifications;
+    console.lignes_modifiees = ~0u;
     console.gauche = 1;
     console.haut = 1;
     console.droite = largeur_ecran;
@@ -117,8 +124,8 @@ int gettext(int gauche, int haut, int droite, int bas, void* tampon) {
     auto* p = static_cast<uint8_t*>(tampon);
     for (int y = haut; y <= bas; ++y)
         for (int x = gauche; x <= droite; ++x) {
-            *p++ = cellule_ecran(x, y).car;
-            *p++ = cellule_ecran(x, y).attr;
+            *p++ = lit_cellule(x, y).car;
+            *p++ = lit_cellule(x, y).attr;
         }
     return 1;
 }

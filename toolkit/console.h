@@ -31,12 +31,26 @@ struct etat_console {
     uint8_t attribut;               // current colours
     int forme_curseur;              // 0 hidden, 1 solid, 2 underline
     int bordure;                    // border colour 0–15
+    // Counts the writes to the cells and marks their lines, so that a
+    // backend can tell that nothing was drawn since it last showed them.
+    // Every write goes through cellule_ecran or counts and marks itself.
+    uint32_t modifications;
+    uint32_t lignes_modifiees;  // bit y − 1 for each line written since a backend last showed them
 };
 
 // The screen and console state; backends read it, tests inspect it.
 extern etat_console console;
 
-inline cellule& cellule_ecran(int x, int y) {  // screen coordinates, 1-based
+// A cell to write, screen coordinates, 1-based. The write counts as soon
+// as the reference is taken: it must be made before the next wait.
+inline cellule& cellule_ecran(int x, int y) {
+    ++console.modifications;
+    console.lignes_modifiees |= 1u << ((y - 1) & 31);
+    return console.cellules[static_cast<std::size_t>((y - 1) * largeur_ecran + (x - 1))];
+}
+
+// A cell to read only: not counted.
+inline const cellule& lit_cellule(int x, int y) {
     return console.cellules[static_cast<std::size_t>((y - 1) * largeur_ecran + (x - 1))];
 }
 

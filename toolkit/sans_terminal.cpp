@@ -99,7 +99,7 @@ std::vector<touche_script> script(std::initializer_list<std::vector<touche_scrip
 std::string_view lit_ecran(int x, int y, int n) {
     static char ligne[largeur_ecran + 1];
     int i = 0;
-    for (; i < n && x + i <= largeur_ecran; ++i) ligne[i] = static_cast<char>(cellule_ecran(x + i, y).car);
+    for (; i < n && x + i <= largeur_ecran; ++i) ligne[i] = static_cast<char>(lit_cellule(x + i, y).car);
     ligne[i] = '\0';
     return {ligne, static_cast<std::size_t>(i)};
 }

@@ -48,8 +48,12 @@ volatile sig_atomic_t ecran_actif = 0;
 volatile sig_atomic_t taille_changee = 0;
 volatile sig_atomic_t repris = 0;  // continued after a stop: take the terminal again
 volatile sig_atomic_t fin_demandee = 0;  // SIGHUP or SIGTERM, for the next wait to end the program
-int tube_signal[2] = {-1, -1};  // wakes a wait when the size changes or the end is asked
+int tube_signal[2] = {-1, -1};  // wakes a wait when the end is asked
 void (*secours_fin)() = nullptr;  // what the program saves before such an end
+// The size and stop signals are held but during the waits (ppoll), so
+// that one that comes just before a wait still ends it.
+sigset_t masque_depart, masque_attente;
+bool masque_pris = false;
 
 // Every key, Ctrl-C and Ctrl-Z included, goes to the program, unechoed;
 // output as it is written.
@@ -119,10 +123,6 @@ extern "C" void signal_suspension(int sig) {
     if (actif) {
         repris = 1;
         taille_changee = 1;
-        if (tube_signal[1] >= 0) {
-            const char c = 'c';
-            [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
-        }
     }
     errno = e;
 }
@@ -130,10 +130,6 @@ extern "C" void signal_suspension(int sig) {
 extern "C" void signal_taille(int) {
     const int e = errno;
     taille_changee = 1;
-    if (tube_signal[1] >= 0) {
-        const char c = 'w';
-        [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
-    }
     errno = e;
 }
 
@@ -192,14 +188,27 @@ void installe_signaux() {
     for (int sig : signaux_fatals) prend_signal_fatal(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < NSIG; ++sig) prend_signal_fatal(sig);
     for (int sig : signaux_ignores) prend_signal(sig, SIG_IGN);
-    // The pipe, not SA_RESTART, wakes a wait: the signal may come just before it.
     prend_signal(SIGWINCH, signal_taille);
     struct sigaction actuel {};
     if (sigaction(SIGTSTP, nullptr, &actuel) == 0 && actuel.sa_handler != SIG_IGN)  // no job control: left so
         prend_signal(SIGTSTP, signal_suspension);
+    // Held outside the waits: a wait (ppoll) lets them in and ends on them,
+    // even on one that came just before it.
+    sigset_t tenus;
+    sigemptyset(&tenus);
+    sigaddset(&tenus, SIGWINCH);
+    sigaddset(&tenus, SIGTSTP);
+    if (sigprocmask(SIG_BLOCK, &tenus, &masque_depart) == 0) {
+        masque_attente = masque_depart;
+        sigdelset(&masque_attente, SIGWINCH);
+        sigdelset(&masque_attente, SIGTSTP);
+        masque_pris = true;
+    }
 }
 
 void retire_signaux() {
+    if (masque_pris) sigprocmask(SIG_SETMASK, &masque_depart, nullptr);
+    masque_pris = false;
     for (int sig = 1; sig < NSIG; ++sig)
         if (changes[sig]) {
             sigaction(sig, &anciens[sig], nullptr);
@@ -239,6 +248,7 @@ public:
     void arrete_graphique() override {
         terminal_graphique::arrete();
         bordure_ = -1;
+        a_copier_ = true;  // the text screen whole, in place of the picture
     }
 
 private:
@@ -251,12 +261,15 @@ private:
     void range(const touches_decodees& t);
 
     bool trop_petit_ = false;
+    bool a_copier_ = true;  // the console's cells to hand over, whatever their count says
+    uint32_t modifications_ = 0;  // console.modifications when its cells were last handed over
     int bordure_ = -1;  // colour the border cells hold in the next frame; -1: to fill
     int lignes_ = 0, colonnes_ = 0;
     int ox_ = 0, oy_ = 0;  // terminal position of the console's top-left cell
 
     decodeur_touches decodeur_;
     long long dernier_octet_us_ = 0;
+    long long calme_us_ = 0;  // when a wait last ended with no input; 0: since then, some came
     std::array<uint16_t, taille_file> file_{};
     int tete_ = 0, nombre_ = 0;
 };
@@ -277,9 +290,6 @@ void sortie_terminal::remplit_bordure() {
 // The terminal's size, after a SIGWINCH or at the start.
 void sortie_terminal::prend_taille() {
     taille_changee = 0;
-    char vide[64];
-    while (read(tube_signal[0], vide, sizeof vide) > 0) {
-    }
     if (repris) {
         repris = 0;
         passe_en_mode_brut();
@@ -298,6 +308,7 @@ void sortie_terminal::prend_taille() {
     lignes_ = ecran_terminal::lignes();
     colonnes_ = ecran_terminal::colonnes();
     bordure_ = -1;
+    a_copier_ = true;
     trop_petit_ = colonnes_ < largeur_ecran || lignes_ < hauteur_ecran;
     ox_ = trop_petit_ ? 0 : (colonnes_ - largeur_ecran) / 2;
     oy_ = trop_petit_ ? 0 : (lignes_ - hauteur_ecran) / 2;
@@ -332,14 +343,25 @@ void sortie_terminal::presente() {
         terminal_graphique::presente(ox_, oy_, lignes_, colonnes_, efface);
         return;
     }
-    for (int y = 0; y < hauteur_ecran; ++y)
-        for (int x = 0; x < largeur_ecran; ++x) {
-            const cellule c = console.cellules[static_cast<size_t>(y * largeur_ecran + x)];
-            ecran_terminal::cellule(ox_ + x, oy_ + y, c.car, c.attr);
-        }
+    // Nothing drawn since the last wait: nothing to copy nor compare; else
+    // the lines written only.
+    if (a_copier_ || console.modifications != modifications_) {
+        static_assert(hauteur_ecran <= 32, "one bit per line");
+        const uint32_t lignes = a_copier_ ? ~0u : console.lignes_modifiees;
+        static_assert(sizeof(cellule) == 2, "cells as (character, attribute) byte pairs");
+        for (int y = 0; y < hauteur_ecran; ++y)
+            if (lignes & (1u << y))
+                ecran_terminal::cellules(
+                    ox_, oy_ + y, reinterpret_cast<const uint8_t*>(&console.cellules[static_cast<size_t>(y * largeur_ecran)]),
+                    largeur_ecran);
+        modifications_ = console.modifications;
+        console.lignes_modifiees = 0;
+        a_copier_ = false;
+    }
     ecran_terminal::forme_curseur(console.forme_curseur);
     if (console.forme_curseur != 0) ecran_terminal::place_curseur(ox_ + console.curx - 1, oy_ + console.cury - 1);
     ecran_terminal::rafraichit();
+    if (terminal_io::apres_presentation) terminal_io::apres_presentation();
 }
 
 // Keys typed while the notice shows are dropped: the user cannot see
@@ -376,11 +398,17 @@ int sortie_terminal::lisibles() const {
 // size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
     if (fin_demandee) termine_sur_signal();
+    // The size and stop signals are held until the wait: one that came
+    // before is seen here, one that comes during it ends it. The end asked
+    // by SIGHUP or SIGTERM comes through the pipe, as it is not held.
+    if (taille_changee) presente();
     pollfd fds[2] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
-    const int prets = poll(fds, 2, attente_ms);
+    const timespec duree = {attente_ms / 1000, (attente_ms % 1000) * 1000000L};
+    const int pret = ppoll(fds, 2, attente_ms < 0 ? nullptr : &duree, masque_pris ? &masque_attente : nullptr);
     if (fin_demandee) termine_sur_signal();
-    if (prets <= 0) return;
+    calme_us_ = pret == 0 && attente_ms != 0 ? maintenant_us() : 0;
     if (taille_changee) presente();  // the notice first, then the keys typed under it
+    if (pret <= 0) return;
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
     const int place = lisibles();
     if (place <= 0) return;
@@ -399,9 +427,12 @@ void sortie_terminal::lit_entree(int attente_ms) {
 
 // While the notice shows, no key is handed out: those typed before it
 // wait for the screen to come back.
+//
+// Right after a wait that ended with no input (the menu's spinner step),
+// the keyboard is not asked again: that wait's end was the check.
 uint16_t sortie_terminal::touche_en_attente() {
     presente();
-    lit_entree(0);
+    if (calme_us_ == 0 || maintenant_us() - calme_us_ > 200) lit_entree(0);
     expire_echap();
     return nombre_ > 0 && !trop_petit_ ? file_[static_cast<size_t>(tete_)] : 0;
 }
@@ -422,9 +453,10 @@ uint16_t sortie_terminal::lit_touche() {
 // The whole delay, whatever arrives: keys typed meanwhile are queued.
 void sortie_terminal::attend(int ms) {
     presente();
-    const long long fin = maintenant_us() + static_cast<long long>(ms) * 1000;
+    long long maintenant = maintenant_us();
+    const long long fin = maintenant + static_cast<long long>(ms) * 1000;
     for (;;) {
-        const long long reste = fin - maintenant_us();
+        const long long reste = fin - maintenant;
         if (reste <= 0) break;
         int t = vers_ms_superieur(reste);
         const int e = attente_echap_ms();
@@ -432,6 +464,8 @@ void sortie_terminal::attend(int ms) {
         lit_entree(t);
         expire_echap();
         if (taille_changee) presente();
+        // A wait that saw nothing has just read the clock.
+        maintenant = calme_us_ != 0 && !taille_changee ? calme_us_ : maintenant_us();
     }
 }
 
@@ -473,6 +507,8 @@ void ferme_terminal() {
 bool locale_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 }  // namespace
+
+void (*terminal_io::apres_presentation)() = nullptr;
 
 bool terminal_io::ecrit_tout(int fd, const char* s, std::size_t n) {
     while (n > 0) {

@@ -17,6 +17,9 @@
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -61,7 +64,8 @@ struct chaines {
     const char *sgr0, *op, *setaf, *setab, *setf, *setb, *bold, *rev;
     const char *civis, *cnorm, *cvvis, *smcup, *rmcup, *rmkx, *clear, *bel, *flash;
     const char *rmam, *smam, *smir, *rmir, *ich, *ich1;
-    bool am, msgr;
+    const char *ech, *el, *rep, *Ss, *Se;
+    bool am, msgr, bce;
 };
 
 bool ouvert = false;
@@ -71,13 +75,15 @@ bool par_setf = false;  // colours through setf/setb (CGA order) rather than set
 std::array<wchar_t, 256> glyphes{};
 
 int lignes_ = 0, colonnes_ = 0;
-std::vector<case_terminal> montre_, voulu_;
+std::vector<case_terminal> montre_, voulu_, essai_;
+std::vector<uint8_t> ligne_changee_;  // rows of voulu_ written since the last refresh
+bool voulu_change_ = false;
+bool a_effacer_ = false;  // cells unknown: the next frame starts with a clear
 rendu etat_{};
 bool etat_connu_ = false;
 int cx_ = -1, cy_ = -1;  // cursor; −1: unknown
 int forme_montree_ = -1, forme_voulue_ = 2;
 int curx_ = 0, cury_ = 0;
-bool vierge_ = false;  // cleared, and nothing sent since
 std::string sortie_;
 
 const char* cap(const char* nom) {
@@ -114,9 +120,117 @@ std::string avec(const char* s, int a, int b) {
     return r;
 }
 
+// The strings of one parameter, built once for each value: a move is a
+// look-up, not a tiparm. Empty when the terminal lacks the string.
+template <int N>
+struct cache_chaines {
+    std::array<std::string, N + 1> v;
+    std::array<bool, N + 1> fait{};
+    std::string (*construit)(int) = nullptr;
+    void oublie() { fait.fill(false); }
+    const std::string& operator()(int n) {
+        const auto i = static_cast<size_t>(n < 0 ? 0 : n > N ? N : n);
+        if (!fait[i]) {
+            v[i] = construit(static_cast<int>(i));
+            fait[i] = true;
+        }
+        return v[i];
+    }
+};
+
+std::string repete(const char* s, int n) {
+    std::string r;
+    if (s == nullptr || n > 8) return r;
+    for (int i = 0; i < n; ++i) ajoute_a(r, s);
+    return r;
+}
+
+// The repeat string for n of a character, without the character: when it
+// is the character followed by a part of its own, as on xterm. Empty
+// otherwise, and rep is not used.
+std::string suffixe_rep(int n) {
+    if (ch.rep == nullptr || n < 2) return {};
+    std::string a = avec(ch.rep, 'A', n), b = avec(ch.rep, 'B', n);
+    if (a.size() < 2 || a[0] != 'A' || b.size() != a.size() || b[0] != 'B' || a.compare(1, a.npos, b, 1) != 0)
+        return {};
+    return a.substr(1);
+}
+
+cache_chaines<colonnes_max> cuf_, cub_, hpa_, ech_, rep_;
+cache_chaines<lignes_max> vpa_;
+cache_chaines<8> cuf1_, cub1_, cuu1_, cud1_;
+
+// cup of the last places asked for.
+struct place_cup {
+    int x = -1, y = -1;
+    std::string s;
+};
+std::array<place_cup, 4096> cup_{};
+
+const std::string& cup(int x, int y) {
+    place_cup& p = cup_[static_cast<size_t>((y * 131 + x) & 4095)];
+    if (p.x != x || p.y != y) {
+        p.s = avec(ch.cup, y, x);
+        p.x = x;
+        p.y = y;
+    }
+    return p.s;
+}
+
+// Colour strings, and their parameters when they have the form CSI … m,
+// which lets several go out as one SGR.
+struct chaine_sgr {
+    std::string s;
+    bool csi_m = false;
+    std::string_view params() const { return std::string_view(s).substr(2, s.size() - 3); }
+};
+std::array<chaine_sgr, 256> avant_plan_{}, arriere_plan_{};
+chaine_sgr gras_{}, inverse_{};
+
+chaine_sgr sgr(std::string s) {
+    chaine_sgr r{std::move(s), false};
+    const std::string& t = r.s;
+    bool forme = t.size() > 3 && t[0] == '\033' && t[1] == '[' && t.back() == 'm';
+    for (size_t i = 2; forme && i + 1 < t.size(); ++i) forme = (t[i] >= '0' && t[i] <= '9') || t[i] == ';';
+    r.csi_m = forme;
+    return r;
+}
+
+void prepare_chaines() {
+    cuf_.construit = [](int n) { return avec(ch.cuf, n); };
+    cub_.construit = [](int n) { return avec(ch.cub, n); };
+    hpa_.construit = [](int n) { return avec(ch.hpa, n); };
+    vpa_.construit = [](int n) { return avec(ch.vpa, n); };
+    ech_.construit = [](int n) { return avec(ch.ech, n); };
+    rep_.construit = suffixe_rep;
+    cuf1_.construit = [](int n) { return repete(ch.cuf1, n); };
+    cub1_.construit = [](int n) { return repete(ch.cub1, n); };
+    cuu1_.construit = [](int n) { return repete(ch.cuu1, n); };
+    cud1_.construit = [](int n) { return repete(ch.cud1, n); };
+    for (auto* c : {&cuf_, &cub_, &hpa_, &ech_, &rep_}) c->oublie();
+    vpa_.oublie();
+    for (auto* c : {&cuf1_, &cub1_, &cuu1_, &cud1_}) c->oublie();
+    for (auto& p : cup_) p = place_cup{};
+    std::string vide;
+    for (int i = 0; i < 256; ++i) {
+        avant_plan_[static_cast<size_t>(i)] = sgr(avec(par_setf ? ch.setf : ch.setaf, i));
+        arriere_plan_[static_cast<size_t>(i)] = sgr(avec(par_setf ? ch.setb : ch.setab, i));
+    }
+    std::string g, v;
+    ajoute_a(g, ch.bold);
+    ajoute_a(v, ch.rev);
+    gras_ = sgr(g);
+    inverse_ = sgr(v);
+}
+
 void ajoute_utf8(std::string& dest, wchar_t w) {
     char octets[4];
     dest.append(octets, static_cast<std::size_t>(cp437::encode_utf8(static_cast<char32_t>(w), octets)));
+}
+
+int longueur_utf8(wchar_t w) {
+    char octets[4];
+    return cp437::encode_utf8(static_cast<char32_t>(w), octets);
 }
 
 // A failure means the terminal is gone; the input side notices.
@@ -125,7 +239,7 @@ void envoie() {
     sortie_.clear();
 }
 
-rendu rendu_de(const case_terminal& c) {
+rendu calcule_rendu(const case_terminal& c) {
     rendu r;
     if (c.pp < 0) return r;
     const int fg = c.pp, bg = c.ap;
@@ -150,6 +264,39 @@ rendu rendu_de(const case_terminal& c) {
     }
     return r;
 }
+
+// The same, looked up: colours −1 or CGA 0–15 on 0–7 (0–15 for the border).
+std::array<std::array<rendu, 17>, 17> rendus_{};
+
+void prepare_rendus() {
+    for (int pp = -1; pp < 16; ++pp)
+        for (int ap = pp < 0 ? -1 : 0; ap < 16; ++ap)  // a cell has both colours or neither
+            rendus_[static_cast<size_t>(pp + 1)][static_cast<size_t>(ap + 1)] =
+                calcule_rendu({L' ', static_cast<int8_t>(pp), static_cast<int8_t>(ap)});
+}
+
+rendu rendu_de(const case_terminal& c) { return rendus_[static_cast<size_t>(c.pp + 1)][static_cast<size_t>(c.ap + 1)]; }
+
+// What a blank shows: neither its foreground nor boldness, unless reversed.
+rendu vu_d_un_blanc(rendu r) {
+    if (!r.inverse) {
+        r.gras = false;
+        if (r.pp >= 0) r.pp = 0;
+    }
+    return r;
+}
+
+// Whether a terminal cell showing a looks the same as one showing b.
+bool pareil(const case_terminal& a, const case_terminal& b) {
+    if (a.g != b.g) return false;
+    if (a.pp == b.pp && a.ap == b.ap) return true;
+    return a.g == L' ' && vu_d_un_blanc(rendu_de(a)) == vu_d_un_blanc(rendu_de(b));
+}
+
+// Whether erasing (clear, el, ech) in these colours leaves blanks of them:
+// the terminal's own colours always; others only where erased cells take
+// the current background (bce), and never reversed.
+bool effacable(const rendu& r) { return r == rendu{} || (ch.bce && !r.inverse && r.ap >= 0); }
 
 // A blank shows neither foreground nor boldness (unless reversed): it
 // takes those the terminal has on, which spares their sequences.
@@ -177,104 +324,167 @@ void passe_en(const rendu& voulu, bool blanc) {
         etat_ = rendu{};
         etat_connu_ = true;
     }
-    if (r.gras && !etat_.gras) ajoute(ch.bold);
-    if (r.inverse && !etat_.inverse) ajoute(ch.rev);
-    if (r.pp != etat_.pp) sortie_ += avec(par_setf ? ch.setf : ch.setaf, r.pp);
-    if (r.ap != etat_.ap) sortie_ += avec(par_setf ? ch.setb : ch.setab, r.ap);
+    // What changes, as one SGR where every part has the form CSI … m.
+    std::array<const chaine_sgr*, 4> parts{};
+    size_t n = 0;
+    if (r.gras && !etat_.gras) parts[n++] = &gras_;
+    if (r.inverse && !etat_.inverse) parts[n++] = &inverse_;
+    if (r.pp != etat_.pp && r.pp >= 0) parts[n++] = &avant_plan_[static_cast<size_t>(r.pp)];
+    if (r.ap != etat_.ap && r.ap >= 0) parts[n++] = &arriere_plan_[static_cast<size_t>(r.ap)];
+    bool ensemble = n > 1;
+    for (size_t i = 0; i < n && ensemble; ++i) ensemble = parts[i]->csi_m;
+    if (ensemble) {
+        sortie_ += "\033[";
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0) sortie_ += ';';
+            sortie_ += parts[i]->params();
+        }
+        sortie_ += 'm';
+    } else {
+        for (size_t i = 0; i < n; ++i) sortie_ += parts[i]->s;
+    }
     etat_ = r;
 }
 
+// The cheapest horizontal move on the row from a to b, in bytes.
+size_t cout_horizontal(int a, int b, int y) {
+    if (a == b) return 0;
+    size_t c = cup(b, y).size();
+    auto essaie = [&](const std::string& s) {
+        if (!s.empty() && s.size() < c) c = s.size();
+    };
+    if (b > a) {
+        essaie(cuf_(b - a));
+        if (b - a <= 8) essaie(cuf1_(b - a));
+    }
+    essaie(hpa_(b));
+    return c;
+}
+
 // The cursor to (x, y), by the shortest of the terminal's moves.
-void va(int x, int y) {
+void va(int x, int y, const std::vector<case_terminal>& vu) {
     if (cx_ == x && cy_ == y) return;
     if (!ch.msgr && etat_connu_ && !(etat_ == rendu{})) {  // moving in colour would smear it
         ajoute(ch.sgr0);
         ajoute(ch.op);
         etat_ = rendu{};
     }
-    std::string mieux = avec(ch.cup, y, x);
-    auto essaie = [&](std::string s) {
-        if (!s.empty() && s.size() < mieux.size()) mieux = std::move(s);
-    };
-    auto repete = [](const char* s, int n) {
-        std::string r;
-        if (s == nullptr || n > 8) return r;
-        for (int i = 0; i < n; ++i) ajoute_a(r, s);
-        return r;
+    const std::string* mieux = &cup(x, y);
+    auto essaie = [&](const std::string& s) {
+        if (!s.empty() && s.size() < mieux->size()) mieux = &s;
     };
     const bool cud1_sur = ch.cud1 && std::strcmp(ch.cud1, "\n") != 0;  // a bare LF may come out as CR LF
-    if (x == 0 && y == 0 && ch.home) essaie(ch.home);
+    static const std::string home = [] {
+        std::string h;
+        ajoute_a(h, ch.home);
+        return h;
+    }();
+    static const std::string cr_cud1 = [] {
+        std::string h;
+        if (ch.cr && ch.cud1) {
+            ajoute_a(h, ch.cr);
+            ajoute_a(h, ch.cud1);
+        }
+        return h;
+    }();
+    static const std::string cr = [] {
+        std::string h;
+        ajoute_a(h, ch.cr);
+        return h;
+    }();
+    if (x == 0 && y == 0) essaie(home);
+    // Writing again what the cells in between show.
+    char reecrit[32];
+    size_t n_reecrit = 0;
+    std::string reecrit_s;
     if (cx_ >= 0 && cy_ >= 0) {
         if (cy_ == y) {
             if (x > cx_) {
                 const int n = x - cx_;
-                essaie(repete(ch.cuf1, n));
-                essaie(avec(ch.cuf, n));
-                // Writing again what the cells in between show.
-                std::string r;
+                if (n <= 8) essaie(cuf1_(n));
+                essaie(cuf_(n));
                 bool possible = true;
-                for (int i = cx_; i < x && possible && r.size() < mieux.size(); ++i) {
-                    const case_terminal& c = montre_[static_cast<size_t>(y * colonnes_ + i)];
+                for (int i = cx_; i < x && possible; ++i) {
+                    const case_terminal& c = vu[static_cast<size_t>(y * colonnes_ + i)];
                     possible = c.g != inconnu && convient(rendu_de(c), c.g == L' ');
-                    ajoute_utf8(r, c.g);
+                    char o[4];
+                    const auto l = static_cast<size_t>(cp437::encode_utf8(static_cast<char32_t>(c.g), o));
+                    if (n_reecrit + l >= mieux->size() || n_reecrit + l > sizeof reecrit) possible = false;
+                    if (possible) {
+                        std::memcpy(reecrit + n_reecrit, o, l);
+                        n_reecrit += l;
+                    }
                 }
-                if (possible) essaie(r);
+                if (possible) {
+                    reecrit_s.assign(reecrit, n_reecrit);
+                    essaie(reecrit_s);
+                }
             } else {
-                essaie(repete(ch.cub1, cx_ - x));
-                essaie(avec(ch.cub, cx_ - x));
+                if (cx_ - x <= 8) essaie(cub1_(cx_ - x));
+                essaie(cub_(cx_ - x));
             }
-            if (x == 0 && ch.cr) essaie(ch.cr);
-            essaie(avec(ch.hpa, x));
+            if (x == 0) essaie(cr);
+            essaie(hpa_(x));
         } else if (cx_ == x) {
-            if (y < cy_) essaie(repete(ch.cuu1, cy_ - y));
-            if (y > cy_ && cud1_sur) essaie(repete(ch.cud1, y - cy_));
-            essaie(avec(ch.vpa, y));
+            if (y < cy_ && cy_ - y <= 8) essaie(cuu1_(cy_ - y));
+            if (y > cy_ && cud1_sur && y - cy_ <= 8) essaie(cud1_(y - cy_));
+            essaie(vpa_(y));
         }
-        if (x == 0 && y == cy_ + 1 && ch.cr && ch.cud1) essaie(std::string(ch.cr) + ch.cud1);
+        if (x == 0 && y == cy_ + 1 && cud1_sur) essaie(cr_cud1);
     }
-    sortie_ += mieux;
+    sortie_ += *mieux;
     cx_ = x;
     cy_ = y;
 }
 
-// The cursor after a glyph written at (x, y): past the last column it is
-// unknown, as terminals differ there (auto margins, pending wrap).
+void va(int x, int y) { va(x, y, montre_); }
+
+// The cursor after glyphs written up to column x: past the last column it
+// is unknown, as terminals differ there (auto margins, pending wrap).
 void avance(int x) { cx_ = x + 1 < colonnes_ ? x + 1 : -1; }
 
-void pose(int x, int y, const case_terminal& c) {
-    va(x, y);
+void pose(int x, int y, const case_terminal& c, std::vector<case_terminal>& vu) {
+    va(x, y, vu);
     passe_en(rendu_de(c), c.g == L' ');
     ajoute_utf8(sortie_, c.g);
-    montre_[static_cast<size_t>(y * colonnes_ + x)] = c;
+    vu[static_cast<size_t>(y * colonnes_ + x)] = c;
     avance(x);
-    vierge_ = false;
 }
 
 // The bottom-right cell on a terminal with auto margins: writing there
-// would scroll the screen on some. With rmam/smam, margins go off for that
-// one glyph; otherwise it is written one cell to its left and pushed into
-// place by inserting its neighbour (smir/rmir, ich or ich1); without any of
-// these it is left out, xenl or not, as xenl does not say the same thing
-// on every terminal.
-void pose_coin(int x, int y) {
+// would scroll the screen on some. A blank that can be erased is erased.
+// With rmam/smam, margins go off for that one glyph; otherwise it is
+// written one cell to its left and pushed into place by inserting its
+// neighbour (smir/rmir, ich or ich1); without any of these it is left out,
+// xenl or not, as xenl does not say the same thing on every terminal.
+void pose_coin(int x, int y, std::vector<case_terminal>& vu) {
     const auto i = static_cast<size_t>(y * colonnes_ + x);
     const case_terminal& c = voulu_[i];
+    if (c.g == L' ' && effacable(rendu_de(c)) && (ch.el || ch.ech)) {
+        va(x, y, vu);
+        passe_en(rendu_de(c), true);
+        if (ch.el)
+            ajoute(ch.el);
+        else
+            sortie_ += ech_(1);
+        vu[i] = c;
+        return;
+    }
     if (ch.rmam && ch.smam) {
-        va(x, y);
+        va(x, y, vu);
         passe_en(rendu_de(c), c.g == L' ');
         ajoute(ch.rmam);
         ajoute_utf8(sortie_, c.g);
         ajoute(ch.smam);
-        montre_[i] = c;
+        vu[i] = c;
         cx_ = cy_ = -1;
-        vierge_ = false;
         return;
     }
     const bool insertion = (ch.smir && ch.rmir) || ch.ich || ch.ich1;
     if (!insertion || x < 1) return;
     const case_terminal& voisin = voulu_[i - 1];
-    pose(x - 1, y, c);
-    va(x - 1, y);
+    pose(x - 1, y, c, vu);
+    va(x - 1, y, vu);
     passe_en(rendu_de(voisin), voisin.g == L' ');
     // In insert mode ich1 is not sent as well: on most terminals it would
     // insert a blank of its own.
@@ -289,9 +499,135 @@ void pose_coin(int x, int y) {
             ajoute(ch.ich1);
         ajoute_utf8(sortie_, voisin.g);
     }
-    montre_[i - 1] = voisin;
-    montre_[i] = c;
+    vu[i - 1] = voisin;
+    vu[i] = c;
     cx_ = cy_ = -1;
+}
+
+// Row y brought from vu to voulu_. Cells that differ go out as runs of
+// like cells, each by the cheapest of: the glyphs, the glyph and rep,
+// or for blanks ech, or el when the run reaches the end of the row.
+void envoie_ligne(int y, std::vector<case_terminal>& vu) {
+    const bool coin = ch.am && y == lignes_ - 1;
+    const size_t base = static_cast<size_t>(y) * static_cast<size_t>(colonnes_);
+    int x = 0;
+    while (x < colonnes_) {
+        case_terminal& montre = vu[base + static_cast<size_t>(x)];
+        if (pareil(voulu_[base + static_cast<size_t>(x)], montre)) {
+            montre = voulu_[base + static_cast<size_t>(x)];  // a blank in other colours that do not show: the same
+            ++x;
+            continue;
+        }
+        if (coin && x == colonnes_ - 1) {
+            pose_coin(x, y, vu);
+            break;
+        }
+        const case_terminal c = voulu_[base + static_cast<size_t>(x)];
+        int n = 1;  // like cells from x, to the end of the row at most
+        while (x + n < colonnes_ && pareil(voulu_[base + static_cast<size_t>(x + n)], c)) ++n;
+        const bool jusqu_au_bout = x + n == colonnes_;
+        if (coin && jusqu_au_bout) --n;  // the corner is written on its own, if not erased
+        int m = n;  // up to the last one that differs
+        while (m > 1 && pareil(voulu_[base + static_cast<size_t>(x + m - 1)], vu[base + static_cast<size_t>(x + m - 1)]))
+            --m;
+        const rendu r = rendu_de(c);
+        const bool blanc = c.g == L' ';
+        const bool efface = blanc && effacable(r);
+        va(x, y, vu);
+        passe_en(r, blanc);
+        const size_t glyphe = static_cast<size_t>(longueur_utf8(c.g));
+        size_t cout_glyphes = glyphe * static_cast<size_t>(m);
+        // rep takes its character as one byte: ASCII glyphs only.
+        const std::string& suffixe = m >= 2 && c.g < 0x80 ? rep_(m) : rep_(0);
+        const size_t cout_rep = suffixe.empty() ? SIZE_MAX : glyphe + suffixe.size();
+        // Erasing leaves the cursor at x: the move to what follows costs more.
+        int suivante = x + m;
+        while (suivante < colonnes_ && pareil(voulu_[base + static_cast<size_t>(suivante)], vu[base + static_cast<size_t>(suivante)]))
+            ++suivante;
+        size_t detour = 0;
+        if (suivante < colonnes_) {
+            const size_t depuis_x = cout_horizontal(x, suivante, y), apres = cout_horizontal(x + m, suivante, y);
+            detour = depuis_x > apres ? depuis_x - apres : 0;
+        }
+        const std::string& e = efface && ch.ech ? ech_(m) : rep_(0);
+        const size_t cout_ech = e.empty() ? SIZE_MAX : e.size() + detour;
+        size_t cout_el = SIZE_MAX;
+        if (efface && ch.el && jusqu_au_bout) {
+            cout_el = std::strlen(ch.el);
+            // Only what is left on the row is erased: whatever else differs there
+            // is among the like cells, so nothing further is to be moved to.
+        }
+        const size_t meilleur = std::min({cout_glyphes, cout_rep, cout_ech, cout_el});
+        if (meilleur == cout_el) {
+            ajoute(ch.el);
+            for (int i = x; i < colonnes_; ++i) vu[base + static_cast<size_t>(i)] = c;
+            return;
+        }
+        if (meilleur == cout_ech) {
+            sortie_ += e;
+            for (int i = x; i < x + m; ++i) vu[base + static_cast<size_t>(i)] = c;
+        } else {
+            if (meilleur == cout_rep) {
+                ajoute_utf8(sortie_, c.g);
+                sortie_ += suffixe;
+            } else {
+                for (int i = 0; i < m; ++i) ajoute_utf8(sortie_, c.g);
+            }
+            for (int i = x; i < x + m; ++i) vu[base + static_cast<size_t>(i)] = c;
+            avance(x + m - 1);
+        }
+        x += m;
+    }
+}
+
+// The clear that leaves most of the frame in place: in the background
+// most of voulu_'s blanks have (where erased cells take it), with the
+// foreground most of the glyphs on it have, else in the terminal's own
+// colours. vu is then what the terminal shows.
+void efface_pour(std::vector<case_terminal>& vu) {
+    // Blanks by background (256: the terminal's own colours).
+    std::array<int, 257> blancs{};
+    std::array<int, 257> exemple{};
+    for (size_t i = 0; i < voulu_.size(); ++i) {
+        const case_terminal& c = voulu_[i];
+        if (c.g != L' ') continue;
+        const rendu r = rendu_de(c);
+        if (!effacable(r)) continue;
+        const size_t k = r == rendu{} ? 256 : static_cast<size_t>(r.ap);
+        if (blancs[k]++ == 0) exemple[k] = static_cast<int>(i);
+    }
+    size_t fond_choisi = 256;
+    for (size_t k = 0; k < 256; ++k)
+        if (blancs[k] > blancs[fond_choisi]) fond_choisi = k;
+    case_terminal blanc{L' ', -1, -1};
+    rendu r{};
+    if (fond_choisi < 256) {
+        blanc = voulu_[static_cast<size_t>(exemple[fond_choisi])];
+        r = rendu_de(blanc);
+        // The commonest glyph colours on that background: the first glyphs need no SGR.
+        std::array<int, 512> glyphes_par_couleur{};
+        std::array<int, 512> ex{};
+        for (size_t i = 0; i < voulu_.size(); ++i) {
+            const case_terminal& c = voulu_[i];
+            if (c.g == L' ' || c.pp < 0) continue;
+            const rendu q = rendu_de(c);
+            if (q.ap != r.ap || q.inverse || q.pp < 0) continue;
+            const size_t k = static_cast<size_t>(q.pp) * 2 + (q.gras ? 1 : 0);
+            if (glyphes_par_couleur[k]++ == 0) ex[k] = static_cast<int>(i);
+        }
+        size_t k_max = 0;
+        for (size_t k = 1; k < 512; ++k)
+            if (glyphes_par_couleur[k] > glyphes_par_couleur[k_max]) k_max = k;
+        if (glyphes_par_couleur[k_max] > 0) {
+            const case_terminal& c = voulu_[static_cast<size_t>(ex[k_max])];
+            blanc = {L' ', c.pp, c.ap};
+            r = rendu_de(c);
+        }
+    }
+    passe_en(r, false);
+    ajoute(ch.clear);
+    cx_ = cy_ = 0;  // clear homes the cursor
+    for (auto& c : vu) c = blanc;
 }
 
 void choisit_palette() {
@@ -316,8 +652,9 @@ void prend_chaines() {
                  cap("op"),    cap("setaf"), cap("setab"), cap("setf"),  cap("setb"),  cap("bold"),
                  cap("rev"),   cap("civis"), cap("cnorm"), cap("cvvis"), cap("smcup"), cap("rmcup"),
                  cap("rmkx"),  cap("clear"), cap("bel"),   cap("flash"), cap("rmam"),  cap("smam"),
-                 cap("smir"),  cap("rmir"),  cap("ich"),   cap("ich1"),  tigetflag("am") > 0,
-                 tigetflag("msgr") > 0};
+                 cap("smir"),  cap("rmir"),  cap("ich"),   cap("ich1"),  cap("ech"),   cap("el"),
+                 cap("rep"),   cap("Ss"),    cap("Se"),    tigetflag("am") > 0, tigetflag("msgr") > 0,
+                 tigetflag("bce") > 0};
 }
 
 void taille_modele(int l, int c) {
@@ -326,7 +663,12 @@ void taille_modele(int l, int c) {
     const auto n = static_cast<size_t>(lignes_) * static_cast<size_t>(colonnes_);
     montre_.assign(n, case_terminal{});
     voulu_.assign(n, case_terminal{});
+    essai_.assign(n, case_terminal{});
+    ligne_changee_.assign(static_cast<size_t>(lignes_), 1);
 }
+
+// The cursor shapes as Ss numbers: a steady block, a steady underline.
+constexpr int ss_bloc = 2, ss_souligne = 4;
 
 }  // namespace
 
@@ -339,6 +681,8 @@ bool ouvre() {
         return false;
     }
     choisit_palette();
+    prepare_rendus();
+    prepare_chaines();
     for (size_t i = 0; i < glyphes.size(); ++i) {
         const auto g = static_cast<wchar_t>(cp437::glyphes[i]);
         glyphes[i] = wcwidth(g) == 1 ? g : L'?';
@@ -354,10 +698,10 @@ bool ouvre() {
 }
 
 void reprend() {
-    vierge_ = false;
     ajoute(ch.smcup);
     ajoute(ch.rmkx);  // cursor keys in their normal mode, as the key decoder expects
     forme_montree_ = -1;
+    etat_connu_ = false;
     efface();
     envoie();
 }
@@ -376,43 +720,63 @@ int lignes() { return lignes_; }
 int colonnes() { return colonnes_; }
 
 void redimensionne(int l, int c) {
-    if (l != lignes_ || c != colonnes_) {
-        taille_modele(l, c);
-        vierge_ = false;
-    }
+    if (l != lignes_ || c != colonnes_) taille_modele(l, c);
     efface();
 }
 
-// The terminal may have moved or dropped cells: cleared in its own colours,
-// and all is sent again. Without clear, every cell counts as unknown.
+// The terminal may have moved or dropped cells: all is sent again, after a
+// clear that the next frame sends in the colours that suit it. Without
+// clear, every cell counts as unknown.
 void efface() {
     for (auto& c : voulu_) c = case_terminal{};
-    if (vierge_) return;
-    vierge_ = ch.clear != nullptr;
-    ajoute(ch.sgr0);
-    ajoute(ch.op);
-    etat_ = rendu{};
-    etat_connu_ = true;
-    ajoute(ch.clear);
+    for (auto& c : montre_) c = case_terminal{inconnu, -1, -1};
+    ligne_changee_.assign(ligne_changee_.size(), 1);
+    voulu_change_ = true;
+    a_effacer_ = ch.clear != nullptr;
     cx_ = cy_ = -1;
-    for (auto& c : montre_) c = ch.clear ? case_terminal{} : case_terminal{inconnu, -1, -1};
 }
+
+namespace {
+void ecrit_voulu(int x, int y, const case_terminal& c) {
+    case_terminal& v = voulu_[static_cast<size_t>(y * colonnes_ + x)];
+    if (v == c) return;
+    v = c;
+    ligne_changee_[static_cast<size_t>(y)] = 1;
+    voulu_change_ = true;
+}
+}  // namespace
 
 void cellule(int x, int y, uint8_t car, uint8_t attr) {
     if (y < 0 || y >= lignes_ || x < 0 || x >= colonnes_) return;
-    voulu_[static_cast<size_t>(y * colonnes_ + x)] = {glyphes[car], static_cast<int8_t>(attr & 0x0F),
-                                                       static_cast<int8_t>((attr >> 4) & 0x07)};
+    ecrit_voulu(x, y, {glyphes[car], static_cast<int8_t>(attr & 0x0F), static_cast<int8_t>((attr >> 4) & 0x07)});
+}
+
+void cellules(int x, int y, const uint8_t* car_attr, int n) {
+    if (y < 0 || y >= lignes_ || x < 0) return;
+    if (n > colonnes_ - x) n = colonnes_ - x;
+    case_terminal* v = &voulu_[static_cast<size_t>(y * colonnes_ + x)];
+    bool change = false;
+    for (int i = 0; i < n; ++i, car_attr += 2) {
+        const case_terminal c{glyphes[car_attr[0]], static_cast<int8_t>(car_attr[1] & 0x0F),
+                              static_cast<int8_t>((car_attr[1] >> 4) & 0x07)};
+        if (v[i] == c) continue;
+        v[i] = c;
+        change = true;
+    }
+    if (change) {
+        ligne_changee_[static_cast<size_t>(y)] = 1;
+        voulu_change_ = true;
+    }
 }
 
 void fond(int x, int y, int f) {
     if (y < 0 || y >= lignes_ || x < 0 || x >= colonnes_) return;
-    voulu_[static_cast<size_t>(y * colonnes_ + x)] = {L' ', 0, static_cast<int8_t>(f & 0x0F)};
+    ecrit_voulu(x, y, {L' ', 0, static_cast<int8_t>(f & 0x0F)});
 }
 
 void texte(int x, int y, const wchar_t* t) {
     if (y < 0 || y >= lignes_ || x < 0) return;
-    for (; *t && x < colonnes_; ++t, ++x)
-        voulu_[static_cast<size_t>(y * colonnes_ + x)] = {wcwidth(*t) == 1 ? *t : L'?', -1, -1};
+    for (; *t && x < colonnes_; ++t, ++x) ecrit_voulu(x, y, {wcwidth(*t) == 1 ? *t : L'?', -1, -1});
 }
 
 void cellule_unicode(int x, int y, char32_t g, uint8_t attr) {
@@ -438,27 +802,88 @@ void place_curseur(int x, int y) {
     cury_ = y < 0 ? 0 : y >= lignes_ ? lignes_ - 1 : y;
 }
 
+namespace {
+
+// The changed rows of voulu_ sent over vu; returns the cells that differed.
+void envoie_lignes(std::vector<case_terminal>& vu, bool toutes) {
+    for (int y = 0; y < lignes_; ++y)
+        if (toutes || ligne_changee_[static_cast<size_t>(y)]) envoie_ligne(y, vu);
+}
+
+int cellules_differentes() {
+    int n = 0;
+    for (int y = 0; y < lignes_; ++y) {
+        if (!ligne_changee_[static_cast<size_t>(y)]) continue;
+        const size_t base = static_cast<size_t>(y) * static_cast<size_t>(colonnes_);
+        for (size_t i = base; i < base + static_cast<size_t>(colonnes_); ++i) n += !pareil(voulu_[i], montre_[i]);
+    }
+    return n;
+}
+
+// The frame: after a clear when the cells are unknown; when most of them
+// change, whichever of a clear and the changes alone is shorter.
+void envoie_cadre() {
+    if (a_effacer_) {
+        efface_pour(montre_);
+        a_effacer_ = false;
+        envoie_lignes(montre_, true);
+        return;
+    }
+    int lignes_changees = 0;
+    for (uint8_t c : ligne_changee_) lignes_changees += c;
+    if (ch.clear == nullptr || lignes_changees * 2 < lignes_ || cellules_differentes() * 2 < lignes_ * colonnes_) {
+        envoie_lignes(montre_, false);
+        return;
+    }
+    const size_t debut = sortie_.size();
+    const rendu etat = etat_;
+    const bool connu = etat_connu_;
+    const int x = cx_, y = cy_;
+    essai_ = montre_;
+    envoie_lignes(essai_, false);
+    const std::string changes = sortie_.substr(debut);
+    const rendu etat_changes = etat_;
+    const int x_changes = cx_, y_changes = cy_;
+    sortie_.resize(debut);
+    etat_ = etat;
+    etat_connu_ = connu;
+    cx_ = x;
+    cy_ = y;
+    efface_pour(montre_);
+    envoie_lignes(montre_, true);
+    if (changes.size() < sortie_.size() - debut) {
+        sortie_.resize(debut);
+        sortie_ += changes;
+        montre_.swap(essai_);
+        etat_ = etat_changes;
+        etat_connu_ = true;
+        cx_ = x_changes;
+        cy_ = y_changes;
+    }
+}
+
+}  // namespace
+
 void rafraichit() {
     const bool change_forme = forme_voulue_ != forme_montree_;
     if (change_forme && forme_voulue_ == 0) ajoute(ch.civis);  // before drawing, so that it does not flicker
-    for (int y = 0; y < lignes_; ++y)
-        for (int x = 0; x < colonnes_; ++x) {
-            const auto i = static_cast<size_t>(y * colonnes_ + x);
-            if (voulu_[i] == montre_[i]) continue;
-            if (ch.am && y == lignes_ - 1 && x == colonnes_ - 1)
-                pose_coin(x, y);
-            else
-                pose(x, y, voulu_[i]);
-        }
+    if (voulu_change_) {
+        envoie_cadre();
+        ligne_changee_.assign(ligne_changee_.size(), 0);
+        voulu_change_ = false;
+    }
     if (forme_voulue_ != 0) {
         va(curx_, cury_);
         if (change_forme) {
-            ajoute(ch.cnorm);
-            if (forme_voulue_ == 1) ajoute(ch.cvvis);
+            if (forme_montree_ <= 0 || !ch.Ss) ajoute(ch.cnorm);
+            if (ch.Ss)
+                sortie_ += avec(ch.Ss, forme_voulue_ == 1 ? ss_bloc : ss_souligne);
+            else if (forme_voulue_ == 1)
+                ajoute(ch.cvvis);
         }
     }
     forme_montree_ = forme_voulue_;
-    envoie();
+    if (!sortie_.empty()) envoie();
 }
 
 void sonne() {
@@ -468,7 +893,7 @@ void sonne() {
 
 std::size_t sequence_restauration(char* dest, std::size_t taille) {
     std::string s;
-    for (const char* c : {"sgr0", "cnorm", "rmcup"}) ajoute_a(s, cap(c));
+    for (const char* c : {"sgr0", "cnorm", "Se", "rmcup"}) ajoute_a(s, cap(c));
     const std::size_t n = s.size() < taille ? s.size() : taille;
     std::memcpy(dest, s.data(), n);
     return n;

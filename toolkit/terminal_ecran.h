@@ -32,6 +32,8 @@ void efface();
 // Cell (x, y), 0-based terminal coordinates; attr as on a PC (bits 0–3
 // foreground, 4–6 background).
 void cellule(int x, int y, uint8_t car, uint8_t attr);
+// n cells from (x, y) on, as (character, attribute) byte pairs.
+void cellules(int x, int y, const uint8_t* car_attr, int n);
 // A blank cell in colour fond (0–15), for the border around the screen.
 void fond(int x, int y, int fond);
 // Text in the terminal's own colours, cut at the right edge.

@@ -27,4 +27,8 @@ bool ecrit_tout(int fd, const char* s, std::size_t n);
 // running program, or when requete cannot be written, returns "".
 std::string interroge(std::string_view requete, int delai_ms, bool (*fin)(std::string_view reponses));
 
+// Called at each wait once the terminal shows the console, for a harness
+// that checks what the terminal shows against it; nullptr: nothing.
+extern void (*apres_presentation)();
+
 }  // namespace terminal_io

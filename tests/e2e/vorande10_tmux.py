@@ -187,10 +187,12 @@ def seconde_vie(pane):
 
 def saisie_fichier(programme):
     dossier = tempfile.mkdtemp(prefix="vorande10-e2e-")
-    # The first run on xterm-256color; the second on a terminal without an
-    # alternate screen, so that its last frame, border included, stays.
-    script = (f"cd '{dossier}'; ulimit -c 0; TERM=xterm-256color '{programme}'; echo \"FIN1=$?\"; read ligne; "
-              f"TERM=linux '{programme}'; echo \"STATUS=$?\"; {MODES}; exec sleep 600")
+    # The first run on the pane's own entry; the second on a terminal without
+    # an alternate screen, so that its last frame, border included, stays.
+    # Both without bce: tmux's capture leaves out the background of erased
+    # cells at a line's end, which a bce entry lets the program leave erased.
+    script = (f"cd '{dossier}'; ulimit -c 0; TERM=tmux-256color '{programme}'; echo \"FIN1=$?\"; read ligne; "
+              f"TERM=ansi '{programme}'; echo \"STATUS=$?\"; {MODES}; exec sleep 600")
     pane = Pane(programme, LARGEUR, HAUTEUR, "vorande10", script=script)
     try:
         premiere_vie(pane, dossier)
