@@ -782,8 +782,7 @@ void texte(int x, int y, const wchar_t* t) {
 void cellule_unicode(int x, int y, char32_t g, uint8_t attr) {
     if (y < 0 || y >= lignes_ || x < 0 || x >= colonnes_) return;
     const auto w = static_cast<wchar_t>(g);
-    voulu_[static_cast<size_t>(y * colonnes_ + x)] = {wcwidth(w) == 1 ? w : L'?', static_cast<int8_t>(attr & 0x0F),
-                                                       static_cast<int8_t>((attr >> 4) & 0x07)};
+    ecrit_voulu(x, y, {wcwidth(w) == 1 ? w : L'?', static_cast<int8_t>(attr & 0x0F), static_cast<int8_t>((attr >> 4) & 0x07)});
 }
 
 void image(int x, int y, const char* octets, std::size_t n) {
@@ -791,7 +790,6 @@ void image(int x, int y, const char* octets, std::size_t n) {
     va(x, y);
     sortie_.append(octets, n);
     cx_ = cy_ = -1;  // where the picture leaves the cursor differs from one terminal to the next
-    vierge_ = false;
     envoie();
 }
 
