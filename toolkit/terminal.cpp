@@ -256,6 +256,7 @@ private:
     void prend_taille();
     int lisibles() const;
     void lit_entree(int attente_ms);
+    void attend_entree(long long reste_us);
     void expire_echap();
     int attente_echap_ms() const;
     void range(const touches_decodees& t);
@@ -450,6 +451,16 @@ uint16_t sortie_terminal::lit_touche() {
     return c;
 }
 
+// Input for at most reste_us, or until a pending Escape is due; what came
+// is decoded.
+void sortie_terminal::attend_entree(long long reste_us) {
+    int t = vers_ms_superieur(reste_us);
+    const int e = attente_echap_ms();
+    if (e >= 0 && e < t) t = e;
+    lit_entree(t);
+    expire_echap();
+}
+
 // The whole delay, whatever arrives: keys typed meanwhile are queued.
 void sortie_terminal::attend(int ms) {
     presente();
@@ -458,11 +469,7 @@ void sortie_terminal::attend(int ms) {
     for (;;) {
         const long long reste = fin - maintenant;
         if (reste <= 0) break;
-        int t = vers_ms_superieur(reste);
-        const int e = attente_echap_ms();
-        if (e >= 0 && e < t) t = e;
-        lit_entree(t);
-        expire_echap();
+        attend_entree(reste);
         if (taille_changee) presente();
         // A wait that saw nothing has just read the clock.
         maintenant = calme_us_ != 0 && !taille_changee ? calme_us_ : maintenant_us();
@@ -477,11 +484,7 @@ std::string sortie_terminal::interroge(std::string_view requete, int delai_ms, b
     while (fin == nullptr || !fin(decodeur_.reponses())) {
         const long long reste = limite - maintenant_us();
         if (reste <= 0) break;
-        int t = vers_ms_superieur(reste);
-        const int e = attente_echap_ms();
-        if (e >= 0 && e < t) t = e;
-        lit_entree(t);
-        expire_echap();
+        attend_entree(reste);
     }
     std::string reponses(decodeur_.reponses());
     decodeur_.oublie_reponses();
