@@ -64,6 +64,33 @@ TEST_F(Widgets, PopupsPastTheLastSaveAreaLeaveTheOuterOnesExact) {
     EXPECT_EQ(fenetres.ouvertes, 0);
 }
 
+// Deeper than the corners are kept: each closing still pairs with its own
+// opening, so the popups that have a save area give back their screens.
+TEST_F(Widgets, PopupsDeeperThanTheCornersKeptStillPairUp) {
+    remplit_ecran();
+    constexpr int n = profondeur_max + 4;
+    // Each inside the one before, the innermost ones on the same corners.
+    constexpr auto coins = [](int i) {
+        const int k = i < 8 ? i : 8;
+        return coins_fenetre{5 + 2 * k, 2 + k, 76 - 2 * k, 24 - k};
+    };
+    std::array<decltype(console.cellules), n> avant{};
+    for (int i = 0; i < n; ++i) {
+        const coins_fenetre p = coins(i);
+        avant[static_cast<std::size_t>(i)] = console.cellules;
+        ouvre_fenetre(p.x1, p.y1, p.x2, p.y2, i % 8);
+        rectangle(1, p.x1, p.y1, p.x2, p.y2, i % 8, 15 - i % 16);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const coins_fenetre p = coins(i);
+        ferme_fenetre(p.x1, p.y1, p.x2, p.y2, noir);
+        if (i < fenetres_max) {
+            EXPECT_EQ(console.cellules, avant[static_cast<std::size_t>(i)]) << "popup " << i;
+        }
+    }
+    EXPECT_EQ(fenetres.ouvertes, 0);
+}
+
 TEST_F(Widgets, OpeningAPopupLeavesItAsTheWindowCleared) {
     remplit_ecran();
     ouvre_fenetre(20, 15, 60, 17, rouge);

@@ -40,13 +40,11 @@ constexpr texte_ecran banniere[6] = {
 void oublie_fenetres() { fenetres.ouvertes = 0; }
 
 void ouvre_fenetre(int x1, int y1, int x2, int y2, int color) {
-    const int n = fenetres.ouvertes;
-    assert(n < profondeur_max && "popups nested too deep");
+    // Counted however deep, so that each closing pairs with its own
+    // opening and the outer popups still restore what they covered.
+    const int n = fenetres.ouvertes++;
     if (n < fenetres_max) gettext(x1, y1, x2, y2, fenetres.buffer[static_cast<std::size_t>(n)].data());
-    if (n < profondeur_max) {
-        fenetres.coins[static_cast<std::size_t>(n)] = {x1, y1, x2, y2};
-        ++fenetres.ouvertes;
-    }
+    if (n < profondeur_max) fenetres.coins[static_cast<std::size_t>(n)] = {x1, y1, x2, y2};
     window(x1, y1, x2, y2);
     textbackground(color);
     clrscr();
@@ -60,8 +58,10 @@ void ferme_fenetre(int x1, int y1, int x2, int y2, int color) {
     plein_ecran();
     if (fenetres.ouvertes == 0) return;
     const int n = --fenetres.ouvertes;
-    [[maybe_unused]] const coins_fenetre& c = fenetres.coins[static_cast<std::size_t>(n)];
-    assert(c.x1 == x1 && c.y1 == y1 && c.x2 == x2 && c.y2 == y2 && "ferme_fenetre: not the innermost popup");
+    if (n < profondeur_max) {
+        [[maybe_unused]] const coins_fenetre& c = fenetres.coins[static_cast<std::size_t>(n)];
+        assert(c.x1 == x1 && c.y1 == y1 && c.x2 == x2 && c.y2 == y2 && "ferme_fenetre: not the innermost popup");
+    }
     if (n < fenetres_max) puttext(x1, y1, x2, y2, fenetres.buffer[static_cast<std::size_t>(n)].data());
 }
 

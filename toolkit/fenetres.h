@@ -9,18 +9,19 @@
 
 // Save areas of the open popups, innermost last: one whole screen each, so
 // that a popup may open over another (a confirmation over a dialog). The
-// depth is counted further than there are areas: a popup opened past the
-// last area saves nothing and restores nothing, and every popup outside it
-// still gets back exactly what it covered.
+// depth is counted at any nesting, further than there are areas: a popup
+// opened past the last area saves nothing and restores nothing, and every
+// popup outside it still gets back exactly what it covered.
 inline constexpr int fenetres_max = 4;
-inline constexpr int profondeur_max = 16;  // nesting counted, and checked, this deep
+inline constexpr int profondeur_max = 16;  // corners kept, and checked, this deep
 struct coins_fenetre {
     int x1, y1, x2, y2;
 };
 struct pile_fenetres {
     std::array<std::array<uint8_t, 2 * largeur_ecran * hauteur_ecran>, fenetres_max> buffer;
     std::array<coins_fenetre, profondeur_max> coins;
-    int ouvertes;  // open popups; those from fenetres_max on have no save area
+    int ouvertes;  // open popups; those from fenetres_max on have no save area,
+                   // those from profondeur_max on no corners either
 };
 extern pile_fenetres fenetres;
 
