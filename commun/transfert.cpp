@@ -17,6 +17,7 @@ resultat_fichier transfert(texte_ecran en_cours, texte_ecran termine, resultat_f
     textcolor(jaune);
     textbackground(rouge);
     ecrit_a(22, 16, en_cours);
+    montre_ecran();  // before the transfer, which a slow disk makes long
     const resultat_fichier r = operation();
     delay(300);
     if (r.code == fichier_ok) {

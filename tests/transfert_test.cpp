@@ -13,13 +13,18 @@ namespace {
 using ecran = decltype(console.cellules);
 
 resultat_fichier resultat_prevu;
-std::string texte_pendant;  // what the popup showed while the operation ran
+std::string texte_pendant;  // what the popup held while the operation ran
+std::string texte_montre;   // what the user saw of it meanwhile
 int operations;
 ecran dessous;
 
 resultat_fichier operation() {
     ++operations;
     texte_pendant = std::string(lit_ecran(21, 16, 39));
+    const auto* sortie = static_cast<const console_sans_terminal*>(sortie_installee());
+    texte_montre.clear();
+    if (sortie->montrees > 0)
+        for (int x = 21; x < 60; ++x) texte_montre += static_cast<char>(sortie->vue[static_cast<std::size_t>(15 * 80 + x - 1)].car);
     return resultat_prevu;
 }
 
@@ -62,6 +67,8 @@ TEST(ProgressPopup, WorkingTextThenCompletionTextAfterThePause) {
         EXPECT_EQ(operations, 1);
         const std::string travail = lecture ? "Lecture en cours ...  Patientez." : "Sauvegarde en cours ... Patientez.";
         EXPECT_EQ(texte_pendant, " " + travail + std::string(38 - travail.size(), ' '));
+        // Shown before the transfer, not only at the pause after it.
+        EXPECT_EQ(texte_montre, texte_pendant);
         EXPECT_EQ(issue.horloge_ms, 300);
         if (lecture)
             EXPECT_TRUE(texte_a(22, 16, cp("      Lecture terminée !!!      "_cp)));

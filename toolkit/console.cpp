@@ -155,6 +155,10 @@ int getch() { return backend().lit_touche() & 0xFF; }
 
 void delay(int ms) { backend().attend(ms); }
 
+void montre_ecran() {
+    if (sortie) sortie->montre_maintenant();
+}
+
 void fin_programme(int statut) { throw programme_termine{statut}; }
 
 int cprintf_octets(const char* format, ...) {

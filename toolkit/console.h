@@ -62,6 +62,8 @@ public:
     virtual uint16_t lit_touche() = 0;         // waits, removes the key
     virtual void attend(int ms) = 0;
     virtual void sonne() {}
+    // Shows the screen now, without waiting.
+    virtual void montre_maintenant() {}
     // Graphics (graphique.h): 0 once the backend can show the framebuffer,
     // which it then shows at the waits instead of the text screen; else
     // why not (a resultat_graphique). A backend without pictures has none.
@@ -95,6 +97,9 @@ void _setcursortype(int forme);
 int bioskey(int commande);
 int getch();
 void delay(int ms);
+// The screen shown at once, as it stands: before work that may take a
+// while (a save to a slow disk), which no wait would show until it ends.
+void montre_ecran();
 [[noreturn]] void fin_programme(int statut);
 
 // Formatted output: the format is a screen text (see texte_ecran); the

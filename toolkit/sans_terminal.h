@@ -32,6 +32,10 @@ public:
     uint16_t lit_touche() override;
     void attend(int ms) override;
     void sonne() override { ++sonneries; }
+    void montre_maintenant() override {
+        ++montrees;
+        vue = console.cellules;
+    }
     int demarre_graphique() override;
     void arrete_graphique() override;
 
@@ -39,6 +43,8 @@ public:
     int sonneries = 0;
     int attentes = 0;  // key reads and delays: how often the screen was shown
     uint16_t derniere_touche = 0;  // the last key the program read
+    int montrees = 0;                           // montre_ecran calls
+    decltype(etat_console::cellules) vue{};     // the screen the last of them showed
     // Called at every wait, before it: the program has done all it does
     // for the keys read so far.
     void (*a_chaque_attente)(const console_sans_terminal&) = nullptr;

@@ -243,6 +243,7 @@ public:
     uint16_t lit_touche() override;
     void attend(int ms) override;
     void sonne() override { ecran_terminal::sonne(); }
+    void montre_maintenant() override { presente(); }
     int demarre_graphique() override { return terminal_graphique::demarre(); }
     // The terminal is cleared: the border too is to be filled again.
     void arrete_graphique() override {
