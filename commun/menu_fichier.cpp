@@ -24,6 +24,12 @@ void dessine_fichier(const menu_fichier& m) {
 
 void demande_nom() {
     rectangle(1, 20, 4, 60, 6, bleu, blanc);
+    // A longer name typed at an earlier prompt ran past the box: its end
+    // goes too, so that the new name shows alone on the menu's black.
+    window(61, 5, largeur_ecran, 5);
+    textbackground(noir);
+    clrscr();
+    window(1, 1, largeur_ecran, hauteur_ecran);
     _setcursortype(2);
     textcolor(blanc);
     textbackground(bleu);

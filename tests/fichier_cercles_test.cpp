@@ -120,6 +120,15 @@ TEST_F(FileMenu, TheNameRunsToTheScreensEdgeAndNoFurther) {
     EXPECT_EQ(std::string(nomfichier), nom);
     EXPECT_TRUE(texte_a(22, 5, "Nom du fichier : " + nom + " "));
     EXPECT_EQ(console.droite, 80);
+    // The next prompt shows the new name alone: nothing of the longer one
+    // stays past the box, where the screen is black again.
+    for (const auto& autre : {f3(), f2()}) {
+        ouvre(script({f9(), f3(), tape(nom + "\r"), autre, tape("b\r")}));
+        EXPECT_STREQ(nomfichier, "b");
+        EXPECT_TRUE(texte_a(22, 5, "Nom du fichier : b" + std::string(20, ' ') + "\xB3" + std::string(20, ' ')));
+        EXPECT_TRUE(couleurs_a(21, 5, 39, attr(blanc, bleu)));
+        EXPECT_TRUE(couleurs_a(61, 5, 20, attr(blanc, noir)));
+    }
 }
 
 TEST_F(FileMenu, TheNameIsAskedOnceForSavesAndEveryTimeForReads) {

@@ -157,6 +157,20 @@ def seconde_vie(pane):
     the end leaves the border black (this terminal keeps the last frame)."""
     envoie(pane, "Enter")
     pane.attend(menu_affiche(pane), "the main menu of the second run")
+    # A long name runs past the prompt's box; a shorter one typed next shows
+    # alone, nothing of the first left beside it.
+    envoie(pane, "F9")
+    pane.attend(texte_a(pane, 37, 22, "NEW NOM"), "the file menu")
+    envoie(pane, "F3")
+    pane.attend(texte_a(pane, 22, 5, "Nom du fichier :"), "the name prompt")
+    long_nom = "abcdefghijklmnopqrstuvwxyz0123456789ABCDE"
+    envoie(pane, long_nom, "Enter")
+    pane.attend(texte_a(pane, 39, 5, long_nom), "the long name, to the screen's edge")
+    envoie(pane, "F3", "court", "Enter")
+    pane.attend(lambda l: cellule(pane, l, 22, 5, 39) == "Nom du fichier : court" + " " * 16 + "│"
+                and not cellule(pane, l, 61, 5, 20).strip(), "the short name alone on its line")
+    envoie(pane, "Escape")
+    pane.attend(menu_affiche(pane), "the menu after the file menu")
     transfert(pane, "F2", "releve.txt", "      Lecture terminée !!!      ")
     envoie(pane, "F1")
     pane.attend(texte_a(pane, 12, 20, "Diamètre des cercles : 25 cm."), "the grid choice dialog")
