@@ -229,6 +229,14 @@ TEST_F(MenuFichier, RenameEchoRunsToTheScreensEdgeAndNoFurther) {
     EXPECT_EQ(console.curx, 80);
     joue(script({k({f9, f3}), tape(std::string(50, 'n') + "\r")}));
     EXPECT_EQ(std::string(nomfichier), std::string(41, 'n'));
+    // A shorter name at the next prompt shows alone: nothing of the long one
+    // stays past the box.
+    joue(script({k({f9, f3}), tape(std::string(50, 'n') + "\r"), k({f3}), tape("b\r")}));
+    std::string attendu("b");
+    attendu.append(20, ' ');
+    attendu += '\xB3';
+    attendu.append(20, ' ');
+    EXPECT_TRUE(texte_a(39, 5, attendu));
 }
 
 // A save that cannot complete shows why, and leaves the old file as it was.
