@@ -48,12 +48,15 @@ volatile sig_atomic_t ecran_actif = 0;
 volatile sig_atomic_t taille_changee = 0;
 volatile sig_atomic_t repris = 0;  // continued after a stop: take the terminal again
 volatile sig_atomic_t fin_demandee = 0;  // SIGHUP or SIGTERM, for the next wait to end the program
-int tube_signal[2] = {-1, -1};  // wakes a wait when the end is asked
+int tube_signal[2] = {-1, -1};  // wakes a wait: a size change, a return from a stop, the end asked
+
+// Signal-safe: the wait under way, or the next, ends at once.
+void reveille() {
+    if (tube_signal[1] < 0) return;
+    const char c = 's';
+    [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
+}
 void (*secours_fin)() = nullptr;  // what the program saves before such an end
-// The size and stop signals are held but during the waits (ppoll), so
-// that one that comes just before a wait still ends it.
-sigset_t masque_depart, masque_attente;
-bool masque_pris = false;
 
 // Every key, Ctrl-C and Ctrl-Z included, goes to the program, unechoed;
 // output as it is written.
@@ -96,10 +99,7 @@ extern "C" void signal_fin(int sig) {
     }
     const int e = errno;
     fin_demandee = sig;
-    if (tube_signal[1] >= 0) {
-        const char c = 'f';
-        [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
-    }
+    reveille();
     errno = e;
 }
 
@@ -123,13 +123,16 @@ extern "C" void signal_suspension(int sig) {
     if (actif) {
         repris = 1;
         taille_changee = 1;
+        reveille();
     }
     errno = e;
 }
 
+// The pipe, not SA_RESTART, wakes a wait: the signal may come just before it.
 extern "C" void signal_taille(int) {
     const int e = errno;
     taille_changee = 1;
+    reveille();
     errno = e;
 }
 
@@ -192,23 +195,9 @@ void installe_signaux() {
     struct sigaction actuel {};
     if (sigaction(SIGTSTP, nullptr, &actuel) == 0 && actuel.sa_handler != SIG_IGN)  // no job control: left so
         prend_signal(SIGTSTP, signal_suspension);
-    // Held outside the waits: a wait (ppoll) lets them in and ends on them,
-    // even on one that came just before it.
-    sigset_t tenus;
-    sigemptyset(&tenus);
-    sigaddset(&tenus, SIGWINCH);
-    sigaddset(&tenus, SIGTSTP);
-    if (sigprocmask(SIG_BLOCK, &tenus, &masque_depart) == 0) {
-        masque_attente = masque_depart;
-        sigdelset(&masque_attente, SIGWINCH);
-        sigdelset(&masque_attente, SIGTSTP);
-        masque_pris = true;
-    }
 }
 
 void retire_signaux() {
-    if (masque_pris) sigprocmask(SIG_SETMASK, &masque_depart, nullptr);
-    masque_pris = false;
     for (int sig = 1; sig < NSIG; ++sig)
         if (changes[sig]) {
             sigaction(sig, &anciens[sig], nullptr);
@@ -400,14 +389,17 @@ int sortie_terminal::lisibles() const {
 // size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
     if (fin_demandee) termine_sur_signal();
-    // The size and stop signals are held until the wait: one that came
-    // before is seen here, one that comes during it ends it. The end asked
-    // by SIGHUP or SIGTERM comes through the pipe, as it is not held.
+    // A size change, a return from a stop or the end asked, even just
+    // before the wait, ends it through the pipe.
     if (taille_changee) presente();
     pollfd fds[2] = {{lisibles() > 0 ? STDIN_FILENO : -1, POLLIN, 0}, {tube_signal[0], POLLIN, 0}};
-    const timespec duree = {attente_ms / 1000, (attente_ms % 1000) * 1000000L};
-    const int pret = ppoll(fds, 2, attente_ms < 0 ? nullptr : &duree, masque_pris ? &masque_attente : nullptr);
+    const int pret = poll(fds, 2, attente_ms);
     if (fin_demandee) termine_sur_signal();
+    if (pret > 0 && (fds[1].revents & POLLIN)) {
+        char vide[64];
+        while (read(tube_signal[0], vide, sizeof vide) > 0) {
+        }
+    }
     calme_us_ = pret == 0 && attente_ms != 0 ? maintenant_us() : 0;
     if (taille_changee) presente();  // the notice first, then the keys typed under it
     if (pret <= 0) return;
