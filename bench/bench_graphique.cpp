@@ -54,9 +54,10 @@ void BM_braille(benchmark::State& state) {
 }
 BENCHMARK(BM_braille)->Unit(benchmark::kMicrosecond);
 
-// Argument: the picture's height (312: xterm at 80 × 25, a line short of
-// the last; 480: shown as it is).
-void BM_sixel(benchmark::State& state) {
+// A picture protocol: the sample survey reduced to the height given as the
+// argument, then encoded.
+template <class Encodeur>
+void encode_exemple(benchmark::State& state, Encodeur encode) {
     const vue_image v = vue_exemple();
     const taille_pixels t = taille_ajustee(640, 480, state.range(0) == 480 ? 640 : 480, static_cast<int>(state.range(0)));
     std::vector<uint8_t> r(static_cast<std::size_t>(t.largeur * t.hauteur));
@@ -64,24 +65,17 @@ void BM_sixel(benchmark::State& state) {
     for (auto _ : state) {
         reduit(v, t.largeur, t.hauteur, r.data());
         flot.clear();
-        encode_sixel(r.data(), t.largeur, t.hauteur, flot);
+        encode(r.data(), t.largeur, t.hauteur, flot);
     }
     state.counters["octets"] = static_cast<double>(flot.size());
 }
+
+// Heights: 312 for sixel on an xterm at 80 × 25 (a line short of the last),
+// 325 for kitty there; 480: shown as it is.
+void BM_sixel(benchmark::State& state) { encode_exemple(state, encode_sixel); }
 BENCHMARK(BM_sixel)->ArgName("hauteur")->Arg(312)->Arg(480)->Unit(benchmark::kMicrosecond);
 
-void BM_kitty(benchmark::State& state) {
-    const vue_image v = vue_exemple();
-    const taille_pixels t = taille_ajustee(640, 480, state.range(0) == 480 ? 640 : 480, static_cast<int>(state.range(0)));
-    std::vector<uint8_t> r(static_cast<std::size_t>(t.largeur * t.hauteur));
-    std::string flot;
-    for (auto _ : state) {
-        reduit(v, t.largeur, t.hauteur, r.data());
-        flot.clear();
-        encode_kitty(r.data(), t.largeur, t.hauteur, flot);
-    }
-    state.counters["octets"] = static_cast<double>(flot.size());
-}
+void BM_kitty(benchmark::State& state) { encode_exemple(state, encode_kitty); }
 BENCHMARK(BM_kitty)->ArgName("hauteur")->Arg(325)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
