@@ -194,7 +194,7 @@ def attend_fin_du_processus(pid):
         try:
             with open(f"/proc/{pid}/stat") as f:
                 etat = f.read().rsplit(")", 1)[1].split()[0]
-        except FileNotFoundError:
+        except (FileNotFoundError, ProcessLookupError):  # gone between the open and the read
             return
         if etat == "Z":
             return
