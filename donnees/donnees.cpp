@@ -5,14 +5,23 @@
 
 inline namespace VORANDE_EDITION {
 
-int16_t tableau[lignes_tableau][colonnes_tableau];
+namespace {
+
+// The start table: none in the grid edition, the 25 cm grid of circles in
+// the circle edition.
 #if defined(VORANDE_CERCLES)
-int16_t xfintab = 9;
-int16_t yfintab = 11;
-int16_t varcercle = 25;
+constexpr int16_t colonnes_depart = 9, lignes_depart = 11, diametre_depart = 25;
 #else
-int16_t xfintab = 0;
-int16_t yfintab = 0;
+constexpr int16_t colonnes_depart = 0, lignes_depart = 0;
+#endif
+
+}  // namespace
+
+int16_t tableau[lignes_tableau][colonnes_tableau];
+int16_t xfintab = colonnes_depart;
+int16_t yfintab = lignes_depart;
+#if defined(VORANDE_CERCLES)
+int16_t varcercle = diametre_depart;
 #endif
 int16_t highval;
 std::array<int16_t, valeurs_max> effectifs;
@@ -22,13 +31,10 @@ namespace {
 
 // The table as last saved or read (at start: the start table).
 int16_t tableau_sauve[lignes_tableau][colonnes_tableau];
+int16_t x_sauve = colonnes_depart;
+int16_t y_sauve = lignes_depart;
 #if defined(VORANDE_CERCLES)
-int16_t x_sauve = 9;
-int16_t y_sauve = 11;
-int16_t diametre_sauve = 25;
-#else
-int16_t x_sauve = 0;
-int16_t y_sauve = 0;
+int16_t diametre_sauve = diametre_depart;
 #endif
 
 }  // namespace
@@ -53,13 +59,10 @@ int16_t calcule_effectifs() {
 
 void reinitialise_donnees() {
     std::memset(tableau, 0, sizeof tableau);
+    xfintab = colonnes_depart;
+    yfintab = lignes_depart;
 #if defined(VORANDE_CERCLES)
-    xfintab = 9;
-    yfintab = 11;
-    varcercle = 25;
-#else
-    xfintab = 0;
-    yfintab = 0;
+    varcercle = diametre_depart;
 #endif
     highval = 0;
     effectifs.fill(0);
