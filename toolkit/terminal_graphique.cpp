@@ -37,25 +37,23 @@ unsigned generation_montree = 0;
 int ox_montre = -1, oy_montre = -1, lignes_montre = 0, colonnes_montre = 0;
 
 std::array<case_braille, largeur_ecran * hauteur_ecran> cases;
-std::array<uint8_t, largeur_graphique * hauteur_graphique> reduite;
+grille_braille grille{};
+// The picture as sent, the size of its area: reserved for the largest,
+// the pages touched only as far as the area reaches.
+std::array<uint8_t, largeur_zone_max * hauteur_zone_max> image;
 std::string octets;
 
-// The user's locale, before the program set its own for the CP437 glyphs.
-bool locale_utf8_utilisateur() {
-    for (const char* nom : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(nom);
-        if (v == nullptr || *v == '\0') continue;
-        return std::strstr(v, "UTF-8") || std::strstr(v, "utf8") || std::strstr(v, "UTF8") || std::strstr(v, "utf-8");
-    }
-    return false;
-}
-
-// The Linux console's fonts have no braille patterns.
+// The braille patterns go out as the text screens do, in UTF-8 whatever
+// the user's locale (the CP437 glyphs need it just as much). The Linux
+// console's fonts have none.
 bool braille_affichable() {
     const char* t = std::getenv("TERM");
-    if (t && (std::strncmp(t, "linux", 5) == 0 || std::strcmp(t, "dumb") == 0)) return false;
-    return locale_utf8_utilisateur();
+    return !(t && (std::strncmp(t, "linux", 5) == 0 || std::strcmp(t, "dumb") == 0));
 }
+
+// Whether a sixel picture at the screen's place would reach the
+// terminal's last line.
+bool ligne_libre(int oy, int lignes) { return choix == presentation_graphique::sixel && oy + hauteur_ecran >= lignes; }
 
 // One cell in pixels: from the kernel, else from the terminal's answers,
 // else a common font's.
@@ -80,7 +78,7 @@ void taille_case(int lignes, int colonnes, int& l, int& h) {
 }
 
 void presente_braille(int ox, int oy) {
-    rendu_braille(vue_graphique(), largeur_ecran, hauteur_ecran, cases.data());
+    rendu_braille(vue_graphique(), grille, largeur_ecran, hauteur_ecran, cases.data());
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) {
             const case_braille& c = cases[static_cast<std::size_t>(y * largeur_ecran + x)];
@@ -92,26 +90,25 @@ void presente_braille(int ox, int oy) {
 void presente_pixels(int ox, int oy, int lignes, int colonnes) {
     int cl = 0, ch = 0;
     taille_case(lignes, colonnes, cl, ch);
-    // A sixel picture leaves the cursor on the line below it: one reaching
-    // the terminal's last line would make the terminal scroll.
-    const bool derniere_ligne = oy + hauteur_ecran >= lignes;
-    const place_image p = place_dans_ecran(cl, ch, choix == presentation_graphique::sixel && derniere_ligne);
+    // Drawn for this area at initgraph; a terminal made larger or smaller
+    // since shows it at the scale that fits its area now.
+    const place_image p = place_dans_ecran(cl, ch, ligne_libre(oy, lignes));
     const taille_pixels t = p.taille;
     if (t.largeur <= 0 || t.hauteur <= 0) return;
-    reduit(vue_graphique(), t.largeur, t.hauteur, reduite.data());
+    compose(vue_graphique(), t, image.data());
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) ecran_terminal::cellule(ox + x, oy + y, ' ', 0);
     octets.clear();
     if (choix == presentation_graphique::kitty)
-        encode_kitty(reduite.data(), t.largeur, t.hauteur, octets);
-    else if (encode_sixel(reduite.data(), t.largeur, t.hauteur, octets) != graphique_ok)
+        encode_kitty(image.data(), t.largeur, t.hauteur, octets);
+    else if (encode_sixel(image.data(), t.largeur, t.hauteur, octets) != graphique_ok)
         return;
     ecran_terminal::image(ox + p.colonne, oy + p.ligne, octets.data(), octets.size());
 }
 
 }  // namespace
 
-int demarre() {
+int demarre(int oy, int lignes, int colonnes) {
     montree = false;
     // The kitty question first, the size questions next, the device
     // attributes last: every terminal answers these, and in order, so
@@ -129,6 +126,17 @@ int demarre() {
             choix = presentation_graphique::aucune;
             return graphique_sans_memoire;
         }
+    }
+    // The size to draw on, for the terminal's cells as they are now.
+    int cl = 0, ch = 0;
+    taille_case(lignes, colonnes, cl, ch);
+    if (choix == presentation_graphique::braille) {
+        const ecran_braille e = ecran_pour_cases(cl, ch);
+        grille = e.grille;
+        dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
+    } else {
+        const ecran_virtuel e = ecran_pour_zone(place_dans_ecran(cl, ch, ligne_libre(oy, lignes)).taille);
+        dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
     }
     return graphique_ok;
 }
