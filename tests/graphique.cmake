@@ -1,7 +1,7 @@
 # The graphics layer, its presentations and the distribution graph,
 # headless; drawings are compared with the pictures under images/.
 find_package(PNG REQUIRED)
-add_executable(tests_graphique graphique_test.cpp courbe_graphique_test.cpp presentations_test.cpp
+add_executable(tests_graphique graphique_test.cpp courbe_graphique_test.cpp courbe_ecrans_test.cpp presentations_test.cpp
                                reponses_terminal_test.cpp image_png.cpp)
 target_link_libraries(tests_graphique PRIVATE grille toolkit_sans_terminal toolkit_images PNG::PNG ZLIB::ZLIB
                                               GTest::gtest_main)

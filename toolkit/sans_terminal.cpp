@@ -40,6 +40,8 @@ void console_sans_terminal::montre() {
         const auto t = static_cast<std::ptrdiff_t>(colonnes_de_textes(graphique.largeur) *
                                                    lignes_de_textes(graphique.hauteur));
         graphique_vu.textes.assign(graphique.textes.begin(), graphique.textes.begin() + t);
+        graphique_vu.par_texte.assign(graphique.par_texte.begin(),
+                                      graphique.par_texte.begin() + static_cast<std::ptrdiff_t>((n + 7) / 8));
     }
     if (a_chaque_attente) a_chaque_attente(*this);
 }

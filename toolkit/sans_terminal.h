@@ -70,8 +70,9 @@ struct graphique_sans_terminal {
     int largeur = 0, hauteur = 0;
     std::vector<uint8_t> pixels;
     std::vector<caractere_graphique> textes;
+    std::vector<uint8_t> par_texte;
 
-    vue_image vue() const { return {pixels.data(), largeur, hauteur, textes.data(), nullptr}; }
+    vue_image vue() const { return {pixels.data(), largeur, hauteur, textes.data(), par_texte.data()}; }
 };
 extern graphique_sans_terminal graphique_vu;
 
