@@ -15,12 +15,12 @@ add_test(NAME fuzz_reponses_terminal
                  ${CMAKE_CURRENT_BINARY_DIR}/fuzz_reponses)
 set_tests_properties(fuzz_reponses_terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 
-# The graph on a real terminal: braille in tmux, and the error screen
-# without UTF-8.
+# The graph on a real terminal: braille in tmux, under a UTF-8 locale or
+# not, and the error screen where braille cannot show.
 find_package(Python3 COMPONENTS Interpreter)
 find_program(TMUX_POUR_COURBE tmux)
 if(Python3_Interpreter_FOUND AND TMUX_POUR_COURBE)
-  foreach(cas braille_80x25 braille_100x30 sans_utf8)
+  foreach(cas braille_80x25 braille_100x30 sans_utf8 sans_braille)
     add_test(NAME courbe_e2e_${cas}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_tmux.py $<TARGET_FILE:vorande02> ${cas})
     set_tests_properties(courbe_e2e_${cas} PROPERTIES TIMEOUT 60)

@@ -36,7 +36,9 @@ struct message_graphique {
 constexpr message_graphique messages[] = {
     {graphique_ok, "aucune erreur"},
     {graphique_non_demarre, "graphisme non démarré"_cp},
-    {graphique_sans_affichage, "ce terminal n'affiche ni image ni braille"},
+    // Nothing shows where braille would: the Linux console without a
+    // font that has it.
+    {graphique_sans_affichage, "réglez une police à braille (setfont)"_cp},
     {graphique_sans_memoire, "mémoire insuffisante pour l'image"_cp},
 };
 

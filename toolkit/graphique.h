@@ -25,7 +25,7 @@ inline constexpr int hauteur_glyphe = 8;
 enum resultat_graphique : int {
     graphique_ok = 0,
     graphique_non_demarre = -1,     // a graphics call before initgraph
-    graphique_sans_affichage = -2,  // the terminal shows neither pictures nor braille
+    graphique_sans_affichage = -2,  // the terminal shows neither pictures nor braille (the Linux console)
     graphique_sans_memoire = -5,    // the picture encoder could not get its memory
 };
 

@@ -1,9 +1,11 @@
 #include "terminal_graphique.h"
 
+#include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,10 +47,23 @@ std::string octets;
 
 // The braille patterns go out as the text screens do, in UTF-8 whatever
 // the user's locale (the CP437 glyphs need it just as much). The Linux
-// console's fonts have none.
+// console shows them only with a font that has all 256, as its map of
+// characters to the font says; where it cannot be asked (TERM=linux on a
+// pseudo-terminal), they are taken as missing.
+bool police_console_braille() {
+    static std::array<unipair, 8192> paires;
+    unimapdesc carte{static_cast<unsigned short>(paires.size()), paires.data()};
+    if (ioctl(STDOUT_FILENO, GIO_UNIMAP, &carte) != 0) return false;
+    std::bitset<256> vus;
+    for (std::size_t i = 0; i < carte.entry_ct && i < paires.size(); ++i)
+        if (paires[i].unicode >= 0x2800 && paires[i].unicode <= 0x28FF) vus.set(paires[i].unicode - 0x2800u);
+    return vus.all();
+}
+
 bool braille_affichable() {
     const char* t = std::getenv("TERM");
-    return !(t && (std::strncmp(t, "linux", 5) == 0 || std::strcmp(t, "dumb") == 0));
+    if (t && std::strcmp(t, "dumb") == 0) return false;
+    return !(t && std::strncmp(t, "linux", 5) == 0) || police_console_braille();
 }
 
 // Whether a sixel picture at the screen's place would reach the

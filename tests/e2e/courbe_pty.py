@@ -139,11 +139,15 @@ def verifie_pixels(l, h, rgb):
     lignes_grises = [y for y in range(h) if sum(pixel(x, y) == GRIS_CLAIR for x in range(l)) > l * 3 // 4]
     if len(rouges) < 300 or not lignes_grises:
         raise Echec(f"{len(rouges)} pixels of the curve, grey rows {lignes_grises}")
-    # The curve's top, value 2 of 0–5, at 238/599 of the axis.
+    # Drawn on the picture's own pixels (a scale of 1 here): the axis from
+    # x 20 to the width less 21, the curve's top, value 2 of 0–5, at
+    # 2 × xpas.
     haut = min(rouges, key=lambda p: p[1])
-    x0 = 20 * l // 640
-    if abs((haut[0] - x0) / (619 * l / 640 - x0) - 238 / 599) > 0.03:
-        raise Echec(f"the curve's top at x = {haut[0]} of {l}")
+    xpas = (l - 1 - 40) // 5
+    if haut[0] != 20 + 2 * xpas:
+        raise Echec(f"the curve's top at x = {haut[0]} of {l}, expected {20 + 2 * xpas}")
+    if pixel(19, h - 21) != GRIS_CLAIR or pixel(l - 21, h - 20) != GRIS_CLAIR or pixel(l - 20, h - 20) != (0, 0, 0):
+        raise Echec("the axes are not 20 pixels from the picture's edges")
 
 
 def cas_kitty(programme):
@@ -156,9 +160,9 @@ def cas_kitty(programme):
         if image is None:
             raise Echec("no kitty image sent")
         l, h, rgb = image
-        # xterm's 6 x 13 cells: 480 x 325, the height sets the scale.
-        if (l, h) != (433, 325):
-            raise Echec(f"picture of {l} x {h}, expected 433 x 325")
+        # xterm's 6 x 13 cells: the whole area, 480 x 325, drawn as it is.
+        if (l, h) != (480, 325):
+            raise Echec(f"picture of {l} x {h}, expected 480 x 325")
         verifie_pixels(l, h, rgb)
         t.tape(b"x")
         retour = t.lit(menu_vu, "the menu after the graph")
@@ -176,10 +180,10 @@ def cas_sixel(programme):
         t.tape(b"\x1bOR")
         sortie = t.lit(lambda o: b"\x1bP" in o and b"\x1b\\" in o[o.find(b"\x1bP"):], "the sixel picture")
         dcs = sortie[sortie.index(b"\x1bP"):]
-        # A line kept free under it: 480 x 312, 416 x 312 at the picture's proportions.
-        if not re.search(rb'"1;1;416;312', dcs):
+        # A line kept free under it: the area less a line, 480 x 312.
+        if not re.search(rb'"1;1;480;312', dcs):
             vus = re.findall(rb'"[0-9;]*', dcs)[:1]
-            raise Echec(f"raster attributes: {vus!r}, expected 416 x 312")
+            raise Echec(f"raster attributes: {vus!r}, expected 480 x 312")
         t.tape(b"x")
         retour = t.lit(menu_vu, "the menu after the graph")
         if b"\x1b[2J" not in retour:
