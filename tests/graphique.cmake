@@ -37,14 +37,22 @@ if(Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
-# The sixel picture on a real sixel terminal: xterm as a VT340 under Xvfb;
-# skipped where xterm, Xvfb, xdotool or ImageMagick is missing.
+# The sixel picture on a real sixel terminal: xterm as a VT340 under Xvfb,
+# with its default 6 x 13 font on 80 x 25 (the last line kept free), 90 x 30
+# and 120 x 40 (the screen centred), and with a font large enough for a
+# scale of 2; skipped where xterm, Xvfb, xdotool or ImageMagick is missing.
 if(Python3_Interpreter_FOUND)
-  add_test(NAME courbe_e2e_xterm_sixel_80x25
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_xterm.py $<TARGET_FILE:vorande02> 80 25)
-  add_test(NAME courbe_e2e_xterm_sixel_90x30
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_xterm.py $<TARGET_FILE:vorande02> 90 30)
-  set_tests_properties(courbe_e2e_xterm_sixel_80x25 courbe_e2e_xterm_sixel_90x30 PROPERTIES
-                       SKIP_RETURN_CODE 77 TIMEOUT 120
-                       ENVIRONMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR}/images_vues)
+  set(courbe_xterm_cas "80x25|80 25" "90x30|90 30" "120x40|120 40" "80x25_police30|80 25 30")
+  foreach(cas IN LISTS courbe_xterm_cas)
+    string(REPLACE "|" ";" cas "${cas}")
+    list(GET cas 0 nom)
+    list(GET cas 1 arguments)
+    separate_arguments(arguments)
+    add_test(NAME courbe_e2e_xterm_sixel_${nom}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_xterm.py $<TARGET_FILE:vorande02>
+                     ${arguments})
+    set_tests_properties(courbe_e2e_xterm_sixel_${nom} PROPERTIES
+                         SKIP_RETURN_CODE 77 TIMEOUT 180
+                         ENVIRONMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR}/images_vues)
+  endforeach()
 endif()
