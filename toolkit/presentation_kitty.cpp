@@ -68,7 +68,7 @@ void encode_kitty(const uint8_t* pixels, int largeur, int hauteur, std::string& 
     // Compressed row by row as the rows are made: no copy of the whole
     // picture in RGB. Without zlib's memory, sent as it is.
     z_stream z{};
-    const bool zlib = deflateInit(&z, 6) == Z_OK;
+    const bool zlib = deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     char entete[128];
     std::snprintf(entete, sizeof entete, "a=T,f=24,s=%d,v=%d,i=%d,%sq=2,C=1,", largeur, hauteur, image_kitty,
                   zlib ? "o=z," : "");
