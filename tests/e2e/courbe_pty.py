@@ -164,6 +164,21 @@ def cas_kitty(programme):
         if (l, h) != (480, 325):
             raise Echec(f"picture of {l} x {h}, expected 480 x 325")
         verifie_pixels(l, h, rgb)
+        # The terminal's font made larger under the graph (cells of 24 x 43):
+        # the same drawing sent again for the new area, each pixel now 3 x 3,
+        # centred.
+        fcntl.ioctl(t.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 1920, 1075))
+        sortie = t.lit(lambda o: b"m=0;" in o and o.endswith(b"\x1b\\"), "the picture for the larger area")
+        image = image_kitty(sortie[sortie.index(b"\x1b_Ga=T"):])
+        if image is None or image[:2] != (1920, 1075):
+            raise Echec(f"after the resize, a picture of {image and image[:2]}, expected 1920 x 1075")
+        l2, h2, rgb2 = image
+        x0, y0 = (1920 - 3 * 480) // 2, (1075 - 3 * 325) // 2
+        for y in range(0, 325, 7):
+            for x in range(0, 480, 5):
+                k, k2 = 3 * (y * l + x), 3 * ((y0 + 3 * y + 2) * l2 + x0 + 3 * x + 1)
+                if rgb[k:k + 3] != rgb2[k2:k2 + 3]:
+                    raise Echec(f"pixel ({x},{y}) of the drawing is not at 3 times its place after the resize")
         t.tape(b"x")
         retour = t.lit(menu_vu, "the menu after the graph")
         efface = b"\x1b_Ga=d,d=I,i=1,q=2\x1b\\"
