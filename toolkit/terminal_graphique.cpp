@@ -66,8 +66,9 @@ bool braille_affichable() {
     return !(t && std::strncmp(t, "linux", 5) == 0) || police_console_braille();
 }
 
-// Whether a sixel picture at the screen's place would reach the
-// terminal's last line.
+// A sixel picture leaves the cursor on the line below it: one reaching
+// the terminal's last line would make the terminal scroll, so it stops a
+// line short there.
 bool ligne_libre(int oy, int lignes) { return choix == presentation_graphique::sixel && oy + hauteur_ecran >= lignes; }
 
 // One cell in pixels: from the kernel, else from the terminal's answers,
