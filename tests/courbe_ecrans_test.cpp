@@ -141,9 +141,13 @@ bool braille(char32_t g) { return g >= 0x2800 && g <= 0x28FF; }
 uint8_t points(char32_t g) { return braille(g) ? static_cast<uint8_t>(g - 0x2800) : 0; }
 
 TEST_F(CourbeEcrans, BrailleAxesOneDotThickAndLabelsInCellsOfTheirOwn) {
-    const struct {
+    struct forme {
         int cl, ch;
-    } cas[] = {{0, 0}, {6, 13}, {10, 20}, {9, 20}, {12, 20}, {7, 16}};
+    };
+    std::vector<forme> cas = {{0, 0}, {6, 13}, {10, 20}, {9, 20}, {12, 20}, {7, 16}};
+    // And every height of cell the screen may get: 8-pixel-wide cells are
+    // as many pixels high on it as on the terminal.
+    for (int ch = 10; ch <= 32; ++ch) cas.push_back({8, ch});
     for (const auto& t : cas) {
         SCOPED_TRACE(std::to_string(t.cl) + "x" + std::to_string(t.ch));
         ecran_braille e{};
