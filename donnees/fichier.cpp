@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "donnees/donnees.h"
-#include "toolkit/cp437.h"
+#include "toolkit/ecran/cp437.h"
 
 inline namespace VORANDE_EDITION {
 

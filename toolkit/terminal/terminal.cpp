@@ -5,8 +5,8 @@
 // copy of what the terminal shows and sending the changed cells in one
 // refresh. Keys are read from standard input, in raw mode, by this file and
 // decoded by decodeur_touches.
-#include "terminal.h"
-#include "terminal_io.h"
+#include "toolkit/terminal/terminal.h"
+#include "toolkit/terminal/terminal_io.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -27,11 +27,11 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
-#include "decodeur_touches.h"
-#include "graphique.h"
-#include "terminal_ecran.h"
-#include "terminal_graphique.h"
+#include "toolkit/ecran/console.h"
+#include "toolkit/terminal/decodeur_touches.h"
+#include "toolkit/image/graphique.h"
+#include "toolkit/terminal/terminal_ecran.h"
+#include "toolkit/terminal/terminal_graphique.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // setting colours only when they differ from the terminal's current ones,
 // which are kept from one frame to the next. Everything goes out in one
 // write.
-#include "terminal_ecran.h"
+#include "toolkit/terminal/terminal_ecran.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -25,8 +25,8 @@
 
 #include <ncursesw/term.h>
 
-#include "cp437.h"
-#include "terminal_io.h"
+#include "toolkit/ecran/cp437.h"
+#include "toolkit/terminal/terminal_io.h"
 
 namespace ecran_terminal {
 
