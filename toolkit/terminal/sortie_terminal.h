@@ -13,7 +13,7 @@
 
 #include "toolkit/ecran/console.h"
 #include "toolkit/terminal/decodeur_touches.h"
-#include "toolkit/terminal/terminal_ecran.h"
+#include "toolkit/terminal/encodeur_trame.h"
 #include "toolkit/terminal/terminal_graphique.h"
 
 namespace terminal_interne {

@@ -25,7 +25,7 @@
 #include <cwchar>
 
 #include "toolkit/image/graphique.h"
-#include "toolkit/terminal/terminal_ecran.h"
+#include "toolkit/terminal/encodeur_trame.h"
 
 namespace terminal_interne {
 

@@ -16,7 +16,7 @@
 #include "toolkit/image/presentation_kitty.h"
 #include "toolkit/image/presentation_sixel.h"
 #include "toolkit/terminal/reponses_terminal.h"
-#include "toolkit/terminal/terminal_ecran.h"
+#include "toolkit/terminal/encodeur_trame.h"
 #include "toolkit/terminal/terminal_io.h"
 
 namespace terminal_graphique {
