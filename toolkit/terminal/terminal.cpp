@@ -1,4 +1,4 @@
-// The console on the user's terminal (terminal_ecran writes its screen).
+// The console on the user's terminal (encodeur_trame.cpp writes its screen).
 //
 // The program draws into `console` only; the terminal is brought up to date
 // at the waits (key test, key read, delay), by comparing the console with a
