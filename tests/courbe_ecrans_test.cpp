@@ -11,10 +11,10 @@
 
 #include "image_png.h"
 #include "scenario_grille.h"
-#include "toolkit/cp437.h"
-#include "toolkit/echelle_image.h"
-#include "toolkit/graphique.h"
-#include "toolkit/presentation_braille.h"
+#include "toolkit/ecran/cp437.h"
+#include "toolkit/image/echelle_image.h"
+#include "toolkit/image/graphique.h"
+#include "toolkit/image/presentation_braille.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ class Echec(Exception):
 
 def police_8x8():
     """The graph's font, read from its sheet in the sources: {character: 8 rows of 8 booleans}."""
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "toolkit", "police8x8.cpp")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "toolkit", "image", "police8x8.cpp")
     with open(source) as f:
         planche = re.search(r'R"\((.*?)\)"', f.read(), re.S).group(1)
     lignes = [l for l in planche.split("\n") if l.strip()]
