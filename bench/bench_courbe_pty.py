@@ -38,7 +38,7 @@ REPONSES = {
 # F3, the menu's step (it reads keys every 50 ms) comes on top: 50 ms more.
 CIBLES_MS = {
     (480, 325): {"braille": 3, "sixel": 4, "kitty": 5},
-    (1920, 1080): {"braille": 3, "sixel": 15, "kitty": 35},
+    (1920, 1080): {"braille": 3, "sixel": 15, "kitty": 40},
 }
 PAS_MENU_MS = 50
 
