@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "rapport/echappement.h"
+
 namespace {
 
 constexpr double largeur = 800, hauteur = 500;
@@ -150,25 +152,6 @@ void dessine(cairo_t* cr, const char* titre, const releve& r, const statistiques
     }
 }
 
-// cairo draws only valid UTF-8, and a file name need not be: each byte
-// outside a well-formed sequence becomes '?'.
-void utf8_valide(const char* t, char* sortie, std::size_t place) {
-    std::size_t j = 0;
-    for (std::size_t i = 0; t[i] != '\0' && j + 5 < place;) {
-        const auto o = static_cast<unsigned char>(t[i]);
-        const int suite = o < 0x80 ? 0 : o >= 0xC2 && o <= 0xDF ? 1 : o >= 0xE0 && o <= 0xEF ? 2 : o >= 0xF0 && o <= 0xF4 ? 3 : -1;
-        int k = 1;
-        while (suite > 0 && k <= suite && (static_cast<unsigned char>(t[i + k]) & 0xC0) == 0x80) ++k;
-        if (suite < 0 || k != suite + 1) {
-            sortie[j++] = '?';
-            ++i;
-            continue;
-        }
-        for (int b = 0; b <= suite; ++b) sortie[j++] = t[i++];
-    }
-    sortie[j] = '\0';
-}
-
 const char* raison_cairo(cairo_status_t st) {
     return st == CAIRO_STATUS_WRITE_ERROR || st == CAIRO_STATUS_FILE_NOT_FOUND ? "Écriture de l'image impossible"
                                                                                  : "Dessin de l'image impossible";
@@ -199,9 +182,8 @@ bool dessine_graphique(const char* nom, format_image format, const char* titre, 
                                    : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur),
                                                                 static_cast<int>(hauteur));
     cairo_t* cr = cairo_create(surface);
-    static char titre_valide[512];
-    utf8_valide(titre, titre_valide, sizeof titre_valide);
-    dessine(cr, titre_valide, r, s);
+    // cairo draws only valid UTF-8, and a file name need not be.
+    dessine(cr, echappe(titre).c_str(), r, s);
     cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
     if (st == CAIRO_STATUS_SUCCESS && format == format_image::png)

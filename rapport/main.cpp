@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rapport/echappement.h"
 #include "rapport/graphique.h"
 #include "rapport/releve.h"
 #include "rapport/sortie.h"
@@ -82,7 +83,8 @@ std::string message_usage(const CLI::ParseError& e) {
 }
 
 int erreur_usage(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nEssayez « %s --help ».\n", programme, message.c_str(), programme);
+    // The message may quote what was typed: escaped, as the names are.
+    std::fprintf(stderr, "%s: %s\nEssayez « %s --help ».\n", programme, echappe(message).c_str(), programme);
     return statut_usage;
 }
 
@@ -106,7 +108,7 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     const char* nom = (*t.fichiers)[static_cast<std::size_t>(i)].c_str();
     echec_lecture e{};
     if (!lit_releve(nom, lu, e)) {
-        std::fprintf(erreurs, "%s: %s: %s\n", programme, nom, e.message);
+        std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom).c_str(), e.message);
         return false;
     }
     // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
@@ -118,7 +120,7 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
             case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
         }
     } catch (const std::exception& x) {
-        std::fprintf(erreurs, "%s: %s: calcul impossible (%s)\n", programme, nom, x.what());
+        std::fprintf(erreurs, "%s: %s: calcul impossible (%s)\n", programme, echappe(nom).c_str(), x.what());
         return false;
     }
     premier = false;
@@ -128,7 +130,7 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     if (nom_image(t.graphique, i + 1, total, nom_dessin, sizeof nom_dessin) &&
         dessine_graphique(nom_dessin, t.image, nom, lu, stats, &raison))
         return true;
-    std::fprintf(erreurs, "%s: %s: %s\n", programme, nom_dessin, raison);
+    std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom_dessin).c_str(), raison);
     return false;
 }
 
@@ -237,8 +239,8 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         std::fclose(parts[k].erreurs);
         if (!fini)
             std::fprintf(stderr, "%s: analyse de %s à %s interrompue\n", programme,
-                         (*t.fichiers)[static_cast<std::size_t>(parts[k].debut)].c_str(),
-                         (*t.fichiers)[static_cast<std::size_t>(parts[k].fin - 1)].c_str());
+                         echappe((*t.fichiers)[static_cast<std::size_t>(parts[k].debut)]).c_str(),
+                         echappe((*t.fichiers)[static_cast<std::size_t>(parts[k].fin - 1)]).c_str());
     }
     // The files no process took (fork or tmpfile failed) are analysed here, after.
     for (int k = lances; k < processus; ++k) {

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "rapport/echappement.h"
+
 namespace {
 
 // "%.6g" with a decimal comma.
@@ -85,7 +87,7 @@ const char* texte_alerte(alerte a) {
 // ---------------------------------------------------------------- text
 
 void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
-    std::fprintf(f, "Fichier : %s\n", nom);
+    std::fprintf(f, "Fichier : %s\n", echappe(nom).c_str());
     if (r.ed == edition::cercles)
         std::fprintf(f, "  Édition : cercles (vorande10), diamètre %d cm\n", r.diametre);
     else
@@ -187,7 +189,7 @@ void ecrit_entete_csv(std::FILE* f) {
 }
 
 void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
-    champ_csv(f, nom);
+    champ_csv(f, echappe(nom).c_str());
     std::fprintf(f, ",%s,", nom_edition(r.ed));
     if (r.ed == edition::cercles) std::fprintf(f, "%d", r.diametre);
     entier_csv(f, r.colonnes);

@@ -1,7 +1,8 @@
 # vorande-rapport: its statistics, its reading of both editions' files,
 # its outputs; the real program from the command line and in tmux; the
 # install of the three programs with their man pages.
-add_executable(tests_rapport rapport_statistiques_test.cpp rapport_lecture_test.cpp rapport_sortie_test.cpp)
+add_executable(tests_rapport rapport_statistiques_test.cpp rapport_lecture_test.cpp rapport_sortie_test.cpp
+                             rapport_echappement_test.cpp)
 target_link_libraries(tests_rapport PRIVATE rapport GTest::gtest_main)
 target_compile_definitions(tests_rapport PRIVATE VORANDE_TMP_TESTS="${CMAKE_CURRENT_BINARY_DIR}/tmp")
 gtest_discover_tests(tests_rapport)
@@ -17,7 +18,7 @@ find_program(TMUX_POUR_RAPPORT tmux)
 if(Python3_Interpreter_FOUND)
   set(cas_rapport options sortie_sans_terminal parallele)
   if(TMUX_POUR_RAPPORT)
-    list(APPEND cas_rapport terminal)
+    list(APPEND cas_rapport terminal noms_hostiles)
   endif()
   foreach(cas IN LISTS cas_rapport)
     add_test(NAME rapport_e2e_${cas}

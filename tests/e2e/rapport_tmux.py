@@ -2,7 +2,7 @@
 """vorande-rapport from the command line, and on a terminal in tmux.
 
 Usage: rapport_tmux.py VORANDE-RAPPORT ECRIT_RELEVE_GRILLE ECRIT_RELEVE_CERCLES CASE
-CASE: options, sortie_sans_terminal, parallele, terminal.
+CASE: options, sortie_sans_terminal, parallele, terminal, noms_hostiles.
 
 The count files are written by each edition's own writer (ecriture_disc),
 through the two small ecrit_releve programs; the report's CSV is checked
@@ -243,6 +243,73 @@ def cas_terminal(rapport, releves):
         verifie_csv(f.read().replace("lot/", ""), lot)
 
 
+def cas_noms_hostiles(rapport, releves):
+    """Names that would act on a terminal reach it escaped, in every form and message."""
+    rep = os.fsencode(releves.rep)
+    noms = {  # name on disk -> as the report writes it
+        b"\x1b]0;PIRATE\x07.txt": b"\\x1b]0;PIRATE\\a.txt",
+        b"ligne\nfausse.txt": b"ligne\\nfausse.txt",
+        b"relev\xe9 \xc2\x9b2J.txt": b"relev\\xe9 \\xc2\\x9b2J.txt",
+    }
+    for nom in noms:
+        with open(os.path.join(rep, nom), "wb") as f:
+            f.write(b"2 1\n1 3\n")
+    mauvais = b"\x1b[2Jmauvais.txt"
+    with open(os.path.join(rep, mauvais), "wb") as f:
+        f.write(b"2 1\n1 x\n")
+    absent = b"\x1b]2;ABSENT\x07"
+    image = b"\x1b]0;IMAGE\x07"
+
+    def sans_controle(octets, fins):
+        return all(o >= 0x20 and o != 0x7F or bytes([o]) in fins for o in octets)
+
+    arguments = [os.path.join(rep, n) for n in [*noms, mauvais, absent]]
+    for forme in ("texte", "csv"):
+        r = subprocess.run([rapport, "-f", forme, *arguments], capture_output=True, env=ENV, timeout=DELAI)
+        verifie(r.returncode == 1, f"{forme}: status {r.returncode}")
+        verifie(sans_controle(r.stdout, (b"\n", b"\r")), f"{forme}: a raw control in {r.stdout!r}")
+        verifie(sans_controle(r.stderr, (b"\n",)), f"{forme}: a raw control in {r.stderr!r}")
+        for nom, vu in noms.items():
+            verifie(rep + b"/" + vu in r.stdout, f"{forme}: {vu!r} not in {r.stdout!r}")
+        verifie(r.stderr.splitlines() == [b"vorande-rapport: " + rep + b"/\\x1b[2Jmauvais.txt: Ligne 2 : nombre attendu",
+                                          b"vorande-rapport: " + rep + b"/\\x1b]2;ABSENT\\a: Fichier introuvable"],
+                f"{forme}: {r.stderr!r}")
+    lignes = list(csv.reader(subprocess.run([rapport, "-f", "csv", arguments[1]], capture_output=True, env=ENV,
+                                            timeout=DELAI).stdout.decode().splitlines()))
+    verifie(len(lignes) == 2 and lignes[1][0] == releves.rep + "/ligne\\nfausse.txt", f"CSV {lignes}")
+    # Usage errors that quote what was typed, and a picture's name.
+    for args, vu in (((b"-f", b"\x1b]0;X\x07", arguments[0]), b"forme inconnue : \\x1b]0;X\\a"),
+                     ((b"-g", image, arguments[0]), b"image sans extension .svg ni .png : \\x1b]0;IMAGE\\a")):
+        r = subprocess.run([rapport, *args], capture_output=True, env=ENV, timeout=DELAI)
+        verifie(r.returncode == 2 and vu in r.stderr and sans_controle(r.stderr, (b"\n",)), f"{args}: {r.stderr!r}")
+    r = subprocess.run([rapport, "-g", os.path.join(rep, b"absent", image + b".svg"), arguments[0]],
+                       capture_output=True, env=ENV, timeout=DELAI)
+    verifie(r.returncode == 1 and b"\\x1b]0;IMAGE\\a.svg: " in r.stderr and sans_controle(r.stderr, (b"\n",)),
+            f"picture: {r.stderr!r}")
+
+    # On a real terminal: the names do not retitle it.
+    socket = os.path.join(releves.rep, "tmux.socket")
+    script = (f"cd '{releves.rep}' && '{rapport}' *.txt $'\\e]2;ABSENT\\a' ; '{rapport}' -f csv *.txt; "
+              f"echo FINI; exec sleep 600")
+    def tmux(*args):
+        r = subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", *args], env=ENV, capture_output=True,
+                           text=True, timeout=DELAI)
+        verifie(r.returncode == 0, f"tmux {args}: {r.stderr}")
+        return r.stdout
+    tmux("new-session", "-d", "-x", "150", "-y", "50", "bash", "--norc", "-c", script)
+    try:
+        fin = time.monotonic() + DELAI
+        while "FINI" not in (ecran := tmux("capture-pane", "-p")):
+            verifie(time.monotonic() < fin, f"the report did not end; the pane shows:\n{ecran}")
+            time.sleep(0.05)
+        titre = tmux("display-message", "-p", "#{pane_title}")
+        verifie("PIRATE" not in titre and "ABSENT" not in titre, f"the terminal was retitled: {titre!r}")
+        verifie('"\\x1b]0;PIRATE\\a.txt",grille' in ecran and "vorande-rapport: \\x1b]2;ABSENT\\a: Fichier" in ecran,
+                f"pane:\n{ecran}")
+    finally:
+        subprocess.run(["tmux", "-S", socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
@@ -251,7 +318,8 @@ def main():
     rep = tempfile.mkdtemp(prefix="rapport-e2e-")
     try:
         {"options": cas_options, "sortie_sans_terminal": cas_sortie_sans_terminal,
-         "parallele": cas_parallele, "terminal": cas_terminal}[cas](rapport, Releves(rep, grille, cercles))
+         "parallele": cas_parallele, "terminal": cas_terminal,
+         "noms_hostiles": cas_noms_hostiles}[cas](rapport, Releves(rep, grille, cercles))
     except Echec as e:
         print(f"FAILED {cas}: {e}")
         sys.exit(1)
