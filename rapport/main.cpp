@@ -1,6 +1,7 @@
 // vorande-rapport: the dispersion statistics of saved surveys, straight
 // from the count files of both editions.
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,6 +268,9 @@ int processus_pour(int total, int demandes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit fails the picture's write with its reason, rather
+    // than ending the report.
+    signal(SIGXFSZ, SIG_IGN);
     CLI::App app{
         "Analyse la répartition des objets comptés dans des relevés de VORANDE TALVEN (fichiers des\n"
         "éditions grille et cercles) : aléatoire (Poisson), agrégée ou régulière.",

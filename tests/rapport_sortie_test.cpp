@@ -1,9 +1,13 @@
 // The report's three forms and its picture, from records built here.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -238,13 +242,78 @@ TEST(RapportGraphique, ImagesEcrites) {
     // Every count zero: no Poisson curve, still a picture.
     remplit({{0, 0}});
     EXPECT_TRUE(dessine_graphique(png.c_str(), format_image::png, "z.txt", r, s, &raison));
-    // A directory that does not exist.
-    const std::string absent = (rep / "absent" / "d.svg").string();
-    EXPECT_FALSE(dessine_graphique(absent.c_str(), format_image::svg, "g.txt", r, s, &raison));
-    EXPECT_STREQ(raison, "Écriture de l'image impossible");
-    const std::string absent_png = (rep / "absent" / "d.png").string();
-    EXPECT_FALSE(dessine_graphique(absent_png.c_str(), format_image::png, "g.txt", r, s, &raison));
-    EXPECT_STREQ(raison, "Écriture de l'image impossible");
+    // Places it cannot be written to, each with the system's reason.
+    fs::create_directory(rep / "dossier.svg");
+    struct {
+        std::string nom;
+        const char* raison;
+    } const refus[] = {
+        {(rep / "absent" / "d.svg").string(), "Écriture de l'image impossible : dossier introuvable"},
+        {(rep / "absent" / "d.png").string(), "Écriture de l'image impossible : dossier introuvable"},
+        {(rep / "d.png" / "d.svg").string(), "Écriture de l'image impossible : dossier introuvable"},
+        {(rep / "dossier.svg").string(), "Écriture de l'image impossible : ce nom désigne un dossier"},
+    };
+    for (const auto& c : refus) {
+        EXPECT_FALSE(dessine_graphique(c.nom.c_str(), format_de(c.nom.c_str()), "g.txt", r, s, &raison)) << c.nom;
+        EXPECT_STREQ(raison, c.raison) << c.nom;
+    }
+    if (geteuid() != 0) {  // root writes whatever the permissions say
+        fs::create_directory(rep / "protege");
+        fs::permissions(rep / "protege", fs::perms::owner_read | fs::perms::owner_exec);
+        const std::string protege = (rep / "protege" / "d.svg").string();
+        EXPECT_FALSE(dessine_graphique(protege.c_str(), format_image::svg, "g.txt", r, s, &raison));
+        EXPECT_STREQ(raison, "Écriture de l'image impossible : accès refusé");
+        fs::permissions(rep / "protege", fs::perms::owner_all);
+    }
+    fs::remove_all(rep);
+}
+
+// A write that fails half-way (here a file size limit, as a full disk
+// would) leaves the earlier picture whole and nothing beside it; one
+// that succeeds replaces it, through a link to it too.
+TEST(RapportGraphique, EcritureRateeGardeLImagePrecedente) {
+    const fs::path rep = fs::path(VORANDE_TMP_TESTS) / ("rapport-image-panne-" + std::to_string(getpid()));
+    fs::remove_all(rep);
+    fs::create_directories(rep);
+    remplit({{0, 2, 2}, {5, 0, 2}});
+    const char* raison = nullptr;
+    for (const char* nom : {"d.png", "d.svg"}) {
+        const std::string image = (rep / nom).string();
+        const format_image format = format_de(nom);
+        ASSERT_TRUE(dessine_graphique(image.c_str(), format, "avant.txt", r, s, &raison));
+        std::stringstream avant;
+        avant << std::ifstream(image, std::ios::binary).rdbuf();
+        ASSERT_GT(avant.str().size(), 600u);
+        std::fflush(nullptr);
+        const pid_t p = fork();
+        ASSERT_GE(p, 0);
+        if (p == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limite{512, 512};
+            setrlimit(RLIMIT_FSIZE, &limite);
+            const bool ok = dessine_graphique(image.c_str(), format, "apres.txt", r, s, &raison);
+            _exit(ok ? 1 : std::strcmp(raison, "Écriture de l'image impossible : fichier trop grand") == 0 ? 0 : 2);
+        }
+        int statut = 0;
+        ASSERT_EQ(waitpid(p, &statut, 0), p);
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << nom << ": status " << statut;
+        std::stringstream apres;
+        apres << std::ifstream(image, std::ios::binary).rdbuf();
+        EXPECT_EQ(apres.str(), avant.str()) << nom;
+        EXPECT_EQ(std::distance(fs::directory_iterator(rep), fs::directory_iterator()), 1) << nom;
+        // Through a link: the file it names is replaced, the link stays.
+        const fs::path lien = rep / (std::string("lien-") + nom);
+        fs::create_symlink(nom, lien);
+        remplit({{0, 0}});
+        ASSERT_TRUE(dessine_graphique(lien.c_str(), format, "lien.txt", r, s, &raison));
+        EXPECT_TRUE(fs::is_symlink(lien));
+        std::stringstream nouveau;
+        nouveau << std::ifstream(image, std::ios::binary).rdbuf();
+        EXPECT_NE(nouveau.str(), avant.str()) << nom;
+        fs::remove(lien);
+        fs::remove(image);
+        remplit({{0, 2, 2}, {5, 0, 2}});
+    }
     fs::remove_all(rep);
 }
 

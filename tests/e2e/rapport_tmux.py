@@ -12,6 +12,7 @@ import csv
 import json
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -161,8 +162,21 @@ def cas_options(rapport, releves):
     svg = os.path.join(releves.rep, "une.svg")
     r = lance(rapport, "--graphique", svg, fichiers[0])
     verifie(r.returncode == 0 and open(svg).read().find("<svg") >= 0, f"{svg}: {r.stderr}")
-    r = lance(rapport, "-g", os.path.join(releves.rep, "absent", "d.svg"), fichiers[0])
-    verifie(r.returncode == 1 and b"criture de l'image impossible" in r.stderr, f"unwritable picture: {r}")
+    absente = os.path.join(releves.rep, "absent", "d.svg")
+    r = lance(rapport, "-g", absente, fichiers[0])
+    verifie(r.returncode == 1 and r.stderr.decode() == f"vorande-rapport: {absente}: "
+            "Écriture de l'image impossible : dossier introuvable\n", f"unwritable picture: {r}")
+    # A write cut by a size limit, as by a full disk: the earlier picture stays, and nothing beside it.
+    with open(svg, "rb") as f:
+        avant = f.read()
+    limite = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+    r = subprocess.run([rapport, "-g", svg, fichiers[1]], capture_output=True, env=ENV, timeout=DELAI,
+                       preexec_fn=limite)
+    verifie(r.returncode == 1 and r.stderr.decode() == f"vorande-rapport: {svg}: "
+            "Écriture de l'image impossible : fichier trop grand\n", f"size limit: {r}")
+    with open(svg, "rb") as f:
+        verifie(f.read() == avant, "the earlier picture was changed")
+    verifie(not [n for n in os.listdir(releves.rep) if n.startswith(".une.svg")], "a temporary picture left")
 
 
 def cas_sortie_sans_terminal(rapport, releves):
