@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,17 +72,36 @@ void termine_barre() {
 
 // ---------------------------------------------------------------- usage
 
-// CLI11's reasons are English; ours say the same in French.
+// CLI11's reasons are English; ours say the same in French. An unknown
+// option is taken as an extra (allow_extras) and named by main.
 std::string message_usage(const CLI::ParseError& e) {
     const std::string quoi = e.what();
     const std::size_t deux_points = quoi.find(": ");
     const std::string avant = deux_points == std::string::npos ? "" : quoi.substr(0, deux_points);
-    const std::string apres = deux_points == std::string::npos ? quoi : quoi.substr(deux_points + 2);
-    if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) return "aucun fichier de relevé donné";
-    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) return "argument inattendu : " + apres;
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) return "valeur manquante après " + avant;
     return quoi;
 }
+
+// CLI11's help, in French words and French typography ("Options :").
+class aide_francaise : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string nom) const override {
+        return "Utilisation : " + nom + " [OPTIONS] FICHIER...\n";
+    }
+    std::string make_group(std::string groupe, bool positionnels,
+                           std::vector<const CLI::Option*> options) const override {
+        std::string s = CLI::Formatter::make_group(groupe, positionnels, options);
+        const std::size_t deux_points = s.find(':');
+        if (deux_points != std::string::npos) s.insert(deux_points, " ");
+        return s;
+    }
+    std::string make_option_name(const CLI::Option* o, bool positionnel) const override {
+        return positionnel ? "FICHIER..." : CLI::Formatter::make_option_name(o, positionnel);
+    }
+    std::string make_option_opts(const CLI::Option* o) const override {
+        return o->get_positional() ? "" : CLI::Formatter::make_option_opts(o);
+    }
+};
 
 int erreur_usage(const std::string& message) {
     // The message may quote what was typed: escaped, as the names are.
@@ -275,27 +295,34 @@ int main(int argc, char** argv) {
         "Analyse la répartition des objets comptés dans des relevés de VORANDE TALVEN (fichiers des\n"
         "éditions grille et cercles) : aléatoire (Poisson), agrégée ou régulière.",
         programme};
-    app.get_formatter()->label("Usage", "Utilisation");
-    app.get_formatter()->label("OPTIONS", "OPTIONS");
-    app.get_formatter()->label("Positionals", "Arguments");
-    app.get_formatter()->label("REQUIRED", "obligatoire");
+    app.formatter(std::make_shared<aide_francaise>());
+    app.get_formatter()->label("Positionals", "Fichiers");
     app.get_formatter()->column_width(32);
+    // Unknown options are kept, to be named; the files are checked after.
+    app.allow_extras();
     app.set_help_flag("-h,--help", "Affiche cette aide et quitte");
     app.set_version_flag("-V,--version", std::string(programme) + " " + VORANDE_VERSION + " (VORANDE TALVEN)",
                          "Affiche la version et quitte");
     std::vector<std::string> fichiers;
     std::string format = "texte", graphique;
-    app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv ou json")->type_name("FORME");
-    app.add_option("-g,--graphique", graphique,
+    // Each option once: a second one is refused, below, rather than one of them dropped.
+    constexpr auto une_fois = CLI::MultiOptionPolicy::TakeLast;
+    CLI::Option* option_format =
+        app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv ou json")
+            ->type_name("FORME")
+            ->multi_option_policy(une_fois);
+    CLI::Option* option_graphique = app.add_option("-g,--graphique", graphique,
                    "Dessine la distribution observée et l'attendue de Poisson dans\n"
                    "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
-        ->type_name("IMAGE");
+        ->type_name("IMAGE")
+        ->multi_option_policy(une_fois);
     std::string travaux;
-    app.add_option("-j,--travaux", travaux,
-                   "Processus d'analyse : par défaut un par processeur quand les\n"
-                   "fichiers sont nombreux ; 1 : un seul")
-        ->type_name("N");
-    app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser")->type_name("FICHIER")->required();
+    CLI::Option* option_travaux = app.add_option("-j,--travaux", travaux,
+                                                 "Processus d'analyse : par défaut un par processeur quand les\n"
+                                                 "fichiers sont nombreux ; 1 : un seul")
+                                      ->type_name("N")
+                                      ->multi_option_policy(une_fois);
+    app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser, un au moins")->type_name("FICHIER");
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
         "(raison sur la sortie d'erreur), 2 erreur d'utilisation. Voir vorande-rapport(1).");
@@ -308,6 +335,16 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return erreur_usage(message_usage(e));
     }
+    // Every name after "--" is a file: an extra is an option nobody knows
+    // (CLI11 keeps the "--" itself among them).
+    for (const std::string& extra : app.remaining())
+        if (extra != "--")
+            return erreur_usage((extra[0] == '-' ? "option inconnue : " : "argument inattendu : ") + extra);
+    for (const CLI::Option* o : {option_format, option_graphique, option_travaux})
+        if (o->count() > 1) return erreur_usage(o->get_name() + " donné deux fois");
+    if (option_graphique->count() > 0 && graphique.empty())
+        return erreur_usage("nom d'image vide après --graphique");
+    if (fichiers.empty()) return erreur_usage("aucun fichier de relevé donné");
 
     if (format != "texte" && format != "csv" && format != "json")
         return erreur_usage("forme inconnue : " + format + " (texte, csv ou json)");

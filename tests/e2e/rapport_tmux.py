@@ -113,8 +113,12 @@ def cas_options(rapport, releves):
     r = lance(rapport, "--help")
     aide = r.stdout.decode()
     verifie(r.returncode == 0, f"--help status {r.returncode}")
-    for t in ("Utilisation", "--format", "--graphique", "--version", "Statut de sortie"):
+    for t in ("Utilisation : vorande-rapport [OPTIONS] FICHIER...", "Options :", "Fichiers :", "--format",
+              "--graphique", "--version", "Statut de sortie"):
         verifie(t in aide, f"--help lacks {t!r}:\n{aide}")
+    # Nothing left of CLI11's own English words, nor an English colon.
+    for t in ("Usage", "Arguments", "Positionals", "REQUIRED", "obligatoire", "Options:", "Fichiers:"):
+        verifie(t not in aide, f"--help holds {t!r}:\n{aide}")
     r = lance(rapport, "-V")
     verifie(r.returncode == 0 and r.stdout.decode().startswith("vorande-rapport "), f"-V: {r}")
     # Usage errors: status 2, a French reason and the way to the help.
@@ -122,7 +126,13 @@ def cas_options(rapport, releves):
                          (("--format", "xml", fichiers[0]), "forme inconnue : xml (texte, csv ou json)"),
                          (("-j", "abc", fichiers[0]), "nombre de processus refusé : abc (de 1 à 64)"),
                          (("--travaux=65", fichiers[0]), "nombre de processus refusé : 65 (de 1 à 64)"),
-                         (("--inconnue", fichiers[0]), "argument inattendu"),
+                         (("--inconnue", fichiers[0]), "option inconnue : --inconnue"),
+                         (("--bogus",), "option inconnue : --bogus"),
+                         ((fichiers[0], "-x"), "option inconnue : -x"),
+                         (("-f", "json", "-f", "csv", fichiers[0]), "--format donné deux fois"),
+                         (("-g", "a.svg", "--graphique=b.svg", fichiers[0]), "--graphique donné deux fois"),
+                         (("-j", "1", "-j2", fichiers[0]), "--travaux donné deux fois"),
+                         (("-g", "", fichiers[0]), "nom d'image vide après --graphique"),
                          (("-g", "image.jpg", fichiers[0]), "image sans extension .svg ni .png"),
                          (("-f",), "valeur manquante après --format")):
         r = lance(rapport, *args)
