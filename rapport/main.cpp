@@ -35,7 +35,7 @@ constexpr int statut_usage = 2;
 constexpr int fichiers_pour_barre = 10;
 constexpr int largeur_barre = 40;
 
-enum class format_sortie { texte, csv, json };
+enum class format_sortie { texte, csv, csv_fr, json };
 
 // ---------------------------------------------------------------- progress
 
@@ -137,7 +137,8 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
         calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
         switch (t.forme) {
             case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
-            case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
+            case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats, csv_rfc4180); break;
+            case format_sortie::csv_fr: ecrit_ligne_csv(sortie, nom, lu, stats, csv_francais); break;
             case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
         }
     } catch (const std::exception& x) {
@@ -308,7 +309,8 @@ int main(int argc, char** argv) {
     // Each option once: a second one is refused, below, rather than one of them dropped.
     constexpr auto une_fois = CLI::MultiOptionPolicy::TakeLast;
     CLI::Option* option_format =
-        app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv ou json")
+        app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv, csv-fr (tableur\n"
+                           "en français : point-virgule, virgule décimale) ou json")
             ->type_name("FORME")
             ->multi_option_policy(une_fois);
     CLI::Option* option_graphique = app.add_option("-g,--graphique", graphique,
@@ -346,10 +348,21 @@ int main(int argc, char** argv) {
         return erreur_usage("nom d'image vide après --graphique");
     if (fichiers.empty()) return erreur_usage("aucun fichier de relevé donné");
 
-    if (format != "texte" && format != "csv" && format != "json")
-        return erreur_usage("forme inconnue : " + format + " (texte, csv ou json)");
-    const format_sortie forme = format == "csv" ? format_sortie::csv : format == "json" ? format_sortie::json
-                                                                                          : format_sortie::texte;
+    constexpr struct {
+        const char* nom;
+        format_sortie forme;
+    } formes[] = {{"texte", format_sortie::texte},
+                  {"csv", format_sortie::csv},
+                  {"csv-fr", format_sortie::csv_fr},
+                  {"json", format_sortie::json}};
+    format_sortie forme = format_sortie::texte;
+    bool connue = false;
+    for (const auto& f : formes)
+        if (format == f.nom) {
+            forme = f.forme;
+            connue = true;
+        }
+    if (!connue) return erreur_usage("forme inconnue : " + format + " (texte, csv, csv-fr ou json)");
     int processus_demandes = 0;  // as many as pays
     if (!travaux.empty()) {
         char* fin = nullptr;
@@ -367,7 +380,8 @@ int main(int argc, char** argv) {
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
     const travail t{&fichiers, forme, image, graphique.c_str()};
 
-    if (forme == format_sortie::csv) ecrit_entete_csv(stdout);
+    if (forme == format_sortie::csv) ecrit_entete_csv(stdout, csv_rfc4180);
+    if (forme == format_sortie::csv_fr) ecrit_entete_csv(stdout, csv_francais);
     if (forme == format_sortie::json) ouvre_json(stdout);
     bool premier = true;
     const int processus = processus_pour(total, processus_demandes);

@@ -63,7 +63,7 @@ std::string capture(F ecrit) {
 }
 
 // RFC 4180 fields of one line (quotes doubled inside quoted fields).
-std::vector<std::string> champs(const std::string& ligne) {
+std::vector<std::string> champs(const std::string& ligne, char separateur = ',') {
     std::vector<std::string> c(1);
     bool guillemets = false;
     for (std::size_t i = 0; i < ligne.size(); ++i) {
@@ -74,7 +74,7 @@ std::vector<std::string> champs(const std::string& ligne) {
             else c.back() += o;
         } else if (o == '"') {
             guillemets = true;
-        } else if (o == ',') {
+        } else if (o == separateur) {
             c.emplace_back();
         } else {
             c.back() += o;
@@ -169,6 +169,54 @@ TEST(RapportSortie, CsvUneLigneParFichier) {
     EXPECT_EQ(valeur(cz, "negatifs"), "1");
     EXPECT_EQ(valeur(cz, "cellules_negatives"), "L2C2=-3");
     EXPECT_NE(valeur(cz, "alertes").find("moyenne nulle"), std::string::npos);
+}
+
+// The spreadsheet form, field by field against the RFC form of the same
+// rows: semicolons, decimal commas, the byte order mark, the quoted
+// distribution, and names a spreadsheet would take for a formula.
+TEST(RapportSortie, CsvPourTableurFrancais) {
+    const char* const noms[] = {"dossier; \"ancien\"/g.txt", "=1+1.txt", "+33.txt", "-tiret.txt", "@SOMME.txt",
+                                "a=b.txt", "\x1b]0;x\a.txt"};
+    const char* const vus[] = {"dossier; \"ancien\"/g.txt", "'=1+1.txt", "'+33.txt", "'-tiret.txt", "'@SOMME.txt",
+                               "a=b.txt", "\\x1b]0;x\\a.txt"};
+    auto lignes = [&](const forme_csv& forme) {
+        const std::string t = capture([&](std::FILE* f) {
+            ecrit_entete_csv(f, forme);
+            for (const char* nom : noms) {
+                remplit({{0, 2, 2}, {5, 0, 2}});
+                ecrit_ligne_csv(f, nom, r, s, forme);
+            }
+        });
+        std::vector<std::vector<std::string>> l;
+        std::istringstream flux(t);
+        for (std::string ligne; std::getline(flux, ligne);) {
+            EXPECT_EQ(ligne.back(), '\r');
+            ligne.pop_back();
+            l.push_back(champs(ligne, forme.separateur));
+        }
+        return std::make_pair(t, l);
+    };
+    auto [texte_fr, fr] = lignes(csv_francais);
+    const auto [texte_rfc, rfc] = lignes(csv_rfc4180);
+    EXPECT_EQ(texte_fr.rfind("\xEF\xBB\xBF" "fichier;edition;diametre;", 0), 0u) << texte_fr;
+    EXPECT_EQ(texte_rfc.rfind("fichier,edition,diametre,", 0), 0u);
+    ASSERT_EQ(fr.size(), std::size(noms) + 1);
+    ASSERT_EQ(rfc.size(), fr.size());
+    fr[0][0].erase(0, 3);  // the byte order mark
+    EXPECT_EQ(fr[0], rfc[0]);
+    for (std::size_t i = 1; i < fr.size(); ++i) {
+        ASSERT_EQ(fr[i].size(), rfc[i].size());
+        EXPECT_EQ(fr[i][0], vus[i - 1]);
+        for (std::size_t c = 1; c < fr[i].size(); ++c) {
+            std::string attendu = rfc[i][c];
+            for (char& o : attendu)
+                if (o == '.') o = ',';
+            EXPECT_EQ(fr[i][c], attendu) << fr[0][c];
+        }
+    }
+    EXPECT_EQ(fr[1][7], "1,833333333");  // moyenne
+    EXPECT_NE(texte_fr.find(";\"2 0 3 0 0 1\";"), std::string::npos);
+    EXPECT_NE(texte_rfc.find("\"-tiret.txt\","), std::string::npos);  // the RFC form keeps the name as it is
 }
 
 TEST(RapportSortie, JsonUnObjetParFichier) {
