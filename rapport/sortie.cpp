@@ -1,7 +1,6 @@
 #include "rapport/sortie.h"
 
 #include <cstring>
-#include <string>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -212,15 +211,8 @@ void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const stati
     nombre_csv(f, forme, s.moyenne);
     nombre_csv(f, forme, s.variance);
     std::fputc(sep, f);
-    std::string distribution;
-    for (int v = 0; v <= r.plus_grand; ++v) {
-        if (v > 0) distribution += ' ';
-        distribution += std::to_string(r.effectifs[static_cast<std::size_t>(v)]);
-    }
-    if (forme.pour_tableur)
-        champ_csv(f, distribution.c_str());
-    else
-        std::fputs(distribution.c_str(), f);
+    for (int v = 0; v <= r.plus_grand; ++v)
+        std::fprintf(f, "%s%d", v == 0 ? "" : forme.pour_tableur ? " | " : " ", r.effectifs[static_cast<std::size_t>(v)]);
     nombre_csv(f, forme, s.indice_dispersion);
     nombre_csv(f, forme, s.khi2_dispersion);
     std::fputc(sep, f);

@@ -14,8 +14,9 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
 // read; and the one a French-locale spreadsheet opens in columns
 // (semicolons, decimal commas, a UTF-8 byte order mark before the header),
 // where a text field is never taken for a number or a formula: the
-// distribution is quoted ("12 345" would be twelve thousand...) and a
-// name that starts with = + - or @ gets a leading apostrophe.
+// distribution's counts are parted by " | " (a French spreadsheet reads
+// "12 345" as twelve thousand..., quoted or not) and a name that starts
+// with = + - or @ gets a leading apostrophe.
 struct forme_csv {
     char separateur;
     char decimale;

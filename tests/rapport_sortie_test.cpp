@@ -172,8 +172,8 @@ TEST(RapportSortie, CsvUneLigneParFichier) {
 }
 
 // The spreadsheet form, field by field against the RFC form of the same
-// rows: semicolons, decimal commas, the byte order mark, the quoted
-// distribution, and names a spreadsheet would take for a formula.
+// rows: semicolons, decimal commas, the byte order mark, the distribution
+// that cannot be read as one number, names that would be formulas.
 TEST(RapportSortie, CsvPourTableurFrancais) {
     const char* const noms[] = {"dossier; \"ancien\"/g.txt", "=1+1.txt", "+33.txt", "-tiret.txt", "@SOMME.txt",
                                 "a=b.txt", "\x1b]0;x\a.txt"};
@@ -208,14 +208,14 @@ TEST(RapportSortie, CsvPourTableurFrancais) {
         ASSERT_EQ(fr[i].size(), rfc[i].size());
         EXPECT_EQ(fr[i][0], vus[i - 1]);
         for (std::size_t c = 1; c < fr[i].size(); ++c) {
-            std::string attendu = rfc[i][c];
-            for (char& o : attendu)
-                if (o == '.') o = ',';
+            std::string attendu;
+            for (char o : rfc[i][c])
+                attendu += o == '.' ? "," : o == ' ' && fr[0][c] == "distribution" ? " | " : std::string(1, o);
             EXPECT_EQ(fr[i][c], attendu) << fr[0][c];
         }
     }
     EXPECT_EQ(fr[1][7], "1,833333333");  // moyenne
-    EXPECT_NE(texte_fr.find(";\"2 0 3 0 0 1\";"), std::string::npos);
+    EXPECT_NE(texte_fr.find(";2 | 0 | 3 | 0 | 0 | 1;"), std::string::npos);
     EXPECT_NE(texte_rfc.find("\"-tiret.txt\","), std::string::npos);  // the RFC form keeps the name as it is
 }
 
