@@ -251,11 +251,14 @@ bool dessine_graphique(const char* nom, format_image format, const char* titre, 
     static char cible[PATH_MAX];
     struct stat st {};
     bool existe = lstat(nom, &st) == 0;
-    if (existe && S_ISLNK(st.st_mode) && realpath(nom, cible) != nullptr)
+    if (existe && S_ISLNK(st.st_mode) && realpath(nom, cible) != nullptr) {
         existe = stat(cible, &st) == 0;
-    else if (std::snprintf(cible, sizeof cible, "%s", nom) >= static_cast<int>(sizeof cible)) {
-        *raison = ecriture_impossible(ENAMETOOLONG);
-        return false;
+    } else {
+        existe = existe && !S_ISLNK(st.st_mode);  // a link to nothing is replaced
+        if (std::snprintf(cible, sizeof cible, "%s", nom) >= static_cast<int>(sizeof cible)) {
+            *raison = ecriture_impossible(ENAMETOOLONG);
+            return false;
+        }
     }
     if (existe && S_ISDIR(st.st_mode)) {
         *raison = ecriture_impossible(EISDIR);
