@@ -159,9 +159,10 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
 
 namespace {
 
-// A field between quotes, quotes doubled.
-void champ_csv(std::FILE* f, const char* t) {
+// A field between quotes, quotes doubled; `avant` first, as it is.
+void champ_csv(std::FILE* f, const char* t, const char* avant = "") {
     std::fputc('"', f);
+    std::fputs(avant, f);
     for (; *t != '\0'; ++t) {
         if (*t == '"') std::fputc('"', f);
         std::fputc(*t, f);
@@ -201,7 +202,7 @@ void ecrit_entete_csv(std::FILE* f, const forme_csv& forme) {
 void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s, const forme_csv& forme) {
     const char sep = forme.separateur;
     const bool formule = forme.pour_tableur && nom[0] != '\0' && std::strchr("=+-@", nom[0]) != nullptr;
-    champ_csv(f, ((formule ? "'" : "") + echappe(nom)).c_str());
+    champ_csv(f, echappe(nom).c_str(), formule ? "'" : "");
     std::fprintf(f, "%c%s%c", sep, nom_edition(r.ed), sep);
     if (r.ed == edition::cercles) std::fprintf(f, "%d", r.diametre);
     entier_csv(f, forme, r.colonnes);

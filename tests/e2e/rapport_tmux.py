@@ -174,16 +174,17 @@ def cas_options(rapport, releves):
     verifie(r.returncode == 0 and open(svg).read().find("<svg") >= 0, f"{svg}: {r.stderr}")
     absente = os.path.join(releves.rep, "absent", "d.svg")
     r = lance(rapport, "-g", absente, fichiers[0])
-    verifie(r.returncode == 1 and r.stderr.decode() == f"vorande-rapport: {absente}: "
-            "Écriture de l'image impossible : dossier introuvable\n", f"unwritable picture: {r}")
+    # The first line: a sanitizer build may add its own report after it.
+    verifie(r.returncode == 1 and r.stderr.decode().splitlines()[0] == f"vorande-rapport: {absente}: "
+            "Écriture de l'image impossible : dossier introuvable", f"unwritable picture: {r}")
     # A write cut by a size limit, as by a full disk: the earlier picture stays, and nothing beside it.
     with open(svg, "rb") as f:
         avant = f.read()
     limite = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
     r = subprocess.run([rapport, "-g", svg, fichiers[1]], capture_output=True, env=ENV, timeout=DELAI,
                        preexec_fn=limite)
-    verifie(r.returncode == 1 and r.stderr.decode() == f"vorande-rapport: {svg}: "
-            "Écriture de l'image impossible : fichier trop grand\n", f"size limit: {r}")
+    verifie(r.returncode == 1 and r.stderr.decode().splitlines()[0] == f"vorande-rapport: {svg}: "
+            "Écriture de l'image impossible : fichier trop grand", f"size limit: {r.stderr}")
     with open(svg, "rb") as f:
         verifie(f.read() == avant, "the earlier picture was changed")
     verifie(not [n for n in os.listdir(releves.rep) if n.startswith(".une.svg")], "a temporary picture left")
