@@ -38,7 +38,7 @@ REPONSES = {
 # F3, the menu's step (it reads keys every 50 ms) comes on top: 50 ms more.
 CIBLES_MS = {
     (480, 325): {"braille": 3, "sixel": 4, "kitty": 5},
-    (1920, 1080): {"braille": 3, "sixel": 15, "kitty": 40},
+    (1920, 1080): {"braille": 3, "sixel": 10, "kitty": 40},  # sixel at most 1000 x 1000
 }
 PAS_MENU_MS = 50
 

@@ -39,8 +39,9 @@ endif()
 
 # The sixel picture on a real sixel terminal: xterm as a VT340 under Xvfb,
 # with its default 6 x 13 font on 80 x 25 (the last line kept free), 90 x 30
-# and 120 x 40 (the screen centred), and with a font large enough for a
-# scale of 2; skipped where xterm, Xvfb, xdotool or ImageMagick is missing.
+# and 120 x 40 (the screen centred), and with a font whose area passes
+# xterm's largest sixel picture; skipped where xterm, Xvfb, xdotool or
+# ImageMagick is missing.
 if(Python3_Interpreter_FOUND)
   set(courbe_xterm_cas "80x25|80 25" "90x30|90 30" "120x40|120 40" "80x25_police30|80 25 30")
   foreach(cas IN LISTS courbe_xterm_cas)

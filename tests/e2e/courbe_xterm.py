@@ -7,9 +7,10 @@ Usage: courbe_xterm.py VORANDE02 [COLONNES LIGNES [TAILLE_POLICE]]
 
 Without TAILLE_POLICE, xterm's default font (6 x 13 "fixed"); with it,
 DejaVu Sans Mono at that size. The picture is checked pixel by pixel where
-it must be: drawn on the 80 x 25 screen's area divided by a whole scale,
-each pixel a square of that scale, centred, the labels the font's own
-glyphs.
+it must be: drawn on the 80 x 25 screen's area divided by a whole scale
+(at most xterm's largest sixel picture, 1000 x 1000, which a large font
+passes), each pixel a square of that scale, centred, the labels the
+font's own glyphs.
 """
 import os
 import re
@@ -122,9 +123,7 @@ class Xterm:
                 return False
             time.sleep(0.1)
         self.journal = open(os.path.join(dossier, "xterm.log"), "w+")
-        # A large font makes a picture over xterm's default largest one (1000 x 1000).
-        police = [] if self.taille_police is None else [
-            "-fa", "DejaVu Sans Mono", "-fs", str(self.taille_police), "-xrm", "XTerm*maxGraphicSize: 4096x4096"]
+        police = [] if self.taille_police is None else ["-fa", "DejaVu Sans Mono", "-fs", str(self.taille_police)]
         self.xterm = subprocess.Popen(["xterm", "-ti", "vt340", *police, "-geometry", f"{colonnes}x{lignes}",
                                        "-e", programme],
                                       env=self.env, stdout=self.journal, stderr=self.journal)
@@ -238,7 +237,8 @@ def verifie_graphe(im):
     xs = [x for x, y in gris if y == y_axe]
     x_fin = max(xs)
     longueur = x_fin - x_axe
-    if longueur < im.largeur // 2 or colonnes[x_axe] < im.hauteur // 2:
+    # (Half the window, or of the largest sixel picture, 1000 x 1000.)
+    if longueur < min(im.largeur, 1000) // 2 or colonnes[x_axe] < min(im.hauteur, 1000) // 2:
         raise Echec(f"axes too short: {longueur} across, {colonnes[x_axe]} up")
     # Unbroken, as pixels draw it (braille dots would leave gaps).
     trous = [x for x in range(min(xs), x_fin + 1)
@@ -268,12 +268,14 @@ def verifie_place(im, colonnes, lignes):
     cl, ch = (im.largeur - 2 * BORD) // colonnes, (im.hauteur - 2 * BORD) // lignes
     ox, oy = (colonnes - 80) // 2, (lignes - 25) // 2
     libre = 1 if oy + 25 >= lignes else 0  # the last line kept free under a sixel picture
-    zl, zh = min(80 * cl, 3840), min((25 - libre) * ch, 2400)
+    # At most xterm's largest sixel picture, 1000 x 1000 unless set
+    # otherwise, centred by cells in the area.
+    al, ah = 80 * cl, (25 - libre) * ch
+    zl, zh = min(al, 1000), min(ah, 1000)
     s = max(1, min(zl // 640, zh // 400))
-    while zl // s > 1920 or zh // s > 1200:
-        s += 1
     vl, vh = zl // s, zh // s
-    x0, y0 = BORD + ox * cl + (zl - s * vl) // 2, BORD + oy * ch + (zh - s * vh) // 2
+    x0 = BORD + (ox + (al - zl) // 2 // cl) * cl + (zl - s * vl) // 2
+    y0 = BORD + (oy + (ah - zh) // 2 // ch) * ch + (zh - s * vh) // 2
 
     def carre(x, y, couleur):
         """The drawing's pixel (x, y): s x s pixels of that colour."""

@@ -71,6 +71,15 @@ bool braille_affichable() {
 // line short there.
 bool ligne_libre(int oy, int lignes) { return choix == presentation_graphique::sixel && oy + hauteur_ecran >= lignes; }
 
+// Where the picture goes for cells of cl × ch pixels, the 80×25 screen's
+// top line being oy on a terminal of lignes lines.
+place_image place(int oy, int lignes, int cl, int ch) {
+    const taille_pixels plus_grande = choix == presentation_graphique::sixel
+                                          ? taille_pixels{largeur_sixel_max, hauteur_sixel_max}
+                                          : taille_pixels{largeur_zone_max, hauteur_zone_max};
+    return place_dans_ecran(cl, ch, ligne_libre(oy, lignes), plus_grande);
+}
+
 // One cell in pixels: from the kernel, else from the terminal's answers,
 // else a common font's.
 void taille_case(int lignes, int colonnes, int& l, int& h) {
@@ -108,7 +117,7 @@ void presente_pixels(int ox, int oy, int lignes, int colonnes) {
     taille_case(lignes, colonnes, cl, ch);
     // Drawn for this area at initgraph; a terminal made larger or smaller
     // since shows it at the scale that fits its area now.
-    const place_image p = place_dans_ecran(cl, ch, ligne_libre(oy, lignes));
+    const place_image p = place(oy, lignes, cl, ch);
     const taille_pixels t = p.taille;
     if (t.largeur <= 0 || t.hauteur <= 0) return;
     compose(vue_graphique(), t, image.data());
@@ -151,7 +160,7 @@ int demarre(int oy, int lignes, int colonnes) {
         grille = e.grille;
         dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
     } else {
-        const ecran_virtuel e = ecran_pour_zone(place_dans_ecran(cl, ch, ligne_libre(oy, lignes)).taille);
+        const ecran_virtuel e = ecran_pour_zone(place(oy, lignes, cl, ch).taille);
         dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
     }
     return graphique_ok;
