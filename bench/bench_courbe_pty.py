@@ -15,7 +15,9 @@ pseudo-terminal answering at once makes as short as it can be.
 """
 import os
 import select
+import shutil
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -47,6 +49,8 @@ def lance(programme, zone):
     pid, fd = pty.fork()
     if pid == 0:
         os.environ.update(TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        # Ended by SIGTERM, it saves an emergency copy of the table where it runs.
+        os.chdir(DOSSIER)
         os.execv(programme, [programme])
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, *zone))
     return pid, fd
@@ -122,6 +126,9 @@ def mesure(programme, nom, zone):
         os.close(fd)
 
 
+DOSSIER = tempfile.mkdtemp(prefix="vorande-courbe-")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -143,4 +150,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    finally:
+        shutil.rmtree(DOSSIER, ignore_errors=True)

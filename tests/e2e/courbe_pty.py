@@ -17,9 +17,11 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import struct
 import sys
+import tempfile
 import termios
 import time
 import zlib
@@ -44,6 +46,8 @@ class Terminal:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.environ.update(TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            # Ended by SIGTERM, it saves an emergency copy of the table where it runs.
+            os.chdir(DOSSIER)
             os.execv(programme, [programme])
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 480, 325))
         self.recu = b""
@@ -224,6 +228,9 @@ def cas_muet(programme):
         t.ferme()
 
 
+DOSSIER = tempfile.mkdtemp(prefix="vorande-courbe-")
+
+
 def main():
     cas_connus = {"kitty": cas_kitty, "sixel": cas_sixel, "muet": cas_muet}
     if len(sys.argv) != 3 or sys.argv[2] not in cas_connus:
@@ -238,4 +245,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    finally:
+        shutil.rmtree(DOSSIER, ignore_errors=True)
