@@ -40,7 +40,7 @@ REPONSES = {
 # F3, the menu's step (it reads keys every 50 ms) comes on top: 50 ms more.
 CIBLES_MS = {
     (480, 325): {"braille": 3, "sixel": 4, "kitty": 5},
-    (1920, 1080): {"braille": 3, "sixel": 10, "kitty": 40},  # sixel at most 1000 x 1000
+    (1920, 1080): {"braille": 3, "sixel": 15, "kitty": 40},
 }
 PAS_MENU_MS = 50
 
@@ -62,8 +62,8 @@ def image_complete(data, nom):
     apres = data[data.find(b"\x1b[c"):]
     if nom == "kitty":
         return b"m=0;" in apres and apres.endswith(b"\x1b\\")
-    if nom == "sixel":
-        return b"\x1bP" in apres and b"\x1b\\" in apres[apres.find(b"\x1bP"):]
+    if nom == "sixel":  # in tiles past 1000 x 1000: the last ends the picture
+        return b"\x1bP" in apres and apres.endswith(b"\x1b\\")
     return True
 
 

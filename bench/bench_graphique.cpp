@@ -75,10 +75,10 @@ void encode_exemple(benchmark::State& state, Encodeur encode) {
 }
 
 // A sixel picture leaves the terminal's last line free: 480 × 312 on an
-// xterm at 80 × 25; at most 1000 × 1000 (xterm's largest), which cells of
-// 24 × 43 pass.
+// xterm at 80 × 25; 1920 × 1032 for cells of 24 × 43 (which the terminal
+// gets in tiles of 1000 × 1000 at most, encoded here at once).
 void BM_sixel(benchmark::State& state) { encode_exemple(state, encode_sixel); }
-BENCHMARK(BM_sixel)->ArgNames({"l", "h"})->Args({480, 312})->Args({1000, 1000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_sixel)->ArgNames({"l", "h"})->Args({480, 312})->Args({1920, 1032})->Unit(benchmark::kMicrosecond);
 
 void BM_kitty(benchmark::State& state) { encode_exemple(state, encode_kitty); }
 BENCHMARK(BM_kitty)->ArgNames({"l", "h"})->Args({480, 325})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);

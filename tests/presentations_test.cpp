@@ -353,10 +353,6 @@ TEST(EchelleImage, ThePictureCoversTheScreensArea) {
     };
     for (const auto& c : cas)
         EXPECT_EQ(place_dans_ecran(c.cl, c.ch, c.ligne_libre), c.attendue) << c.cl << "x" << c.ch << " " << c.ligne_libre;
-    // A sixel picture at most 1000 × 1000: cells of 25 × 49, xterm with a
-    // large font, give 2000 × 1176 less the free line.
-    EXPECT_EQ(place_dans_ecran(25, 49, true, {largeur_sixel_max, hauteur_sixel_max}), (place_image{20, 1, {1000, 1000}}));
-    EXPECT_EQ(place_dans_ecran(6, 13, true, {largeur_sixel_max, hauteur_sixel_max}), (place_image{0, 0, {480, 312}}));
 }
 
 TEST(EchelleImage, TheLargestWholeScaleKeepingTheScreenAtLeast640By400) {

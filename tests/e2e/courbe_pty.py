@@ -203,6 +203,14 @@ def cas_sixel(programme):
         if not re.search(rb'"1;1;480;312', dcs):
             vus = re.findall(rb'"[0-9;]*', dcs)[:1]
             raise Echec(f"raster attributes: {vus!r}, expected 480 x 312")
+        # A font made larger under the graph, cells of 24 x 43: the area,
+        # 1920 x 1032, passes xterm's largest sixel picture (1000 x 1000),
+        # so it goes in tiles of whole cells, 41 x 23 (984 x 989 pixels).
+        fcntl.ioctl(t.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 1920, 1075))
+        sortie = t.lit(lambda o: o.count(b"\x1b\\") >= 4, "the picture in tiles")
+        tuiles = re.findall(rb'"1;1;([0-9]+);([0-9]+)', sortie)
+        if [(int(l), int(h)) for l, h in tuiles] != [(984, 989), (936, 989), (984, 43), (936, 43)]:
+            raise Echec(f"tiles of {tuiles}, expected 984 and 936 across, 989 and 43 down")
         t.tape(b"x")
         retour = t.lit(menu_vu, "the menu after the graph")
         if b"\x1b[2J" not in retour:

@@ -7,10 +7,10 @@ Usage: courbe_xterm.py VORANDE02 [COLONNES LIGNES [TAILLE_POLICE]]
 
 Without TAILLE_POLICE, xterm's default font (6 x 13 "fixed"); with it,
 DejaVu Sans Mono at that size. The picture is checked pixel by pixel where
-it must be: drawn on the 80 x 25 screen's area divided by a whole scale
-(at most xterm's largest sixel picture, 1000 x 1000, which a large font
-passes), each pixel a square of that scale, centred, the labels the
-font's own glyphs.
+it must be: drawn on the 80 x 25 screen's area divided by a whole scale,
+each pixel a square of that scale, centred, the labels the font's own
+glyphs. A large font's area passes xterm's largest sixel picture (1000 x
+1000 by default), which the program then sends in tiles.
 """
 import os
 import re
@@ -237,8 +237,7 @@ def verifie_graphe(im):
     xs = [x for x, y in gris if y == y_axe]
     x_fin = max(xs)
     longueur = x_fin - x_axe
-    # (Half the window, or of the largest sixel picture, 1000 x 1000.)
-    if longueur < min(im.largeur, 1000) // 2 or colonnes[x_axe] < min(im.hauteur, 1000) // 2:
+    if longueur < im.largeur // 2 or colonnes[x_axe] < im.hauteur // 2:
         raise Echec(f"axes too short: {longueur} across, {colonnes[x_axe]} up")
     # Unbroken, as pixels draw it (braille dots would leave gaps).
     trous = [x for x in range(min(xs), x_fin + 1)
@@ -268,11 +267,12 @@ def verifie_place(im, colonnes, lignes):
     cl, ch = (im.largeur - 2 * BORD) // colonnes, (im.hauteur - 2 * BORD) // lignes
     ox, oy = (colonnes - 80) // 2, (lignes - 25) // 2
     libre = 1 if oy + 25 >= lignes else 0  # the last line kept free under a sixel picture
-    # At most xterm's largest sixel picture, 1000 x 1000 unless set
-    # otherwise, centred by cells in the area.
+    # (A sixel picture over 1000 x 1000, xterm's largest, goes in tiles.)
     al, ah = 80 * cl, (25 - libre) * ch
-    zl, zh = min(al, 1000), min(ah, 1000)
+    zl, zh = min(al, 3840), min(ah, 2400)
     s = max(1, min(zl // 640, zh // 400))
+    while zl // s > 1920 or zh // s > 1200:
+        s += 1
     vl, vh = zl // s, zh // s
     x0 = BORD + (ox + (al - zl) // 2 // cl) * cl + (zl - s * vl) // 2
     y0 = BORD + (oy + (ah - zh) // 2 // ch) * ch + (zh - s * vh) // 2

@@ -39,10 +39,9 @@ void reduit(const vue_image& source, int largeur, int hauteur, uint8_t* dest) {
     }
 }
 
-place_image place_dans_ecran(int largeur_case, int hauteur_case, bool ligne_libre, taille_pixels plus_grande) {
+place_image place_dans_ecran(int largeur_case, int hauteur_case, bool ligne_libre) {
     const int zl = largeur_ecran * largeur_case, zh = (hauteur_ecran - (ligne_libre ? 1 : 0)) * hauteur_case;
-    const taille_pixels t{std::min({zl, plus_grande.largeur, largeur_zone_max}),
-                          std::min({zh, plus_grande.hauteur, hauteur_zone_max})};
+    const taille_pixels t{std::min(zl, largeur_zone_max), std::min(zh, hauteur_zone_max)};
     return {(zl - t.largeur) / 2 / largeur_case, (zh - t.hauteur) / 2 / hauteur_case, t};
 }
 

@@ -32,18 +32,17 @@ inline constexpr int largeur_zone_max = 3840, hauteur_zone_max = 2400;
 
 // The area the picture covers in the 80 × 25 screen's place, for cells of
 // largeur_case × hauteur_case pixels: its size (the screen's pixels, at
-// most plus_grande) and its top-left cell (0-based, from the screen's),
-// centred by cells where it is smaller. With ligne_libre, the picture
-// leaves the screen's last line free (a sixel picture leaves the cursor
-// under it, which would scroll the terminal were it the terminal's last
-// line).
+// most the largest area) and its top-left cell (0-based, from the
+// screen's), centred by cells where it is smaller. With ligne_libre, the
+// picture leaves the screen's last line free (a sixel picture leaves the
+// cursor under it, which would scroll the terminal were it the terminal's
+// last line).
 struct place_image {
     int colonne, ligne;
     taille_pixels taille;
     bool operator==(const place_image&) const = default;
 };
-place_image place_dans_ecran(int largeur_case, int hauteur_case, bool ligne_libre,
-                             taille_pixels plus_grande = {largeur_zone_max, hauteur_zone_max});
+place_image place_dans_ecran(int largeur_case, int hauteur_case, bool ligne_libre);
 
 // The size to draw on for an area: the area ÷ s, rounded down, for the
 // largest whole s that keeps it at least 640 × 400 (1 below that), and a

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdio>
@@ -71,13 +72,34 @@ bool braille_affichable() {
 // line short there.
 bool ligne_libre(int oy, int lignes) { return choix == presentation_graphique::sixel && oy + hauteur_ecran >= lignes; }
 
-// Where the picture goes for cells of cl × ch pixels, the 80×25 screen's
-// top line being oy on a terminal of lignes lines.
-place_image place(int oy, int lignes, int cl, int ch) {
-    const taille_pixels plus_grande = choix == presentation_graphique::sixel
-                                          ? taille_pixels{largeur_sixel_max, hauteur_sixel_max}
-                                          : taille_pixels{largeur_zone_max, hauteur_zone_max};
-    return place_dans_ecran(cl, ch, ligne_libre(oy, lignes), plus_grande);
+
+// A sixel picture larger than the largest one goes in tiles of whole
+// cells, each within it, sent left to right and top to bottom.
+std::array<uint8_t, largeur_sixel_max * hauteur_sixel_max> tuile;
+
+void envoie_sixel(int x, int y, const taille_pixels& t, int cl, int ch) {
+    // Cells larger than the largest picture (no terminal's): the picture whole.
+    const bool par_tuiles = cl <= largeur_sixel_max && ch <= hauteur_sixel_max;
+    const int colonnes_tuile = par_tuiles ? largeur_sixel_max / cl : largeur_ecran;
+    const int lignes_tuile = par_tuiles ? hauteur_sixel_max / ch : hauteur_ecran;
+    const int tl = colonnes_tuile * cl, th = lignes_tuile * ch;
+    for (int y0 = 0, ligne = 0; y0 < t.hauteur; y0 += th, ligne += lignes_tuile)
+        for (int x0 = 0, colonne = 0; x0 < t.largeur; x0 += tl, colonne += colonnes_tuile) {
+            const int l = std::min(tl, t.largeur - x0), h = std::min(th, t.hauteur - y0);
+            uint8_t* source = image.data();
+            if (l != t.largeur) {  // a tile narrower than the picture: its rows brought together
+                for (int k = 0; k < h; ++k)
+                    std::copy_n(image.data() + static_cast<std::size_t>(y0 + k) * static_cast<std::size_t>(t.largeur) +
+                                    static_cast<std::size_t>(x0),
+                                l, tuile.data() + static_cast<std::size_t>(k * l));
+                source = tuile.data();
+            } else {
+                source += static_cast<std::size_t>(y0) * static_cast<std::size_t>(t.largeur);
+            }
+            octets.clear();
+            if (encode_sixel(source, l, h, octets) != graphique_ok) return;
+            ecran_terminal::image(x + colonne, y + ligne, octets.data(), octets.size());
+        }
 }
 
 // One cell in pixels: from the kernel, else from the terminal's answers,
@@ -117,17 +139,18 @@ void presente_pixels(int ox, int oy, int lignes, int colonnes) {
     taille_case(lignes, colonnes, cl, ch);
     // Drawn for this area at initgraph; a terminal made larger or smaller
     // since shows it at the scale that fits its area now.
-    const place_image p = place(oy, lignes, cl, ch);
+    const place_image p = place_dans_ecran(cl, ch, ligne_libre(oy, lignes));
     const taille_pixels t = p.taille;
     if (t.largeur <= 0 || t.hauteur <= 0) return;
     compose(vue_graphique(), t, image.data());
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) ecran_terminal::cellule(ox + x, oy + y, ' ', 0);
-    octets.clear();
-    if (choix == presentation_graphique::kitty)
-        encode_kitty(image.data(), t.largeur, t.hauteur, octets);
-    else if (encode_sixel(image.data(), t.largeur, t.hauteur, octets) != graphique_ok)
+    if (choix == presentation_graphique::sixel) {
+        envoie_sixel(ox + p.colonne, oy + p.ligne, t, cl, ch);
         return;
+    }
+    octets.clear();
+    encode_kitty(image.data(), t.largeur, t.hauteur, octets);
     ecran_terminal::image(ox + p.colonne, oy + p.ligne, octets.data(), octets.size());
 }
 
@@ -160,7 +183,7 @@ int demarre(int oy, int lignes, int colonnes) {
         grille = e.grille;
         dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
     } else {
-        const ecran_virtuel e = ecran_pour_zone(place(oy, lignes, cl, ch).taille);
+        const ecran_virtuel e = ecran_pour_zone(place_dans_ecran(cl, ch, ligne_libre(oy, lignes)).taille);
         dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
     }
     return graphique_ok;
