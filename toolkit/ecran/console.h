@@ -8,10 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "cp437.h"
-
-inline constexpr int largeur_ecran = 80;
-inline constexpr int hauteur_ecran = 25;
+#include "toolkit/ecran/cp437.h"
+#include "toolkit/ecran/taille_ecran.h"
 
 enum couleur : int {
     noir, bleu, vert, cyan, rouge, magenta, marron, gris_clair,
@@ -64,9 +62,10 @@ public:
     virtual void sonne() {}
     // Shows the screen now, without waiting.
     virtual void montre_maintenant() {}
-    // Graphics (graphique.h): 0 once the backend can show the framebuffer,
-    // which it then shows at the waits instead of the text screen; else
-    // why not (a resultat_graphique). A backend without pictures has none.
+    // Graphics (toolkit/image/graphique.h): 0 once the backend can show
+    // the framebuffer, which it then shows at the waits instead of the text
+    // screen; else why not (a resultat_graphique). A backend without
+    // pictures has none.
     virtual int demarre_graphique() { return -2; }
     // Back to text: the whole text screen is shown again at the next wait.
     virtual void arrete_graphique() {}

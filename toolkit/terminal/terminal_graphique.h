@@ -4,7 +4,7 @@
 // screen. terminal.cpp calls these from its backend.
 #pragma once
 
-#include "reponses_terminal.h"
+#include "toolkit/terminal/reponses_terminal.h"
 
 namespace terminal_graphique {
 

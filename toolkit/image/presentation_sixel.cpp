@@ -1,8 +1,8 @@
-#include "presentation_sixel.h"
+#include "toolkit/image/presentation_sixel.h"
 
 #include <sixel.h>
 
-#include "graphique.h"
+#include "toolkit/image/graphique.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "echelle_image.h"
+#include "toolkit/image/echelle_image.h"
 
 #include <array>
 
-#include "console.h"
+#include "toolkit/ecran/taille_ecran.h"
 
 taille_pixels taille_ajustee(int largeur_image, int hauteur_image, int largeur_zone, int hauteur_zone) {
     if (largeur_zone >= largeur_image && hauteur_zone >= hauteur_image) return {largeur_image, hauteur_image};

@@ -1,6 +1,7 @@
 // The terminal's screen, written by this file with the strings of the
 // terminfo database (ncursesw's terminfo layer only: curses' refresh costs
-// a colour reset at the end of every frame, which the spinner cannot pay).
+// a colour reset at the end of every frame, which the spinner cannot pay),
+// which terminfo.cpp looks up and builds.
 //
 // Two copies of the terminal's cells: what it shows and what the next
 // rafraichit is to show. A refresh sends the changed cells in row-major
@@ -8,7 +9,7 @@
 // setting colours only when they differ from the terminal's current ones,
 // which are kept from one frame to the next. Everything goes out in one
 // write.
-#include "terminal_ecran.h"
+#include "toolkit/terminal/encodeur_trame.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -25,21 +26,13 @@
 
 #include <ncursesw/term.h>
 
-#include "cp437.h"
-#include "terminal_io.h"
+#include "toolkit/ecran/cp437.h"
+#include "toolkit/terminal/terminal_io.h"
+#include "toolkit/terminal/terminfo.h"
 
 namespace ecran_terminal {
 
 namespace {
-
-// CGA colours as xterm-256 indices of the nearest fixed RGB values, so that
-// no palette theme changes them; and as ANSI numbers for 16-colour
-// terminals (ANSI swaps blue with red and cyan with brown).
-constexpr std::array<short, 16> couleurs_xterm256 = {16, 19, 34, 37, 124, 127, 130, 248,
-                                                     240, 63, 83, 87, 203, 207, 227, 231};
-constexpr std::array<short, 16> couleurs_ansi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-enum class palette { monochrome, ansi8, ansi16, xterm256 };
 
 constexpr wchar_t inconnu = static_cast<wchar_t>(0xFFFFFFFF);  // a cell whose content is not known
 
@@ -58,20 +51,7 @@ struct rendu {
     bool operator==(const rendu&) const = default;
 };
 
-// The terminal's strings, looked up once; nullptr when it lacks one.
-struct chaines {
-    const char *cup, *hpa, *vpa, *cuf, *cuf1, *cub, *cub1, *cuu1, *cud1, *cr, *home;
-    const char *sgr0, *op, *setaf, *setab, *setf, *setb, *bold, *rev;
-    const char *civis, *cnorm, *cvvis, *smcup, *rmcup, *rmkx, *clear, *bel, *flash;
-    const char *rmam, *smam, *smir, *rmir, *ich, *ich1;
-    const char *ech, *el, *rep, *Ss, *Se;
-    bool am, msgr, bce;
-};
-
 bool ouvert = false;
-chaines ch{};
-palette palette_active = palette::monochrome;
-bool par_setf = false;  // colours through setf/setb (CGA order) rather than setaf/setab
 std::array<wchar_t, 256> glyphes{};
 
 int lignes_ = 0, colonnes_ = 0;
@@ -86,142 +66,7 @@ int forme_montree_ = -1, forme_voulue_ = 2;
 int curx_ = 0, cury_ = 0;
 std::string sortie_;
 
-const char* cap(const char* nom) {
-    const char* s = tigetstr(nom);
-    return s == nullptr || s == reinterpret_cast<const char*>(-1) || *s == '\0' ? nullptr : s;
-}
-
-// Appends s without its padding ($<…>): delays that no terminal of today,
-// nor a pseudo-terminal, needs.
-void ajoute_a(std::string& dest, const char* s) {
-    if (s == nullptr) return;
-    for (const char* p = s; *p; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            if (const char* f = std::strchr(p, '>')) {
-                p = f;
-                continue;
-            }
-        }
-        dest += *p;
-    }
-}
-
 void ajoute(const char* s) { ajoute_a(sortie_, s); }
-
-std::string avec(const char* s, int a) {
-    std::string r;
-    if (s) ajoute_a(r, tiparm(s, a));
-    return r;
-}
-
-std::string avec(const char* s, int a, int b) {
-    std::string r;
-    if (s) ajoute_a(r, tiparm(s, a, b));
-    return r;
-}
-
-// The strings of one parameter, built once for each value: a move is a
-// look-up, not a tiparm. Empty when the terminal lacks the string.
-template <int N>
-struct cache_chaines {
-    std::array<std::string, N + 1> v;
-    std::array<bool, N + 1> fait{};
-    std::string (*construit)(int) = nullptr;
-    void oublie() { fait.fill(false); }
-    const std::string& operator()(int n) {
-        const auto i = static_cast<size_t>(n < 0 ? 0 : n > N ? N : n);
-        if (!fait[i]) {
-            v[i] = construit(static_cast<int>(i));
-            fait[i] = true;
-        }
-        return v[i];
-    }
-};
-
-std::string repete(const char* s, int n) {
-    std::string r;
-    if (s == nullptr || n > 8) return r;
-    for (int i = 0; i < n; ++i) ajoute_a(r, s);
-    return r;
-}
-
-// The repeat string for n of a character, without the character: when it
-// is the character followed by a part of its own, as on xterm. Empty
-// otherwise, and rep is not used.
-std::string suffixe_rep(int n) {
-    if (ch.rep == nullptr || n < 2) return {};
-    std::string a = avec(ch.rep, 'A', n), b = avec(ch.rep, 'B', n);
-    if (a.size() < 2 || a[0] != 'A' || b.size() != a.size() || b[0] != 'B' || a.compare(1, a.npos, b, 1) != 0)
-        return {};
-    return a.substr(1);
-}
-
-cache_chaines<colonnes_max> cuf_, cub_, hpa_, ech_, rep_;
-cache_chaines<lignes_max> vpa_;
-cache_chaines<8> cuf1_, cub1_, cuu1_, cud1_;
-
-// cup of the last places asked for.
-struct place_cup {
-    int x = -1, y = -1;
-    std::string s;
-};
-std::array<place_cup, 4096> cup_{};
-
-const std::string& cup(int x, int y) {
-    place_cup& p = cup_[static_cast<size_t>((y * 131 + x) & 4095)];
-    if (p.x != x || p.y != y) {
-        p.s = avec(ch.cup, y, x);
-        p.x = x;
-        p.y = y;
-    }
-    return p.s;
-}
-
-// Colour strings, and their parameters when they have the form CSI … m,
-// which lets several go out as one SGR.
-struct chaine_sgr {
-    std::string s;
-    bool csi_m = false;
-    std::string_view params() const { return std::string_view(s).substr(2, s.size() - 3); }
-};
-std::array<chaine_sgr, 256> avant_plan_{}, arriere_plan_{};
-chaine_sgr gras_{}, inverse_{};
-
-chaine_sgr sgr(std::string s) {
-    chaine_sgr r{std::move(s), false};
-    const std::string& t = r.s;
-    bool forme = t.size() > 3 && t[0] == '\033' && t[1] == '[' && t.back() == 'm';
-    for (size_t i = 2; forme && i + 1 < t.size(); ++i) forme = (t[i] >= '0' && t[i] <= '9') || t[i] == ';';
-    r.csi_m = forme;
-    return r;
-}
-
-void prepare_chaines() {
-    cuf_.construit = [](int n) { return avec(ch.cuf, n); };
-    cub_.construit = [](int n) { return avec(ch.cub, n); };
-    hpa_.construit = [](int n) { return avec(ch.hpa, n); };
-    vpa_.construit = [](int n) { return avec(ch.vpa, n); };
-    ech_.construit = [](int n) { return avec(ch.ech, n); };
-    rep_.construit = suffixe_rep;
-    cuf1_.construit = [](int n) { return repete(ch.cuf1, n); };
-    cub1_.construit = [](int n) { return repete(ch.cub1, n); };
-    cuu1_.construit = [](int n) { return repete(ch.cuu1, n); };
-    cud1_.construit = [](int n) { return repete(ch.cud1, n); };
-    for (auto* c : {&cuf_, &cub_, &hpa_, &ech_, &rep_}) c->oublie();
-    vpa_.oublie();
-    for (auto* c : {&cuf1_, &cub1_, &cuu1_, &cud1_}) c->oublie();
-    for (auto& p : cup_) p = place_cup{};
-    std::string vide;
-    for (int i = 0; i < 256; ++i) {
-        avant_plan_[static_cast<size_t>(i)] = sgr(avec(par_setf ? ch.setf : ch.setaf, i));
-        arriere_plan_[static_cast<size_t>(i)] = sgr(avec(par_setf ? ch.setb : ch.setab, i));
-    }
-    std::string g, v;
-    ajoute_a(g, ch.bold);
-    ajoute_a(v, ch.rev);
-    gras_ = sgr(g);
-    inverse_ = sgr(v);
-}
 
 void ajoute_utf8(std::string& dest, wchar_t w) {
     char octets[4];
@@ -628,33 +473,6 @@ void efface_pour(std::vector<case_terminal>& vu) {
     ajoute(ch.clear);
     cx_ = cy_ = 0;  // clear homes the cursor
     for (auto& c : vu) c = blanc;
-}
-
-void choisit_palette() {
-    const int couleurs = tigetnum("colors");
-    par_setf = false;
-    if (ch.setaf && ch.setab && couleurs >= 256)
-        palette_active = palette::xterm256;
-    else if (ch.setaf && ch.setab && couleurs >= 16)
-        palette_active = palette::ansi16;
-    else if (ch.setaf && ch.setab && couleurs >= 8)
-        palette_active = palette::ansi8;
-    else if (ch.setf && ch.setb && couleurs >= 8) {
-        palette_active = palette::ansi8;  // setf numbers colours in CGA order
-        par_setf = true;
-    } else
-        palette_active = palette::monochrome;
-}
-
-void prend_chaines() {
-    ch = chaines{cap("cup"),   cap("hpa"),   cap("vpa"),   cap("cuf"),   cap("cuf1"),  cap("cub"),
-                 cap("cub1"),  cap("cuu1"),  cap("cud1"),  cap("cr"),    cap("home"),  cap("sgr0"),
-                 cap("op"),    cap("setaf"), cap("setab"), cap("setf"),  cap("setb"),  cap("bold"),
-                 cap("rev"),   cap("civis"), cap("cnorm"), cap("cvvis"), cap("smcup"), cap("rmcup"),
-                 cap("rmkx"),  cap("clear"), cap("bel"),   cap("flash"), cap("rmam"),  cap("smam"),
-                 cap("smir"),  cap("rmir"),  cap("ich"),   cap("ich1"),  cap("ech"),   cap("el"),
-                 cap("rep"),   cap("Ss"),    cap("Se"),    tigetflag("am") > 0, tigetflag("msgr") > 0,
-                 tigetflag("bce") > 0};
 }
 
 void taille_modele(int l, int c) {

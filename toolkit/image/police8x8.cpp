@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "graphique.h"
+#include "toolkit/image/graphique.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "presentation_kitty.h"
+#include "toolkit/image/presentation_kitty.h"
 
 #include <zlib.h>
 
 #include <array>
 #include <cstdio>
 
-#include "graphique.h"
+#include "toolkit/image/graphique.h"
 
 namespace {
 

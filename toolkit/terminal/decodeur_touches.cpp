@@ -1,9 +1,9 @@
-#include "decodeur_touches.h"
+#include "toolkit/terminal/decodeur_touches.h"
 
 #include <string_view>
 
-#include "cp437.h"
-#include "touches.h"
+#include "toolkit/ecran/cp437.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console.h"
+#include "toolkit/ecran/console.h"
 
 // Save areas of the open popups, innermost last: one whole screen each, so
 // that a popup may open over another (a confirmation over a dialog). The

@@ -1,4 +1,4 @@
-#include "reponses_terminal.h"
+#include "toolkit/terminal/reponses_terminal.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The terminal's screen, written with the strings of its terminfo entry:
 // cells of CP437 characters with PC attributes, the cursor, and one
-// refresh sending what changed. Kept apart from console.h, as term.h
-// defines macros (lines, columns…) that other code would trip over.
+// refresh sending what changed. Kept apart from toolkit/ecran/console.h,
+// as term.h defines macros (lines, columns…) that other code would trip
+// over.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "presentation_braille.h"
+#include "toolkit/image/presentation_braille.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "repertoire.h"
+#include "donnees/repertoire.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cp437.h"
+#include "toolkit/ecran/cp437.h"
 
 void nom_affiche(const char* utf8, char (&nom)[15]) {
     const std::size_t n = std::strlen(utf8);

@@ -1,10 +1,10 @@
-#include "graphique.h"
+#include "toolkit/image/graphique.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "console.h"
-#include "cp437.h"
+#include "toolkit/ecran/console.h"
+#include "toolkit/ecran/cp437.h"
 
 etat_graphique graphique;
 

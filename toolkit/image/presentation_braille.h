@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "graphique.h"
+#include "toolkit/image/graphique.h"
 
 struct case_braille {
     char32_t glyphe;  // U+2800 + dots, a blank for none, or a character of a label

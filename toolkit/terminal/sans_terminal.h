@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "graphique.h"
+#include "toolkit/ecran/console.h"
+#include "toolkit/image/graphique.h"
 
 struct touche_script {
     uint16_t code;

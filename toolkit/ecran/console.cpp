@@ -1,10 +1,10 @@
-#include "console.h"
+#include "toolkit/ecran/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "touches.h"
+#include "toolkit/ecran/touches.h"
 
 etat_console console;
 

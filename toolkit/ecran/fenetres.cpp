@@ -1,4 +1,4 @@
-#include "fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 #include <cassert>
 

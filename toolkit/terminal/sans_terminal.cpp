@@ -1,6 +1,6 @@
-#include "sans_terminal.h"
+#include "toolkit/terminal/sans_terminal.h"
 
-#include "touches.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

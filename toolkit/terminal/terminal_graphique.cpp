@@ -1,4 +1,4 @@
-#include "terminal_graphique.h"
+#include "toolkit/terminal/terminal_graphique.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -9,15 +9,15 @@
 #include <cstring>
 #include <string>
 
-#include "console.h"
-#include "echelle_image.h"
-#include "graphique.h"
-#include "presentation_braille.h"
-#include "presentation_kitty.h"
-#include "presentation_sixel.h"
-#include "reponses_terminal.h"
-#include "terminal_ecran.h"
-#include "terminal_io.h"
+#include "toolkit/ecran/console.h"
+#include "toolkit/image/echelle_image.h"
+#include "toolkit/image/graphique.h"
+#include "toolkit/image/presentation_braille.h"
+#include "toolkit/image/presentation_kitty.h"
+#include "toolkit/image/presentation_sixel.h"
+#include "toolkit/terminal/reponses_terminal.h"
+#include "toolkit/terminal/encodeur_trame.h"
+#include "toolkit/terminal/terminal_io.h"
 
 namespace terminal_graphique {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "graphique.h"
+#include "toolkit/image/graphique.h"
 
 struct taille_pixels {
     int largeur, hauteur;

@@ -1,4 +1,4 @@
-#include "toolkit/cp437.h"
+#include "toolkit/ecran/cp437.h"
 
 #include <cstring>
 

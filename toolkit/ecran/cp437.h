@@ -85,7 +85,7 @@ constexpr int encode_utf8(char32_t c, char* out) {
     return n;
 }
 
-// Whole texts at run time (toolkit/cp437.cpp, library `texte`): file
+// Whole texts at run time (toolkit/ecran/cp437.cpp, library `texte`): file
 // names are CP437 as typed and UTF-8 on the file system. Both stop at a
 // NUL or after n bytes, write whole characters, at most place - 1 bytes,
 // then a NUL (nothing at all when place is 0), and return the length the
