@@ -76,8 +76,9 @@ inline uint8_t pixel_graphique(int x, int y) {
 }
 
 // A read-only view of an image, for the presentations (tests give them
-// small ones). textes: colonnes_de_textes(largeur) × lignes_de_textes(hauteur) characters, and
-// par_texte the pixels they lit (as in etat_graphique), or nullptr.
+// small ones). textes: colonnes_de_textes(largeur) ×
+// lignes_de_textes(hauteur) characters, and par_texte the pixels they lit
+// (as in etat_graphique), or nullptr.
 struct vue_image {
     const uint8_t* pixels;
     int largeur, hauteur;

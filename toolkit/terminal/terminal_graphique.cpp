@@ -72,7 +72,6 @@ bool braille_affichable() {
 // line short there.
 bool ligne_libre(int oy, int lignes) { return choix == presentation_graphique::sixel && oy + hauteur_ecran >= lignes; }
 
-
 // A sixel picture larger than the largest one goes in tiles of whole
 // cells, each within it, sent left to right and top to bottom.
 std::array<uint8_t, largeur_sixel_max * hauteur_sixel_max> tuile;
