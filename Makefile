@@ -19,9 +19,9 @@ MAKEFLAGS += --no-print-directory
 all: programmes ## build the three programs
 
 # The tests are built by `make test` only: running and installing need
-# neither them nor their packages.
+# neither them nor their packages. documentation: the compressed man pages.
 programmes: paquets-run configure
-	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMMES)
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMMES) documentation
 
 run: programmes ## build the programs, start vorande02 (grid edition) in the survey folder
 	@sh installation/lance.sh $(BUILD)/bin/vorande02
