@@ -15,3 +15,8 @@ if(Python3_Interpreter_FOUND)
                    ${PROJECT_SOURCE_DIR}/installation/gtk.css)
   set_tests_properties(maj_f10_e2e_gnome_terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
+
+# The programs configure without the test packages.
+add_test(NAME configuration_sans_paquets_de_test
+         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/sans_tests
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/configuration_programmes.cmake)
