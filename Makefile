@@ -29,7 +29,9 @@ run: programmes ## build the programs, start vorande02 (grid edition) in the sur
 run10: programmes ## build the programs, start vorande10 (circle edition) in the survey folder
 	@sh installation/lance.sh $(BUILD)/bin/vorande10
 
-test: test-simple test-sanitizers ## build and run every test, plain and with the sanitizers
+# Both halves run, whichever fails first: then the status is a failure.
+test: ## build and run every test, plain and with the sanitizers
+	@echec=0; $(MAKE) test-simple || echec=1; $(MAKE) test-sanitizers || echec=1; exit $$echec
 
 test-simple: paquets-test ## every test, plain build
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVORANDE_TESTS=ON >/dev/null
