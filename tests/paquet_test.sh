@@ -42,7 +42,9 @@ n=$(dpkg-deb -c "$symboles" | grep -c '/usr/lib/debug/\.build-id/.*\.debug$' || 
 [ "$n" -eq "$(echo $programmes | wc -w)" ] || { echo "debug symbols of $n programs"; echec=1; }
 if command -v lintian >/dev/null 2>&1; then
   # lintian's warning about running as root is not about the package.
-  lintian --fail-on error,warning "$paquet" "$symboles" >"$work/lintian.log" 2>&1 || {
+  # Its own temporary files, which it leaves behind, go with WORK.
+  mkdir "$work/tmp"
+  TMPDIR="$work/tmp" lintian --fail-on error,warning "$paquet" "$symboles" >"$work/lintian.log" 2>&1 || {
     echo "lintian:"; cat "$work/lintian.log"; echec=1; }
 else
   echo "lintian missing: the package is not checked against Debian's rules"
