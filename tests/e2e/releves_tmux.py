@@ -82,7 +82,9 @@ def cas_par_defaut(lance_sh, programme, depot, tmp):
     finally:
         pane.ferme()
     apres = etat_git(depot)
-    if avant != apres:
+    if avant is None:
+        print(f"{depot}: not a checkout git can read here, its status not compared")
+    elif avant != apres:
         raise Echec(f"git status changed:\nbefore:\n{avant}\nafter:\n{apres}")
     if sorted(os.listdir(dossier)) != ["parcelle.dat"]:
         raise Echec(f"the survey folder holds {os.listdir(dossier)}")
