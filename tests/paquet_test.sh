@@ -29,7 +29,7 @@ for p in $programmes; do
     file "$work/contenu/usr/bin/$p" | grep -q ", stripped" || { echo "not stripped: $p"; echec=1; }
   fi
 done
-for f in changelog.Debian.gz copyright; do
+for f in changelog.Debian.gz copyright gtk.css; do
   echo "$contenu" | grep -q "\./usr/share/doc/vorande/$f\$" || { echo "not in the package: $f"; echec=1; }
 done
 depends=$(dpkg-deb -f "$paquet" Depends)
