@@ -93,15 +93,32 @@ struct travail {
     format_sortie forme;
     format_image image;
     const char* graphique;
+    int permutations;
+    uint64_t graine;
 };
 
 releve lu;
 statistiques stats;
 
+// Each file's mean and variance, for the fits across surveys; a process
+// of a parallel run sends its share to the parent through `mesures`.
+std::vector<mesure_releve> mesures;
+
+void garde_mesure(int i, std::FILE* vers) {
+    mesure_releve m{true, stats.moyenne.value_or(0), stats.variance.value_or(0), stats.variance.has_value()};
+    if (vers != nullptr) {
+        (void)!std::fwrite(&i, sizeof i, 1, vers);
+        (void)!std::fwrite(&m, sizeof m, 1, vers);
+    } else {
+        mesures[static_cast<std::size_t>(i)] = m;
+    }
+}
+
 // Reads and reports the i-th file; its failures go to `erreurs`. `premier`:
 // no JSON object written yet to `sortie`. False when the file or its
 // picture failed.
-bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, bool& premier) {
+bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, bool& premier,
+             std::FILE* vers_mesures = nullptr) {
     const int total = static_cast<int>(t.fichiers->size());
     const char* nom = (*t.fichiers)[static_cast<std::size_t>(i)].c_str();
     echec_lecture e{};
@@ -112,6 +129,8 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
     try {
         calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
+        calcule_spatial(lu, {t.permutations, graine_fichier(t.graine, i + 1), false}, stats.spatial);
+        garde_mesure(i, vers_mesures);
         switch (t.forme) {
             case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
             case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
@@ -170,6 +189,7 @@ struct part {
     pid_t pid;
     std::FILE* sortie;
     std::FILE* erreurs;
+    std::FILE* mesures;
 };
 constexpr int parts_max = 64;
 part parts[parts_max];
@@ -186,17 +206,18 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         p.fin = static_cast<int>(static_cast<long>(total) * (k + 1) / processus);
         p.sortie = std::tmpfile();
         p.erreurs = std::tmpfile();
-        p.pid = p.sortie != nullptr && p.erreurs != nullptr ? fork() : -1;
+        p.mesures = std::tmpfile();
+        p.pid = p.sortie != nullptr && p.erreurs != nullptr && p.mesures != nullptr ? fork() : -1;
         if (p.pid == 0) {
             close(tube[0]);
             int echecs = 0;
             bool premier_ici = true;
             for (int i = p.debut; i < p.fin; ++i) {
-                if (!analyse(t, i, p.sortie, p.erreurs, premier_ici)) ++echecs;
+                if (!analyse(t, i, p.sortie, p.erreurs, premier_ici, p.mesures)) ++echecs;
                 const char un = 1;
                 (void)!write(tube[1], &un, 1);
             }
-            const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0;
+            const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0 && std::fflush(p.mesures) == 0;
             _exit(!ecrit ? 3 : echecs > 0 ? statut_echecs : 0);
         }
         if (p.pid < 0) break;
@@ -235,6 +256,13 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         std::rewind(parts[k].erreurs);
         for (c = std::fgetc(parts[k].erreurs); c != EOF; c = std::fgetc(parts[k].erreurs)) std::fputc(c, stderr);
         std::fclose(parts[k].erreurs);
+        std::rewind(parts[k].mesures);
+        int rang;
+        mesure_releve m;
+        while (std::fread(&rang, sizeof rang, 1, parts[k].mesures) == 1 &&
+               std::fread(&m, sizeof m, 1, parts[k].mesures) == 1)
+            if (rang >= parts[k].debut && rang < parts[k].fin) mesures[static_cast<std::size_t>(rang)] = m;
+        std::fclose(parts[k].mesures);
         if (!fini)
             std::fprintf(stderr, "%s: analyse de %s à %s interrompue\n", programme,
                          (*t.fichiers)[static_cast<std::size_t>(parts[k].debut)].c_str(),
@@ -244,6 +272,7 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
     for (int k = lances; k < processus; ++k) {
         if (parts[k].sortie != nullptr) std::fclose(parts[k].sortie);
         if (parts[k].erreurs != nullptr) std::fclose(parts[k].erreurs);
+        if (parts[k].mesures != nullptr) std::fclose(parts[k].mesures);
     }
     if (lances < processus) echecs += analyse_en_ordre(t, parts[lances].debut, premier);
     return echecs;
@@ -289,6 +318,13 @@ int main(int argc, char** argv) {
                    "Processus d'analyse : par défaut un par processeur quand les\n"
                    "fichiers sont nombreux ; 1 : un seul")
         ->type_name("N");
+    std::string permutations, graine;
+    app.add_option("--permutations", permutations,
+                   "Test de permutation de Moran et de Geary : N tirages (0 : aucun)")
+        ->type_name("N");
+    app.add_option("--graine", graine, "Graine des permutations (par défaut 1) ; même sortie pour\n"
+                                       "tout nombre de processus")
+        ->type_name("G");
     app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser")->type_name("FICHIER")->required();
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
@@ -316,19 +352,48 @@ int main(int argc, char** argv) {
                                 std::to_string(parts_max) + ")");
         processus_demandes = static_cast<int>(n);
     }
+    constexpr long permutations_max = 10'000'000;
+    long n_permutations = 0;
+    if (!permutations.empty()) {
+        char* fin = nullptr;
+        errno = 0;
+        n_permutations = std::strtol(permutations.c_str(), &fin, 10);
+        if (*fin != '\0' || errno != 0 || n_permutations < 0 || n_permutations > permutations_max)
+            return erreur_usage("nombre de permutations refusé : " + permutations + " (de 0 à " +
+                                std::to_string(permutations_max) + ")");
+    }
+    uint64_t graine_choisie = 1;
+    if (!graine.empty()) {
+        char* fin = nullptr;
+        errno = 0;
+        graine_choisie = std::strtoull(graine.c_str(), &fin, 10);
+        if (graine[0] == '-' || *fin != '\0' || errno != 0)
+            return erreur_usage("graine refusée : " + graine + " (entier de 0 à 18446744073709551615)");
+    }
     const format_image image = graphique.empty() ? format_image::inconnu : format_de(graphique.c_str());
     if (!graphique.empty() && image == format_image::inconnu)
         return erreur_usage("image sans extension .svg ni .png : " + graphique);
 
     const int total = static_cast<int>(fichiers.size());
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
-    const travail t{&fichiers, forme, image, graphique.c_str()};
+    const travail t{&fichiers, forme, image, graphique.c_str(), static_cast<int>(n_permutations), graine_choisie};
+    mesures.assign(fichiers.size(), mesure_releve{});
 
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout);
     if (forme == format_sortie::json) ouvre_json(stdout);
     bool premier = true;
     const int processus = processus_pour(total, processus_demandes);
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
+    // The fits across surveys, once every file's figures are here.
+    if (total > 1) {
+        ensemble_releves ensemble;
+        ajuste_releves(mesures.data(), total, ensemble);
+        if (forme == format_sortie::texte) ecrit_ensemble_texte(stdout, ensemble);
+        if (forme == format_sortie::json) {
+            ecrit_ensemble_json(stdout, ensemble, premier);
+            premier = false;
+        }
+    }
     if (forme == format_sortie::json) ferme_json(stdout, premier);
     termine_barre();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
