@@ -543,8 +543,10 @@ void calcule_spatial(const releve& r, const options_spatiales& o, resultats_spat
                 permute(o, g, centre(valeur_de, gardees), a);
             }
     } else if (grille) {
-        autocorrelation_par_listes(r, voisinage::reine, o, g, s.autocorrelations[1]);
+        // In the shifts' order, so that the permutations draw alike.
         autocorrelation_par_listes(r, voisinage::tour, o, g, s.autocorrelations[0]);
+        autocorrelation_par_listes(r, voisinage::reine, o, g, s.autocorrelations[1]);
+        construit(r, voisinage::tour);
         correlogramme_par_listes(s);
     } else {
         autocorrelation_par_listes(r, voisinage::cercles, o, g, s.autocorrelations[0]);
