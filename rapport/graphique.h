@@ -19,3 +19,9 @@ bool nom_image(const char* modele, int rang, int total, char* nom, std::size_t p
 // reason when cairo could not write it.
 bool dessine_graphique(const char* nom, format_image format, const char* titre, const releve& r,
                        const statistiques& s, const char** raison);
+
+// cairo draws only valid UTF-8, and a file name need not be: each byte
+// outside a well-formed sequence becomes '?'.
+void utf8_valide(const char* t, char* sortie, std::size_t place);
+// The French reason for a cairo status that is not success.
+const char* raison_cairo(int statut);
