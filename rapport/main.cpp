@@ -293,9 +293,10 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
 }
 
 // Processes for `total` files: one per processor the report may use, and
-// enough files for each that starting it pays.
-int processus_pour(int total, int demandes) {
-    constexpr int fichiers_par_processus = 32;
+// enough files for each that starting it pays. A permutation test costs
+// far more a file than the rest: two files then pay for a process.
+int processus_pour(int total, int demandes, bool permutations) {
+    const int fichiers_par_processus = permutations ? 2 : 32;
     int n = demandes;
     if (n <= 0) {
         cpu_set_t cpus;
@@ -406,7 +407,7 @@ int main(int argc, char** argv) {
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout);
     if (forme == format_sortie::json) ouvre_json(stdout);
     bool premier = true;
-    const int processus = processus_pour(total, processus_demandes);
+    const int processus = processus_pour(total, processus_demandes, n_permutations > 0);
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
     // The fits across surveys, once every file's figures are here.
     if (total > 1) {
