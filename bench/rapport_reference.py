@@ -112,8 +112,10 @@ def k_vraisemblance(effectifs, n, total):
         reste -= f
         au_dessus.append(reste)
 
-    def score(k):
-        return sum(a / (k + j) for j, a in enumerate(au_dessus)) - n * math.log1p(m / k)
+    def score(k):  # n(u - ln(1 + u)) - sum A_j j/(k(k + j)), u = m/k: no cancellation near Poisson
+        u = m / k
+        g = u - math.log1p(u) if u > 0.1 else sum((-u) ** i / i for i in range(2, 25))
+        return n * g - sum(a * j / (k + j) for j, a in enumerate(au_dessus)) / k
 
     def log_l(k):
         return (sum(a * math.log(k + j) for j, a in enumerate(au_dessus)) - n * k * math.log1p(m / k)
