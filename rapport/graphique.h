@@ -2,6 +2,8 @@
 // or PNG picture (cairo).
 #pragma once
 
+#include <cairo.h>
+
 #include "rapport/releve.h"
 #include "rapport/statistiques.h"
 
@@ -19,3 +21,17 @@ bool nom_image(const char* modele, int rang, int total, char* nom, std::size_t p
 // reason when cairo could not write it.
 bool dessine_graphique(const char* nom, format_image format, const char* titre, const releve& r,
                        const statistiques& s, const char** raison);
+
+// Any picture of the report: its size, and what draws it on a cairo
+// context given `donnees`.
+struct image_a_ecrire {
+    format_image format;
+    double largeur, hauteur;
+    void (*dessin)(cairo_t* cr, const void* donnees);
+    const void* donnees;
+};
+
+// Writes it into `nom` as dessine_graphique writes its own: beside its
+// target then renamed onto it (a device or a pipe written as it is), a
+// link replacing the file it names. False with a French reason.
+bool ecrit_image(const char* nom, const image_a_ecrire& image, const char** raison);

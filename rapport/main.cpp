@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "rapport/carte.h"
 #include "rapport/echappement.h"
 #include "rapport/graphique.h"
 #include "rapport/releve.h"
@@ -116,15 +117,45 @@ struct travail {
     format_sortie forme;
     format_image image;
     const char* graphique;
+    int permutations;
+    uint64_t graine;
+    format_image format_carte;
+    const char* carte;
 };
 
 releve lu;
 statistiques stats;
 
+// Each file's mean and variance, for the fits across surveys; a process
+// of a parallel run sends its share to the parent through `mesures`.
+std::vector<mesure_releve> mesures;
+
+void garde_mesure(int i, std::FILE* vers) {
+    mesure_releve m{true, stats.moyenne.value_or(0), stats.variance.value_or(0), stats.variance.has_value()};
+    if (vers != nullptr) {
+        (void)!std::fwrite(&i, sizeof i, 1, vers);
+        (void)!std::fwrite(&m, sizeof m, 1, vers);
+    } else {
+        mesures[static_cast<std::size_t>(i)] = m;
+    }
+}
+
+// The picture of file i drawn by `dessin` into the name from `modele`;
+// false, with its reason in `erreurs`, when it could not be.
+template <typename Dessin>
+bool dessine_image(const char* modele, int i, int total, std::FILE* erreurs, Dessin dessin) {
+    char nom_dessin[4096];
+    const char* raison = "Nom d'image trop long";
+    if (nom_image(modele, i + 1, total, nom_dessin, sizeof nom_dessin) && dessin(nom_dessin, &raison)) return true;
+    std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom_dessin).c_str(), raison);
+    return false;
+}
+
 // Reads and reports the i-th file; its failures go to `erreurs`. `premier`:
 // no JSON object written yet to `sortie`. False when the file or its
 // picture failed.
-bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, bool& premier) {
+bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, bool& premier,
+             std::FILE* vers_mesures = nullptr) {
     const int total = static_cast<int>(t.fichiers->size());
     const char* nom = (*t.fichiers)[static_cast<std::size_t>(i)].c_str();
     echec_lecture e{};
@@ -135,6 +166,8 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
     try {
         calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
+        calcule_spatial(lu, {t.permutations, graine_fichier(t.graine, i + 1), false}, stats.spatial);
+        garde_mesure(i, vers_mesures);
         switch (t.forme) {
             case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
             case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats, csv_rfc4180); break;
@@ -146,14 +179,16 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
         return false;
     }
     premier = false;
-    if (t.image == format_image::inconnu) return true;
-    char nom_dessin[4096];
-    const char* raison = "Nom d'image trop long";
-    if (nom_image(t.graphique, i + 1, total, nom_dessin, sizeof nom_dessin) &&
-        dessine_graphique(nom_dessin, t.image, nom, lu, stats, &raison))
-        return true;
-    std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom_dessin).c_str(), raison);
-    return false;
+    bool ok = true;
+    if (t.image != format_image::inconnu)
+        ok = dessine_image(t.graphique, i, total, erreurs, [&](const char* n, const char** raison) {
+            return dessine_graphique(n, t.image, nom, lu, stats, raison);
+        });
+    if (t.format_carte != format_image::inconnu)
+        ok = dessine_image(t.carte, i, total, erreurs, [&](const char* n, const char** raison) {
+                 return dessine_carte(n, t.format_carte, nom, lu, raison);
+             }) && ok;
+    return ok;
 }
 
 // One process: files from `debut` on, in order, straight to the outputs.
@@ -194,6 +229,7 @@ struct part {
     pid_t pid;
     std::FILE* sortie;
     std::FILE* erreurs;
+    std::FILE* mesures;
 };
 constexpr int parts_max = 64;
 part parts[parts_max];
@@ -210,17 +246,19 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         p.fin = static_cast<int>(static_cast<long>(total) * (k + 1) / processus);
         p.sortie = std::tmpfile();
         p.erreurs = std::tmpfile();
-        p.pid = p.sortie != nullptr && p.erreurs != nullptr ? fork() : -1;
+        p.mesures = std::tmpfile();
+        p.pid = p.sortie != nullptr && p.erreurs != nullptr && p.mesures != nullptr ? fork() : -1;
         if (p.pid == 0) {
             close(tube[0]);
             int echecs = 0;
             bool premier_ici = true;
             for (int i = p.debut; i < p.fin; ++i) {
-                if (!analyse(t, i, p.sortie, p.erreurs, premier_ici)) ++echecs;
+                if (!analyse(t, i, p.sortie, p.erreurs, premier_ici, p.mesures)) ++echecs;
                 const char un = 1;
                 (void)!write(tube[1], &un, 1);
             }
-            const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0;
+            const bool ecrit =
+                std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0 && std::fflush(p.mesures) == 0;
             _exit(!ecrit ? 3 : echecs > 0 ? statut_echecs : 0);
         }
         if (p.pid < 0) break;
@@ -259,6 +297,13 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         std::rewind(parts[k].erreurs);
         for (c = std::fgetc(parts[k].erreurs); c != EOF; c = std::fgetc(parts[k].erreurs)) std::fputc(c, stderr);
         std::fclose(parts[k].erreurs);
+        std::rewind(parts[k].mesures);
+        int rang;
+        mesure_releve m;
+        while (std::fread(&rang, sizeof rang, 1, parts[k].mesures) == 1 &&
+               std::fread(&m, sizeof m, 1, parts[k].mesures) == 1)
+            if (rang >= parts[k].debut && rang < parts[k].fin) mesures[static_cast<std::size_t>(rang)] = m;
+        std::fclose(parts[k].mesures);
         if (!fini)
             std::fprintf(stderr, "%s: analyse de %s à %s interrompue\n", programme,
                          echappe((*t.fichiers)[static_cast<std::size_t>(parts[k].debut)]).c_str(),
@@ -268,15 +313,17 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
     for (int k = lances; k < processus; ++k) {
         if (parts[k].sortie != nullptr) std::fclose(parts[k].sortie);
         if (parts[k].erreurs != nullptr) std::fclose(parts[k].erreurs);
+        if (parts[k].mesures != nullptr) std::fclose(parts[k].mesures);
     }
     if (lances < processus) echecs += analyse_en_ordre(t, parts[lances].debut, premier);
     return echecs;
 }
 
 // Processes for `total` files: one per processor the report may use, and
-// enough files for each that starting it pays.
-int processus_pour(int total, int demandes) {
-    constexpr int fichiers_par_processus = 32;
+// enough files for each that starting it pays. A permutation test costs
+// far more a file than the rest: two files then pay for a process.
+int processus_pour(int total, int demandes, bool permutations) {
+    const int fichiers_par_processus = permutations ? 2 : 32;
     int n = demandes;
     if (n <= 0) {
         cpu_set_t cpus;
@@ -324,6 +371,22 @@ int main(int argc, char** argv) {
                                                  "fichiers sont nombreux ; 1 : un seul")
                                       ->type_name("N")
                                       ->multi_option_policy(une_fois);
+    std::string carte;
+    CLI::Option* option_carte = app.add_option("--carte", carte,
+                                               "Dessine les comptes à leur place (grille ou cercles) dans\n"
+                                               "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
+                                    ->type_name("IMAGE")
+                                    ->multi_option_policy(une_fois);
+    std::string permutations, graine;
+    CLI::Option* option_permutations =
+        app.add_option("--permutations", permutations, "Test de permutation de Moran et de Geary : N tirages (0 : aucun)")
+            ->type_name("N")
+            ->multi_option_policy(une_fois);
+    CLI::Option* option_graine = app.add_option("--graine", graine,
+                                                "Graine des permutations (par défaut 1) ; même sortie pour\n"
+                                                "tout nombre de processus")
+                                     ->type_name("G")
+                                     ->multi_option_policy(une_fois);
     app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser, un au moins")->type_name("FICHIER");
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
@@ -342,10 +405,12 @@ int main(int argc, char** argv) {
     for (const std::string& extra : app.remaining())
         if (extra != "--")
             return erreur_usage((extra[0] == '-' ? "option inconnue : " : "argument inattendu : ") + extra);
-    for (const CLI::Option* o : {option_format, option_graphique, option_travaux})
+    for (const CLI::Option* o :
+         {option_format, option_graphique, option_travaux, option_carte, option_permutations, option_graine})
         if (o->count() > 1) return erreur_usage(o->get_name() + " donné deux fois");
     if (option_graphique->count() > 0 && graphique.empty())
         return erreur_usage("nom d'image vide après --graphique");
+    if (option_carte->count() > 0 && carte.empty()) return erreur_usage("nom d'image vide après --carte");
     if (fichiers.empty()) return erreur_usage("aucun fichier de relevé donné");
 
     constexpr struct {
@@ -372,20 +437,54 @@ int main(int argc, char** argv) {
                                 std::to_string(parts_max) + ")");
         processus_demandes = static_cast<int>(n);
     }
+    constexpr long permutations_max = 10'000'000;
+    long n_permutations = 0;
+    if (!permutations.empty()) {
+        char* fin = nullptr;
+        errno = 0;
+        n_permutations = std::strtol(permutations.c_str(), &fin, 10);
+        if (*fin != '\0' || errno != 0 || n_permutations < 0 || n_permutations > permutations_max)
+            return erreur_usage("nombre de permutations refusé : " + permutations + " (de 0 à " +
+                                std::to_string(permutations_max) + ")");
+    }
+    uint64_t graine_choisie = 1;
+    if (!graine.empty()) {
+        char* fin = nullptr;
+        errno = 0;
+        graine_choisie = std::strtoull(graine.c_str(), &fin, 10);
+        if (graine[0] == '-' || *fin != '\0' || errno != 0)
+            return erreur_usage("graine refusée : " + graine + " (entier de 0 à 18446744073709551615)");
+    }
     const format_image image = graphique.empty() ? format_image::inconnu : format_de(graphique.c_str());
     if (!graphique.empty() && image == format_image::inconnu)
         return erreur_usage("image sans extension .svg ni .png : " + graphique);
 
+    const format_image format_carte = carte.empty() ? format_image::inconnu : format_de(carte.c_str());
+    if (!carte.empty() && format_carte == format_image::inconnu)
+        return erreur_usage("carte sans extension .svg ni .png : " + carte);
+
     const int total = static_cast<int>(fichiers.size());
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
-    const travail t{&fichiers, forme, image, graphique.c_str()};
+    const travail t{&fichiers, forme, image, graphique.c_str(), static_cast<int>(n_permutations), graine_choisie,
+                    format_carte, carte.c_str()};
+    mesures.assign(fichiers.size(), mesure_releve{});
 
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout, csv_rfc4180);
     if (forme == format_sortie::csv_fr) ecrit_entete_csv(stdout, csv_francais);
     if (forme == format_sortie::json) ouvre_json(stdout);
     bool premier = true;
-    const int processus = processus_pour(total, processus_demandes);
+    const int processus = processus_pour(total, processus_demandes, n_permutations > 0);
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
+    // The fits across surveys, once every file's figures are here.
+    if (total > 1) {
+        ensemble_releves ensemble;
+        ajuste_releves(mesures.data(), total, ensemble);
+        if (forme == format_sortie::texte) ecrit_ensemble_texte(stdout, ensemble);
+        if (forme == format_sortie::json) {
+            ecrit_ensemble_json(stdout, ensemble, premier);
+            premier = false;
+        }
+    }
     if (forme == format_sortie::json) ferme_json(stdout, premier);
     termine_barre();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -36,6 +36,11 @@ void ouvre_json(std::FILE* f);
 void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s, bool premier);
 void ferme_json(std::FILE* f, bool vide);
 
+// The fits across surveys, once after the files: a text section, and a
+// last element {"ensemble": …} of the JSON array.
+void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e);
+void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier);
+
 // French words of the report, shared by its forms and the picture.
 const char* texte_verdict(verdict v);
 const char* texte_alerte(alerte a);
