@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """vorande02 on a real terminal: a table typed, saved under a name typed in
 the browser, the program ended and started again in the same directory, the
-file read back and the same distribution listed.
+file read back and the same distribution listed. Then a file of the circle
+edition is read and refused: the next save goes to the file read before,
+never over the refused one.
 
 Usage: fichier_tmux.py VORANDE02
 """
@@ -97,6 +99,45 @@ def deuxieme_session(programme, rep):
         pane.ferme()
 
 
+CERCLES = b" 50\r\n    5     5\r\n" + b"   1    2    3    4    5 \r\n" * 5
+
+
+def troisieme_session(programme, rep):
+    with open(os.path.join(rep, "cercles.dat"), "wb") as f:
+        f.write(CERCLES)
+    pane = lance(programme, rep, "fichier-3")
+    try:
+        pane.tmux("send-keys", "F9")
+        pane.attend(texte_a(pane, 27, 22, " LIRE. "), "the file menu")
+        for nom, termine in (("releve.dat", True), ("cercles.dat", False)):
+            pane.tmux("send-keys", "F2")
+            pane.attend(texte_a(pane, 45, 4, "FICHIERS DU REPERTOIRE COURANT"), "the browser")
+            pane.tmux("send-keys", "-l", nom)
+            pane.tmux("send-keys", "Enter")
+            pane.attend(texte_a(pane, 52, 17, "[Touche]"), f"the popup of the read of {nom}")
+            lu = "      Lecture terminée !!!      "
+            pane.attend(lambda l, nom=nom, termine=termine: (cellule(pane, l, 22, 16, len(lu)) == lu) == termine,
+                        f"the read of {nom} {'done' if termine else 'refused'}")
+            pane.tmux("send-keys", "Space")
+            pane.attend(lambda l: "[Touche]" not in "\n".join(l), "the popup closed")
+        # The name is still releve.dat's: no browser, saved there.
+        pane.tmux("send-keys", "F1")
+        pane.attend(texte_a(pane, 22, 16, "      Sauvegarde terminée !       "), "the save under the former name")
+        pane.tmux("send-keys", "Space")
+        pane.attend(lambda l: "[Touche]" not in "\n".join(l), "the popup closed")
+        pane.tmux("send-keys", "Escape")
+        pane.attend(menu_affiche(pane), "the main menu")
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+    for nom, attendu in (("cercles.dat", CERCLES), ("releve.dat", ATTENDU)):
+        with open(os.path.join(rep, nom), "rb") as f:
+            contenu = f.read()
+        if contenu != attendu:
+            raise Echec(f"{nom} holds {contenu!r}, expected {attendu!r}")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -105,6 +146,7 @@ def main():
     try:
         premiere_session(programme, rep)
         deuxieme_session(programme, rep)
+        troisieme_session(programme, rep)
     except Echec as e:
         print(f"FAILED fichier: {e}")
         sys.exit(1)
