@@ -115,8 +115,8 @@ resultat_fichier ecrit_sur_place(int fd) {
     bool avec_copie;
     if (pread(fd, &premier, 1, 0) == 1 && premier == static_cast<unsigned char>(marque_interrompue))
         avec_copie = nom_copie_ancienne(copie, sizeof copie) && access(copie, F_OK) == 0;
-    else
-        avec_copie = copie_l_ancien(fd, st);
+    else if (!(avec_copie = copie_l_ancien(fd, st)) && nom_copie_ancienne(copie, sizeof copie))
+        (void)unlink(copie);  // an older copy must not stand for this file's table
 
     e = ecrit_premier(fd, static_cast<unsigned char>(marque_interrompue));
     if (e == 0) {
