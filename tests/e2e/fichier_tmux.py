@@ -3,12 +3,16 @@
 the browser, the program ended and started again in the same directory, the
 file read back and the same distribution listed. Then a file of the circle
 edition is read and refused: the next save goes to the file read before,
-never over the refused one.
+never over the refused one. Last, a file another program holds locked, as
+while it saves it: the read waits, then says the file is busy, and reads
+once the lock is gone.
 
 Usage: fichier_tmux.py VORANDE02
 """
+import fcntl
 import os
 import shutil
+import struct
 import sys
 import tempfile
 
@@ -138,6 +142,44 @@ def troisieme_session(programme, rep):
             raise Echec(f"{nom} holds {contenu!r}, expected {attendu!r}")
 
 
+def verrouille(chemin):
+    """An open file description lock for writing, as a save takes it; it
+    goes with the descriptor."""
+    fd = os.open(chemin, os.O_RDWR)
+    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("@hhqqixxxx", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
+    return fd
+
+
+def quatrieme_session(programme, rep):
+    fd = verrouille(os.path.join(rep, "releve.dat"))
+    pane = lance(programme, rep, "fichier-4")
+    try:
+        pane.tmux("send-keys", "F9")
+        pane.attend(texte_a(pane, 27, 22, " LIRE. "), "the file menu")
+        for occupe in (True, False):
+            pane.tmux("send-keys", "F2")
+            pane.attend(texte_a(pane, 45, 4, "FICHIERS DU REPERTOIRE COURANT"), "the browser")
+            pane.tmux("send-keys", "-l", "releve.dat")
+            pane.tmux("send-keys", "Enter")
+            if occupe:
+                pane.attend(texte_a(pane, 22, 16, "Lecture en cours ...  Patientez."), "the working text while it waits")
+                pane.attend(texte_a(pane, 22, 16, "Fichier en cours d'utilisation  "), "the busy file's reason")
+            else:
+                pane.attend(texte_a(pane, 22, 16, "      Lecture terminée !!!      "), "the read once the lock is gone")
+            pane.attend(texte_a(pane, 52, 17, "[Touche]"), "[Touche]")
+            pane.tmux("send-keys", "Space")
+            pane.attend(lambda l: "[Touche]" not in "\n".join(l), "the popup closed")
+            if occupe:
+                os.close(fd)  # the other program is done
+        pane.tmux("send-keys", "Escape")
+        pane.attend(menu_affiche(pane), "the main menu")
+        verifie_distribution(pane)
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -147,6 +189,7 @@ def main():
         premiere_session(programme, rep)
         deuxieme_session(programme, rep)
         troisieme_session(programme, rep)
+        quatrieme_session(programme, rep)
     except Echec as e:
         print(f"FAILED fichier: {e}")
         sys.exit(1)
