@@ -78,23 +78,25 @@ const char* hote() {
 
 // Field 22 of /proc/PID/stat: when the process started, in clock ticks
 // since the boot. A pid used again by a later process has another one.
-// False when it cannot be read (no such process, no /proc).
-bool debut_processus(long pid, unsigned long long& debut) {
+enum class processus { lu, absent, inconnu };
+processus debut_processus(long pid, unsigned long long& debut) {
     char chemin[48];
     std::snprintf(chemin, sizeof chemin, "/proc/%ld/stat", pid);
     const int fd = open(chemin, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == ENOENT ? processus::absent : processus::inconnu;
     char texte[1024];
     ssize_t n;
     do n = read(fd, texte, sizeof texte - 1);
     while (n < 0 && errno == EINTR);
+    const int e = errno;
     close(fd);
-    if (n <= 0) return false;
+    if (n < 0 && e == ESRCH) return processus::absent;  // ended between the open and the read
+    if (n <= 0) return processus::inconnu;
     texte[n] = '\0';
     // The command name (field 2) is in parentheses and may hold blanks
     // and parentheses: the fields after it follow the last ')'.
     const char* p = std::strrchr(texte, ')');
-    if (p == nullptr) return false;
+    if (p == nullptr) return processus::inconnu;
     ++p;
     for (int champ = 3; champ < 22; ++champ) {
         while (*p == ' ') ++p;
@@ -102,7 +104,7 @@ bool debut_processus(long pid, unsigned long long& debut) {
     }
     char* fin = nullptr;
     debut = std::strtoull(p, &fin, 10);
-    return fin != p;
+    return fin != p ? processus::lu : processus::inconnu;
 }
 
 // This process's start, or false when /proc cannot tell it: then no other
@@ -110,7 +112,7 @@ bool debut_processus(long pid, unsigned long long& debut) {
 bool mon_debut(unsigned long long& debut) {
     static int connu = -1;
     static unsigned long long valeur = 0;
-    if (connu < 0) connu = debut_processus(static_cast<long>(getpid()), valeur) ? 1 : 0;
+    if (connu < 0) connu = debut_processus(static_cast<long>(getpid()), valeur) == processus::lu ? 1 : 0;
     debut = valeur;
     return connu == 1;
 }
@@ -143,8 +145,12 @@ bool temporaire_abandonne(const char* nom) {
     if (n != std::strlen(h) || std::strncmp(reste, h, n) != 0) return false;  // another host's: never
     if (pid == 0 || pid > 4194304) return false;
     unsigned long long actuel = 0;
-    if (debut_processus(static_cast<long>(pid), actuel)) return actuel != debut;
-    return errno == ENOENT;  // no such process; any other failure: left
+    switch (debut_processus(static_cast<long>(pid), actuel)) {
+        case processus::lu: return actuel != debut;
+        case processus::absent: return true;
+        case processus::inconnu: return false;  // left, in doubt
+    }
+    return false;
 }
 
 }  // namespace
