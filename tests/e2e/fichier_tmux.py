@@ -156,20 +156,28 @@ def quatrieme_session(programme, rep):
     try:
         pane.tmux("send-keys", "F9")
         pane.attend(texte_a(pane, 27, 22, " LIRE. "), "the file menu")
-        for occupe in (True, False):
+        # Busy, seen; busy again, with the key that closes the popup typed
+        # during the wait (kept, not lost); then free.
+        for occupe, touche_tot in ((True, False), (True, True), (False, False)):
             pane.tmux("send-keys", "F2")
             pane.attend(texte_a(pane, 45, 4, "FICHIERS DU REPERTOIRE COURANT"), "the browser")
             pane.tmux("send-keys", "-l", "releve.dat")
             pane.tmux("send-keys", "Enter")
             if occupe:
                 pane.attend(texte_a(pane, 22, 16, "Lecture en cours ...  Patientez."), "the working text while it waits")
+            if touche_tot:
+                pane.tmux("send-keys", "Space")
+            elif occupe:
                 pane.attend(texte_a(pane, 22, 16, "Fichier en cours d'utilisation  "), "the busy file's reason")
             else:
                 pane.attend(texte_a(pane, 22, 16, "      Lecture terminée !!!      "), "the read once the lock is gone")
-            pane.attend(texte_a(pane, 52, 17, "[Touche]"), "[Touche]")
-            pane.tmux("send-keys", "Space")
-            pane.attend(lambda l: "[Touche]" not in "\n".join(l), "the popup closed")
-            if occupe:
+            if not touche_tot:
+                pane.attend(texte_a(pane, 52, 17, "[Touche]"), "[Touche]")
+                pane.tmux("send-keys", "Space")
+            pane.attend(lambda l: "[Touche]" not in "\n".join(l) and "Patientez" not in "\n".join(l),
+                        "the popup closed")
+            pane.attend(texte_a(pane, 27, 22, " LIRE. "), "the file menu again")
+            if touche_tot:
                 os.close(fd)  # the other program is done
         pane.tmux("send-keys", "Escape")
         pane.attend(menu_affiche(pane), "the main menu")
