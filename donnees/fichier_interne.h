@@ -39,7 +39,7 @@ struct sortie {
     std::size_t n;  // bytes waiting in tampon_ecriture
     int erreur;     // errno of the first failure, 0 while all is well
     off_t total;    // bytes passed on so far
-    off_t debut = 0;        // the bytes before it are counted, not written
+    off_t debut = 0;            // the bytes before it are counted, not written
     unsigned char premier = 0;  // the first byte of the text
 };
 void ecrit_tableau(sortie& s);
@@ -49,11 +49,12 @@ code_fichier code_ecriture(int e);
 // Ends a write on fd: the bytes on disk, then the descriptor closed.
 int termine_ecriture(int fd, int erreur);
 
-// sauvegarde.cpp: the file a save writes, its symbolic links followed;
-// 0 or the errno of the failure.
+// sauvegarde.cpp: the file a save writes, its symbolic links followed
+// from nom_utf8 by suit_les_liens (0, or the errno of the failure), and
+// the length of its directory in it, with its '/'.
 extern char cible[PATH_MAX];
+extern std::size_t longueur_rep;
 int suit_les_liens();
-extern std::size_t longueur_rep;  // of cible's directory, with its '/'
 // fsync of cible's directory: what was made or renamed there is on disk.
 void synchronise_repertoire();
 
@@ -69,9 +70,10 @@ bool nom_copie_ancienne(char* nom, std::size_t taille);
 // fichier_ok, or fichier_occupe. Where the file system has no locks, the
 // save or the read goes on without.
 code_fichier verrouille(int fd, short type);
-// A new temporary file in the directory of cible, named after this host, process and its start, so that
-// a later save can tell it was left by a process that has ended: its
-// descriptor, or -1 and errno. nom gets its path.
+// A new temporary file in the directory of cible, named after this host,
+// this process and its start, so that a later save can tell it was left
+// by a process that has ended: its descriptor, or -1 and errno. nom gets
+// its path.
 int cree_temporaire(char* nom, std::size_t taille);
 // Removes from the directory of cible the temporary files of this host's
 // processes that have ended.
