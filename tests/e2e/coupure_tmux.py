@@ -22,7 +22,7 @@ from vorande02_tmux import Echec, Pane, cellule, en_cellule, menu_affiche  # noq
 
 ANCIEN = b"    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n"
 NOUVEAU = b"    3     2\r\n   9    2    2 \r\n   5    0    2 \r\n"
-PAUSE_FSYNC_US = 300000
+PAUSE_FSYNC_US = 400000
 
 
 def texte_a(pane, x, y, texte):
@@ -107,7 +107,7 @@ def main():
     try:
         # The steps are about PAUSE_FSYNC_US apart: the copy, the mark, the
         # rest, the first byte, the copy's removal.
-        for numero, attente in enumerate([0.05, 0.35, 0.65, 0.95, 1.25, 1.55, 1.85, 2.5]):
+        for numero, attente in enumerate([0.05, 0.45, 0.85, 1.25, 1.65, 2.05, 2.45, 3.2]):
             for nom in os.listdir(rep):
                 chemin = os.path.join(rep, nom)
                 os.unlink(chemin)
