@@ -258,27 +258,37 @@ TEST_F(Concurrence, DeuxSauvegardesEnsemble) {
         sauve(1, "releve.txt");
         fs::create_hard_link("releve.txt", "autre.txt");
         for (int tour = 0; tour < 5; ++tour) {
-            int depart[2];
+            // Both start together, or the second once the first holds the
+            // file and writes it.
+            int depart[2], ecrit[2];
             ASSERT_EQ(pipe(depart), 0);
+            ASSERT_EQ(pipe(ecrit), 0);
+            const bool apres_le_premier = c.attente_second_ms == 0;
             std::fflush(nullptr);
             pid_t p[2];
             for (int i = 0; i < 2; ++i) {
+                if (i == 1 && apres_le_premier) {
+                    char o;
+                    EXPECT_EQ(read(ecrit[0], &o, 1), 1);
+                }
                 p[i] = fork();
                 if (p[i] == 0) {
                     close(depart[1]);
                     char o;
-                    (void)!read(depart[0], &o, 1);  // both start together
-                    // The second starts once the first holds the file.
-                    if (i == 1) usleep(c.attente_second_ms == 0 ? 50000 : 0);
+                    if (!apres_le_premier) (void)!read(depart[0], &o, 1);
                     met_table(2 + i);
                     nomme(i == 0 ? "releve.txt" : "autre.txt");
                     attente_verrou_ms = i == 0 ? 3000 : c.attente_second_ms;
-                    piege::delai_us = i == 0 && c.attente_second_ms == 0 ? 40000 : 2000;
+                    piege::delai_us = i == 0 && apres_le_premier ? 40000 : 2000;
+                    piege::ecritures = 0;
+                    if (i == 0) piege::signale_fd = ecrit[1];
                     _exit(ecriture_disc().code);
                 }
+                if (i == 0) close(ecrit[1]);  // the first's alone: its end, if it ends early, is seen
             }
             close(depart[0]);
             close(depart[1]);
+            close(ecrit[0]);
             int statut[2];
             for (int i = 0; i < 2; ++i) waitpid(p[i], &statut[i], 0);
             ASSERT_TRUE(WIFEXITED(statut[0]) && WIFEXITED(statut[1]));

@@ -107,7 +107,7 @@ def main():
     try:
         # The steps are about PAUSE_FSYNC_US apart: the copy, the mark, the
         # rest, the first byte, the copy's removal.
-        for numero, attente in enumerate([0.05, 0.45, 0.85, 1.25, 1.65, 2.05, 2.45, 3.2]):
+        for numero, attente in enumerate([0.05, 0.25, 0.45, 0.85, 1.05, 1.25, 1.65, 2.05, 3.2]):
             for nom in os.listdir(rep):
                 chemin = os.path.join(rep, nom)
                 os.unlink(chemin)
