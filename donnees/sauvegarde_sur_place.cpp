@@ -48,7 +48,7 @@ bool copie_l_ancien(int fd, const struct stat& st) {
     const int t = cree_temporaire(temporaire_copie, sizeof temporaire_copie);
     if (t < 0) return false;
     // Those who may read the file may read its copy. Best effort.
-    (void)fchown(t, static_cast<uid_t>(-1), st.st_gid);
+    [[maybe_unused]] const int groupe = fchown(t, static_cast<uid_t>(-1), st.st_gid);
     (void)fchmod(t, st.st_mode & 0666);
     int e = 0;
     for (off_t pos = 0; e == 0 && pos < st.st_size;) {
@@ -105,8 +105,9 @@ resultat_fichier ecrit_sur_place(int fd) {
     if (compte.total > 0 && fallocate(fd, 0, 0, compte.total) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         e = errno;
         // A reservation that fails half-way may have lengthened the file
-        // with zeros, which the reader would refuse.
-        (void)ftruncate(fd, st.st_size);
+        // with zeros, which the reader would refuse. The error told stays
+        // the reservation's.
+        [[maybe_unused]] const int tronque = ftruncate(fd, st.st_size);
         return {code_ecriture(e), 0};
     }
     // An earlier save that was cut left the file marked: its copy, if
