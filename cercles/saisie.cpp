@@ -188,9 +188,11 @@ void saisie() {
     textcolor(blanc);
     textbackground(noir);
     charge(g);
+    saisie_notee notee(&tableau[g.ytab][g.xtab], g.texte);
     for (;;) {
         textcolor(blanc);
         textbackground(noir);
+        note_saisie(&tableau[g.ytab][g.xtab], g.texte);  // the circle under the cursor
         const uint16_t t = static_cast<uint16_t>(bioskey(0));
         if (t == touche_escape) {
             range(g);

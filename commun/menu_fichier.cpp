@@ -1,5 +1,7 @@
 #include "commun/menu_fichier.h"
 
+#include <cstring>
+
 #include "commun/transfert.h"
 #include "donnees/donnees.h"
 #include "toolkit/ecran/fenetres.h"
@@ -55,10 +57,20 @@ void boucle_fichier(const menu_fichier& m) {
             else
                 dessine_fichier(m);
         } else if (t == touche_f2) {
-            if (m.nom_pour_lire())
-                transfert("Lecture en cours ...  Patientez.", "      Lecture terminée !!!      "_cp, m.lecture);
-            else
+            char ancien_nom[taille_nomfichier];
+            std::memcpy(ancien_nom, nomfichier, sizeof ancien_nom);
+            if (m.nom_pour_lire()) {
+                const resultat_fichier r =
+                    transfert("Lecture en cours ...  Patientez.", "      Lecture terminée !!!      "_cp, m.lecture);
+                // A file that is there but was refused (another edition's,
+                // one being saved) must not be the one the next F1 writes
+                // over without a question. A name of no file is taken,
+                // for a new file.
+                if (r.code != fichier_ok && r.code != fichier_introuvable && r.code != fichier_nom_vide)
+                    std::memcpy(nomfichier, ancien_nom, sizeof ancien_nom);
+            } else {
                 dessine_fichier(m);
+            }
         } else if (t == touche_f3) {
             demande_nom();
         }

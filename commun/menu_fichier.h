@@ -23,6 +23,8 @@ struct menu_fichier {
 
 // Draws the menu and runs it until Escape, which returns with the normal
 // cursor. F1 saves, F2 reads, F3 asks for a new name; other keys do nothing.
+// A read refused for a file that exists gives nomfichier back its name
+// from before the read.
 void boucle_fichier(const menu_fichier& m);
 
 // "Nom du fichier :" in a box drawn straight on the screen (it stays until

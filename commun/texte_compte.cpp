@@ -11,3 +11,19 @@ void texte_compte(int16_t valeur, char (&texte)[largeur_compte + 1]) {
 }
 
 int16_t valeur_texte(const char* texte) { return static_cast<int16_t>(std::atol(texte)); }
+
+namespace {
+
+int16_t* cellule_saisie = nullptr;
+const char* texte_saisie = nullptr;
+
+}  // namespace
+
+void note_saisie(int16_t* cellule, const char* texte) {
+    cellule_saisie = cellule;
+    texte_saisie = texte;
+}
+
+void range_saisie() {
+    if (cellule_saisie != nullptr && texte_saisie != nullptr) *cellule_saisie = valeur_texte(texte_saisie);
+}

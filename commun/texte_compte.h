@@ -23,3 +23,18 @@ constexpr bool est_ponctuation(unsigned char c) {
 
 // What a count field takes: digits and ASCII punctuation.
 constexpr bool caractere_accepte(unsigned char c) { return (c >= '0' && c <= '9') || est_ponctuation(c); }
+
+// The count being typed in an editor, not yet taken with Enter or a move:
+// its cell and its text, while the editor waits for keys (nullptr: none).
+// An ending program stores it as Escape would, before its emergency copy.
+void note_saisie(int16_t* cellule, const char* texte);
+// Stores the count being typed into its cell, as Escape does.
+void range_saisie();
+
+// note_saisie for the life of an editor: none once it returns.
+struct saisie_notee {
+    saisie_notee(int16_t* cellule, const char* texte) { note_saisie(cellule, texte); }
+    ~saisie_notee() { note_saisie(nullptr, nullptr); }
+    saisie_notee(const saisie_notee&) = delete;
+    saisie_notee& operator=(const saisie_notee&) = delete;
+};

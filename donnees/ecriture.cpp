@@ -18,7 +18,12 @@ namespace {
 unsigned char tampon_ecriture[16384];
 
 void vide(sortie& s) {
+    if (s.total == 0 && s.n > 0) s.premier = tampon_ecriture[0];
     std::size_t fait = s.fd < 0 ? s.n : 0;
+    // The bytes before debut are only counted: the file has them already,
+    // or gets them later.
+    if (fait < s.n && s.total < s.debut)
+        fait = s.debut - s.total < static_cast<off_t>(s.n) ? static_cast<std::size_t>(s.debut - s.total) : s.n;
     while (s.erreur == 0 && fait < s.n) {
         const ssize_t k = write(s.fd, tampon_ecriture + fait, s.n - fait);
         if (k > 0)

@@ -1,7 +1,8 @@
 // The count file's common part: the file name as the file system wants
 // it, and the user's text for every result. The reader is lecture.cpp,
 // the text writer ecriture.cpp, the saves sauvegarde.cpp and
-// sauvegarde_sur_place.cpp, the emergency copy secours.cpp.
+// sauvegarde_sur_place.cpp, the emergency copy secours.cpp; the lock and
+// the temporary files that both kinds of save share, verrou.cpp.
 #include "donnees/fichier.h"
 
 #include <cstdio>
@@ -54,9 +55,11 @@ const char* message_fichier(resultat_fichier r) {
         case fichier_repertoire: texte = "Ce nom désigne un répertoire"_cp.c_str(); break;
         case fichier_special: texte = "Pas un fichier ordinaire"; break;
         case fichier_ouverture: texte = "Ouverture impossible"; break;
+        case fichier_occupe: texte = "Fichier en cours d'utilisation"; break;
         case fichier_lecture: texte = "Erreur de lecture"; break;
         case fichier_trop_grand: texte = "Fichier trop volumineux"; break;
         case fichier_modifie: texte = "Fichier modifié pendant la lecture"_cp.c_str(); break;
+        case fichier_interrompu: texte = "Sauvegarde interrompue"; break;
         case fichier_incomplet: texte = "fichier incomplet", avec_ligne = true; break;
         case fichier_nombre_attendu: texte = "nombre attendu", avec_ligne = true; break;
         case fichier_hors_limites: texte = "nombre hors bornes", avec_ligne = true; break;

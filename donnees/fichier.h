@@ -21,9 +21,13 @@ enum code_fichier {
     fichier_repertoire,      // the name is a directory
     fichier_special,         // a device or a pipe: never read nor replaced
     fichier_ouverture,       // any other failure to open
+    fichier_occupe,          // another program saves or reads it: still
+                             // locked after attente_verrou_ms
     fichier_lecture,         // input error while reading
     fichier_trop_grand,      // past taille_fichier_max: no count file
     fichier_modifie,         // its size or its time changed while it was read
+    fichier_interrompu,      // marked by a save in place that was cut, and
+                             // no whole copy of the old table beside it
     fichier_incomplet,       // the file ends before the last count
     fichier_nombre_attendu,  // something that is not an integer
     fichier_hors_limites,    // a number outside signed 16 bits
@@ -53,7 +57,28 @@ struct resultat_fichier {
 // a full disk or a size limit still leaves the old file whole. A new file
 // gets 0666 less the umask. A table the reader would refuse (dimensions,
 // diameter) is not written.
+//
+// A save in place is made so that, cut at any moment, the file reads as
+// the old table or the new one, or is refused as fichier_interrompu: the
+// old content is first copied beside it, where the directory allows it,
+// as the hidden ".NAME.vorande-ancien"; its first byte is then marked
+// with marque_interrompue, the rest written, and the first byte last,
+// each step synced before the next; the copy is removed at the end.
+//
+// Saves and reads of one file exclude each other across processes (an
+// open file description lock on the file, which the system drops when
+// the process ends): one that finds the file locked waits up to
+// attente_verrou_ms, then fails with fichier_occupe, nothing changed.
+// The temporary files of saves whose process has ended (killed in the
+// middle) are removed by the next save into their directory.
 resultat_fichier ecriture_disc();
+
+// How long a save or a read waits for another program's save or read of
+// the file to end. Only tests change it.
+extern int attente_verrou_ms;
+
+// The first byte of a file whose save in place is under way, or was cut.
+inline constexpr char marque_interrompue = '*';
 
 // The largest file the reader takes: a table of 100 x 200 counts of six
 // characters is about 140 KB; anything past this is no count file, and a
@@ -64,7 +89,10 @@ inline constexpr long taille_fichier_max = 4L << 20;
 // table, its dimensions (and the diameter) are untouched. A file written
 // to while it is read (its size or modification time differ at the end)
 // is refused: what was read may mix two versions. One removed or replaced
-// by another meanwhile is read whole, as it was when opened. On success the
+// by another meanwhile is read whole, as it was when opened. A file marked
+// by a save in place that was cut reads as its old table, from the copy
+// beside it, when that copy is whole; else it is refused as
+// fichier_interrompu. On success the
 // cells outside the new dimensions are 0. highval and effectifs are left
 // for the next tally.
 resultat_fichier lecture_disc();

@@ -39,6 +39,8 @@ struct sortie {
     std::size_t n;  // bytes waiting in tampon_ecriture
     int erreur;     // errno of the first failure, 0 while all is well
     off_t total;    // bytes passed on so far
+    off_t debut = 0;            // the bytes before it are counted, not written
+    unsigned char premier = 0;  // the first byte of the text
 };
 void ecrit_tableau(sortie& s);
 // What a failure to create or to write a file is for the user.
@@ -47,11 +49,35 @@ code_fichier code_ecriture(int e);
 // Ends a write on fd: the bytes on disk, then the descriptor closed.
 int termine_ecriture(int fd, int erreur);
 
-// sauvegarde.cpp: the file a save writes, its symbolic links followed.
+// sauvegarde.cpp: the file a save writes, its symbolic links followed
+// from nom_utf8 by suit_les_liens (0, or the errno of the failure), and
+// the length of its directory in it, with its '/'.
 extern char cible[PATH_MAX];
+extern std::size_t longueur_rep;
+int suit_les_liens();
+// fsync of cible's directory: what was made or renamed there is on disk.
+void synchronise_repertoire();
 
-// sauvegarde_sur_place.cpp: the table written over cible itself.
-resultat_fichier ecrit_sur_place();
+// sauvegarde_sur_place.cpp: the table written over cible itself, open
+// in fd (for writing, and reading where allowed) and locked.
+resultat_fichier ecrit_sur_place(int fd);
+// The copy of the old content beside cible while it is written in place.
+// False when the name would be too long.
+bool nom_copie_ancienne(char* nom, std::size_t taille);
+
+// verrou.cpp: the lock of a file that a save or a read holds, of type
+// F_RDLCK (read) or F_WRLCK (save), waited for up to attente_verrou_ms:
+// fichier_ok, or fichier_occupe. Where the file system has no locks, the
+// save or the read goes on without.
+code_fichier verrouille(int fd, short type);
+// A new temporary file in the directory of cible, named after this host,
+// this process and its start, so that a later save can tell it was left
+// by a process that has ended: its descriptor, or -1 and errno. nom gets
+// its path.
+int cree_temporaire(char* nom, std::size_t taille);
+// Removes from the directory of cible the temporary files of this host's
+// processes that have ended.
+void nettoie_temporaires();
 
 }  // namespace fichier_interne
 

@@ -160,6 +160,36 @@ code_fichier code_ouverture(int e) {
     }
 }
 
+// Parses the open file fd into brouillon, and checks that it did not
+// change while it was read.
+resultat_fichier lit_ouvert(int fd, const struct stat& st) {
+    flux f{fd, 0, 0, 0, 1, false, fichier_ok};
+    resultat_fichier r = analyse(f);
+    struct stat fin;
+    if (f.panne != fichier_ok)
+        r = {f.panne, 0};  // not the content's fault
+    else if (fstat(fd, &fin) != 0)
+        r = {fichier_lecture, 0};
+    else if (fin.st_size != st.st_size || fin.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+             fin.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+        r = {fichier_modifie, 0};  // an editor's save, or a program's that takes no lock
+    return r;
+}
+
+// A file whose save in place was cut: its old table, from the copy the
+// save left beside it, when the copy is there and whole.
+resultat_fichier lit_copie_ancienne() {
+    char copie[PATH_MAX];
+    if (suit_les_liens() != 0 || !nom_copie_ancienne(copie, sizeof copie)) return {fichier_interrompu, 0};
+    const int fd = open(copie, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {fichier_interrompu, 0};
+    struct stat st;
+    resultat_fichier r{fichier_interrompu, 0};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lit_ouvert(fd, st).code == fichier_ok) r = {fichier_ok, 0};
+    close(fd);
+    return r;
+}
+
 }  // namespace
 
 resultat_fichier lecture_disc() {
@@ -169,24 +199,21 @@ resultat_fichier lecture_disc() {
     if (fd < 0) return {code_ouverture(errno), 0};
     struct stat st;
     resultat_fichier r{fichier_ok, 0};
+    char premier = 0;
     if (fstat(fd, &st) != 0)
         r = {fichier_lecture, 0};
     else if (S_ISDIR(st.st_mode))
         r = {fichier_repertoire, 0};
     else if (!S_ISREG(st.st_mode))
         r = {fichier_special, 0};
-    else {
-        flux f{fd, 0, 0, 0, 1, false, fichier_ok};
-        r = analyse(f);
-        struct stat fin;
-        if (f.panne != fichier_ok)
-            r = {f.panne, 0};  // not the content's fault
-        else if (fstat(fd, &fin) != 0)
-            r = {fichier_lecture, 0};
-        else if (fin.st_size != st.st_size || fin.st_mtim.tv_sec != st.st_mtim.tv_sec ||
-                 fin.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
-            r = {fichier_modifie, 0};  // a save in progress elsewhere, or an editor's
-    }
+    else if (verrouille(fd, F_RDLCK) != fichier_ok)  // a save of it under way
+        r = {fichier_occupe, 0};
+    else if (fstat(fd, &st) != 0)  // as the save that held the lock left it
+        r = {fichier_lecture, 0};
+    else if (pread(fd, &premier, 1, 0) == 1 && premier == marque_interrompue)
+        r = lit_copie_ancienne();  // the lock kept: no save may touch the copy meanwhile
+    else
+        r = lit_ouvert(fd, st);
     close(fd);
     if (r.code != fichier_ok) return r;
 

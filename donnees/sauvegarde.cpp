@@ -1,7 +1,8 @@
 // The save: to a new file beside the old one, which takes its place by
 // rename once complete on disk; through the symbolic links to the file
 // they name; in place (sauvegarde_sur_place.cpp) where no new file may
-// take the old one's place.
+// take the old one's place. The old file is locked from before the new
+// one is made until it has taken its place.
 #include "donnees/fichier.h"
 
 #include <fcntl.h>
@@ -31,14 +32,23 @@ namespace {
 char lien[PATH_MAX];
 constexpr int liens_max = 40;  // as the system's own limit
 
-// 0, or the errno of the failure (ELOOP, ENAMETOOLONG, ...).
-int suit_les_liens() {
+}  // namespace
+
+std::size_t fichier_interne::longueur_rep;
+
+// 0, or the errno of the failure (ELOOP, ENAMETOOLONG, ...); longueur_rep
+// is then set.
+int fichier_interne::suit_les_liens() {
     const std::size_t n = std::strlen(nom_utf8);
     if (n >= sizeof cible) return ENAMETOOLONG;
     std::memcpy(cible, nom_utf8, n + 1);
     for (int tours = 0;; ++tours) {
         struct stat st;
-        if (lstat(cible, &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        if (lstat(cible, &st) != 0 || !S_ISLNK(st.st_mode)) {
+            const char* barre = std::strrchr(cible, '/');
+            longueur_rep = barre != nullptr ? static_cast<std::size_t>(barre - cible) + 1 : 0;
+            return 0;
+        }
         if (tours == liens_max) return ELOOP;
         const ssize_t k = readlink(cible, lien, sizeof lien);
         if (k < 0) return errno;
@@ -53,22 +63,27 @@ int suit_les_liens() {
     }
 }
 
-char temporaire[PATH_MAX + 32];
-constexpr char suffixe_temporaire[] = ".vorande-XXXXXX";
-std::size_t longueur_rep;  // of cible's directory, with its '/'
+void fichier_interne::synchronise_repertoire() {
+    char rep[PATH_MAX];
+    std::memcpy(rep, cible, longueur_rep);
+    rep[longueur_rep] = '\0';
+    const int fd = open(longueur_rep > 0 ? rep : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)fsync(fd);
+        close(fd);
+    }
+}
+
+namespace {
+
+char temporaire[PATH_MAX + 128];
 
 enum class issue { faite, echec, sur_place };
 
 // To a new file beside the old one, which takes its place once complete.
 // `ancien`: the old file, when there is one.
 issue ecrit_a_cote(const struct stat* ancien, mode_t mode, resultat_fichier& r) {
-    if (longueur_rep + sizeof suffixe_temporaire > sizeof temporaire) {
-        r = {fichier_creation, 0};
-        return ancien != nullptr ? issue::sur_place : issue::echec;
-    }
-    std::memcpy(temporaire, cible, longueur_rep);
-    std::memcpy(temporaire + longueur_rep, suffixe_temporaire, sizeof suffixe_temporaire);
-    const int fd = mkostemp(temporaire, O_CLOEXEC);
+    const int fd = cree_temporaire(temporaire, sizeof temporaire);
     if (fd < 0) {
         r = {code_creation(errno), 0};
         return ancien != nullptr ? issue::sur_place : issue::echec;
@@ -106,16 +121,9 @@ issue ecrit_a_cote(const struct stat* ancien, mode_t mode, resultat_fichier& r) 
         r = {er == EISDIR ? fichier_repertoire : fichier_remplacement, 0};
         return issue::echec;
     }
-    if (synchro_disque) {
-        // Makes the rename itself durable. The new file is in place
-        // already; a directory that cannot be synced changes nothing.
-        temporaire[longueur_rep] = '\0';
-        const int rep = open(longueur_rep > 0 ? temporaire : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rep >= 0) {
-            (void)fsync(rep);
-            close(rep);
-        }
-    }
+    // Makes the rename itself durable. The new file is in place already;
+    // a directory that cannot be synced changes nothing.
+    if (synchro_disque) synchronise_repertoire();
     r = {fichier_ok, 0};
     return issue::faite;
 }
@@ -131,32 +139,52 @@ resultat_fichier ecriture_disc() {
     if (!colonnes_valides(xfintab) || !lignes_valides(yfintab)) return {fichier_dimensions, 0};
 
     if (const int e = suit_les_liens(); e != 0) return {code_creation(e), 0};
-    const char* barre = std::strrchr(cible, '/');
-    longueur_rep = barre != nullptr ? static_cast<std::size_t>(barre - cible) + 1 : 0;
 
-    struct stat st;
-    const bool existe = lstat(cible, &st) == 0;
-    if (!existe && errno != ENOENT) return {code_creation(errno), 0};
-    mode_t mode;
-    if (existe) {
-        if (S_ISDIR(st.st_mode)) return {fichier_repertoire, 0};
-        if (!S_ISREG(st.st_mode)) return {fichier_special, 0};
-        // A write-protected file stays protected, as when it was opened
-        // for writing in place.
-        if (faccessat(AT_FDCWD, cible, W_OK, AT_EACCESS) != 0) return {code_creation(errno), 0};
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t masque = umask(0);
-        umask(masque);
-        mode = 0666 & ~masque;
+    nettoie_temporaires();
+
+    // A save by rename that held the lock may have given the name to a
+    // new file meanwhile: the lock is then taken again, on that one.
+    for (int essai = 0;; ++essai) {
+        struct stat st;
+        const bool existe = lstat(cible, &st) == 0;
+        if (!existe && errno != ENOENT) return {code_creation(errno), 0};
+        mode_t mode;
+        int fd = -1;  // the old file, locked for the whole save
+        if (existe) {
+            if (S_ISDIR(st.st_mode)) return {fichier_repertoire, 0};
+            if (!S_ISREG(st.st_mode)) return {fichier_special, 0};
+            // A write-protected file stays protected, as when it was opened
+            // for writing in place.
+            if (faccessat(AT_FDCWD, cible, W_OK, AT_EACCESS) != 0) return {code_creation(errno), 0};
+            // For reading too where allowed: the save in place copies it.
+            fd = open(cible, O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0 && errno == EACCES) fd = open(cible, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return {errno == ELOOP ? fichier_special : code_creation(errno), 0};
+            if (verrouille(fd, F_WRLCK) != fichier_ok) {
+                close(fd);
+                return {fichier_occupe, 0};
+            }
+            struct stat nom;
+            if (fstat(fd, &st) != 0 || lstat(cible, &nom) != 0 || nom.st_ino != st.st_ino || nom.st_dev != st.st_dev) {
+                close(fd);
+                if (essai < 5) continue;
+                return {fichier_occupe, 0};
+            }
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t masque = umask(0);
+            umask(masque);
+            mode = 0666 & ~masque;
+        }
+
+        // Other names of the file would keep the old content.
+        resultat_fichier r{fichier_ok, 0};
+        if ((existe && st.st_nlink > 1) || ecrit_a_cote(existe ? &st : nullptr, mode, r) == issue::sur_place)
+            r = ecrit_sur_place(fd);
+        if (fd >= 0 && close(fd) != 0 && r.code == fichier_ok) r = {code_ecriture(errno), 0};
+        if (r.code == fichier_ok) marque_table_sauvee();
+        return r;
     }
-
-    // Other names of the file would keep the old content.
-    resultat_fichier r{fichier_ok, 0};
-    if ((existe && st.st_nlink > 1) || ecrit_a_cote(existe ? &st : nullptr, mode, r) == issue::sur_place)
-        r = ecrit_sur_place();
-    if (r.code == fichier_ok) marque_table_sauvee();
-    return r;
 }
 
 }  // namespace VORANDE_EDITION

@@ -114,6 +114,7 @@ bool saisie(int16_t xtab, int16_t ytab) {
     textcolor(blanc);
     textbackground(noir);
     texte_compte(compte, texte);
+    const saisie_notee notee(&compte, texte);
     cprintf("%s", texte);
     for (;;) {
         textcolor(blanc);

@@ -84,6 +84,11 @@ bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
     if (k < 0) {
         // Directory, device, pipe, or a read that fails: the reader says which.
         lu = lit_releve_grille(chemin_fd, r, e);
+    } else if (n > 0 && debut[0] == marque_sauvegarde_coupee) {
+        // Its old table is in the copy beside it, of one edition or the
+        // other; else the reader says the save was cut. By the time the
+        // reader has the file, a save still under way may have ended.
+        lu = lit_releve_grille(chemin_fd, r, e) || lit_releve_cercles(chemin_fd, r, e);
     } else {
         switch (reconnait_entete(debut, n)) {
             case entete::cercles: lu = lit_releve_cercles(chemin_fd, r, e); break;

@@ -2,7 +2,8 @@
 # against each build of the count data library.
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tmp)
 foreach(edition grille cercles)
-  add_executable(tests_donnees_${edition} donnees_test.cpp fichier_test.cpp secours_test.cpp)
+  add_executable(tests_donnees_${edition} donnees_test.cpp fichier_test.cpp secours_test.cpp fichier_concurrence_test.cpp
+                                         ecriture_piegee.cpp)
   target_link_libraries(tests_donnees_${edition} PRIVATE donnees_${edition} GTest::gtest_main)
   target_compile_definitions(tests_donnees_${edition} PRIVATE VORANDE_TMP_TESTS="${CMAKE_CURRENT_BINARY_DIR}/tmp")
   gtest_discover_tests(tests_donnees_${edition} TEST_PREFIX ${edition}.)

@@ -1,5 +1,6 @@
 // The circle edition's file menu: the name prompt, the transfers with their
 // popup, the diameter in the file, and the files it refuses.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -236,6 +237,56 @@ TEST_F(FileMenu, RefusedFilesChangeNothingAndThePopupSaysWhy) {
     EXPECT_EQ(varcercle, 25);
     EXPECT_EQ(tableau[11][9], 1);
     EXPECT_EQ(tableau[8][8], 1);
+}
+
+// A read refused for a file that is there (here the grid edition's, or
+// one another program is saving) gives the name back: the next F1 saves
+// under the former name, or asks for one, and never writes over the file
+// it could not read. A name of no file is taken, for a new file.
+TEST_F(FileMenu, ARefusedReadKeepsTheFormerName) {
+    const std::string grille = "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n";
+    ecrit("reel.txt", grille);
+    ecrit("pris.txt", grille);
+    struct cas {
+        const char* nom_avant;  // saved under it first; "": no name yet
+        const char* lu;
+        const char* nom_apres;
+    };
+    const cas liste[] = {
+        {"mien.txt", "reel.txt", "mien.txt"},
+        {"", "reel.txt", ""},
+        {"mien.txt", "pris.txt", "mien.txt"},  // locked by another program
+        {"mien.txt", "absent.txt", "absent.txt"},
+    };
+    const int fd = open("pris.txt", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
+    attente_verrou_ms = 100;
+    for (const auto& c : liste) {
+        SCOPED_TRACE(std::string(c.nom_avant) + " then " + c.lu);
+        fs::remove("mien.txt");
+        fs::remove("absent.txt");
+        const auto avant =
+            script({f9(), c.nom_avant[0] != '\0' ? script({f1(), tape(std::string(c.nom_avant) + "\r"), touche()})
+                                                 : std::vector<touche_script>{},
+                    f2(), tape(std::string(c.lu) + "\r")});
+        ouvre(avant);
+        if (std::string_view(c.lu) == "pris.txt") {
+            EXPECT_TRUE(texte_a(22, 16, "Fichier en cours d'utilisation  "));
+        }
+        ouvre(script({avant, touche()}));
+        EXPECT_STREQ(nomfichier, c.nom_apres);
+        ouvre(script({avant, touche(), f1()}));
+        // No name: the prompt waits for one.
+        EXPECT_EQ(texte_a(22, 16, cp("      Sauvegarde terminée !       "_cp)), c.nom_apres[0] != '\0');
+        EXPECT_EQ(contenu("reel.txt"), grille);
+        EXPECT_EQ(contenu("pris.txt"), grille);
+    }
+    attente_verrou_ms = 3000;
+    close(fd);
 }
 
 TEST_F(FileMenu, AFailedSaveSaysWhy) {

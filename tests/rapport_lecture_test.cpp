@@ -2,6 +2,7 @@
 // told from the first line, the table and the programs' own tally, and
 // the files refused with their reason.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +209,63 @@ TEST_F(RapportLecture, NomsTelsQueDonnes) {
         echec_lecture e{};
         EXPECT_FALSE(lit_releve((rep + "/" + absent).c_str(), r, e)) << absent;
         EXPECT_STREQ(e.message, "Fichier introuvable") << absent;
+    }
+}
+
+// A file of either edition whose save in place was cut: its old table
+// from the copy beside it, or the reason the reader gives.
+TEST_F(RapportLecture, SauvegardeCoupee) {
+    std::string cercles = " 50\r\n    5     5\r\n";
+    for (int l = 0; l < 5; ++l) cercles += "   1    2    3    4    5 \r\n";
+    const std::string grille = "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n";
+    struct cas {
+        const char* nom;
+        std::string copie;  // "": none
+        bool lu;
+        edition ed;
+        int plus_grand;
+    };
+    const cas liste[] = {
+        {"cercles", cercles, true, edition::cercles, 5},
+        {"grille", grille, true, edition::grille, 5},
+        {"sans copie", "", false, edition::grille, 0},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        std::string marque = c.copie.empty() ? grille : c.copie;
+        marque[0] = static_cast<char>(marque_sauvegarde_coupee);
+        const std::string f = fichier("m.txt", marque);
+        fs::remove(rep + "/.m.txt.vorande-ancien");
+        if (!c.copie.empty()) fichier(".m.txt.vorande-ancien", c.copie);
+        echec_lecture e{};
+        ASSERT_EQ(lit_releve(f.c_str(), r, e), c.lu) << e.message;
+        if (c.lu) {
+            EXPECT_EQ(r.ed, c.ed);
+            EXPECT_EQ(r.plus_grand, c.plus_grand);
+        } else {
+            EXPECT_STREQ(e.message, "Sauvegarde interrompue");
+        }
+    }
+}
+
+// A file that a program is saving: the report waits a few seconds for it,
+// then says it is busy. Other reads do not hold it up.
+TEST_F(RapportLecture, FichierOccupe) {
+    const std::string f = fichier("g.txt", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n");
+    for (short verrou : {F_RDLCK, F_WRLCK}) {
+        const int fd = open(f.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock l {};
+        l.l_type = verrou;
+        l.l_whence = SEEK_SET;
+        ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
+        echec_lecture e{};
+        const bool lu = lit_releve(f.c_str(), r, e);
+        close(fd);
+        EXPECT_EQ(lu, verrou == F_RDLCK);
+        if (verrou == F_WRLCK) {
+            EXPECT_STREQ(e.message, "Fichier en cours d'utilisation");
+        }
     }
 }
 

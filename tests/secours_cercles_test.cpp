@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commun/texte_compte.h"
+#include "etat_donnees.h"
 #include "scenario_cercles.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +73,46 @@ TEST_F(TableModifieeCercles, ParLesEcrans) {
         SCOPED_TRACE(c.nom);
         lance(c.touches, 1000);
         EXPECT_EQ(table_modifiee(), c.modifiee);
+    }
+}
+
+// What an ending program would copy, at the last wait of a run: the
+// count being typed stored as Escape stores it. The table itself is left
+// as the run had it.
+bool modifiee_a_la_fin;
+etat copie_a_la_fin;
+void note_fin(const console_sans_terminal&) {
+    const etat avant = etat::actuel();
+    range_saisie();
+    modifiee_a_la_fin = table_modifiee();
+    copie_a_la_fin = etat::actuel();
+    std::memcpy(tableau, avant.t, sizeof tableau);
+}
+
+// A count typed in a circle but not yet taken with Enter or a move is a
+// change, and the copy holds it, also when it is the only one.
+TEST_F(TableModifieeCercles, LeCompteEnCoursDeSaisie) {
+    struct cas {
+        const char* nom;
+        std::vector<touche_script> touches;
+        bool modifiee;
+        int16_t troisieme;  // line 1, circle 3, in the copy
+    };
+    const cas liste[] = {
+        {"tape seul apres une sauvegarde", script({tape_comptes(), sauve("releve.txt\r"), f1(), f1(), tape("\r\r7")}),
+         true, 7},
+        {"rien de tape", script({tape_comptes(), sauve("releve.txt\r"), f1(), f1(), tape("\r\r")}), false, 0},
+        {"tape apres un deplacement", script({tape_comptes(), sauve("releve.txt\r"), f1(), f1(), une(touche_droite),
+                                               une(touche_droite), tape("8")}),
+         true, 8},
+        {"apres la saisie", script({tape_comptes(), sauve("releve.txt\r"), f1(), f1(), tape("\r\r7"), echap()}), true, 7},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        reinitialise_cercles();
+        joue_scenario(menu_principal, c.touches, 1000, note_fin);
+        EXPECT_EQ(modifiee_a_la_fin, c.modifiee);
+        EXPECT_EQ(copie_a_la_fin.t[1][3], c.troisieme);
     }
 }
 

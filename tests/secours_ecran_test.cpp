@@ -2,6 +2,8 @@
 // through the data entry, saved or read through the file menu, purged.
 #include <filesystem>
 
+#include "commun/texte_compte.h"
+#include "etat_donnees.h"
 #include "repertoire_temporaire.h"
 #include "scenario_grille.h"
 
@@ -45,6 +47,46 @@ TEST_F(TableModifieeGrille, ParLesEcrans) {
         SCOPED_TRACE(c.nom);
         lance(c.touches, 1000);
         EXPECT_EQ(table_modifiee(), c.modifiee);
+    }
+}
+
+// What an ending program would copy, at the last wait of a run: the
+// count being typed stored as Escape stores it. The table itself is left
+// as the run had it.
+bool modifiee_a_la_fin;
+etat copie_a_la_fin;
+void note_fin(const console_sans_terminal&) {
+    const etat avant = etat::actuel();
+    range_saisie();
+    modifiee_a_la_fin = table_modifiee();
+    copie_a_la_fin = etat::actuel();
+    std::memcpy(tableau, avant.t, sizeof tableau);
+}
+
+// A count typed but not yet taken with Enter is a change, and the copy
+// holds it, also when it is the only one.
+TEST_F(TableModifieeGrille, LeCompteEnCoursDeSaisie) {
+    struct cas {
+        const char* nom;
+        std::vector<touche_script> touches;
+        bool modifiee;
+        int16_t premiere_cellule;  // line 1, column 1, in the copy
+    };
+    const cas liste[] = {
+        {"tape seul apres une sauvegarde", script({tape_exemple(), sauve("releve.dat\r"), k({f1}), tape("9")}), true, 9},
+        {"rien de tape apres une sauvegarde", script({tape_exemple(), sauve("releve.dat\r"), k({f1})}), false, 0},
+        {"retape pareil", script({tape_exemple(), sauve("releve.dat\r"), k({f1}), tape("0")}), false, 0},
+        {"dans le dialogue des dimensions", script({k({f1}), tape("3")}), false, 0},
+        {"pendant la question de la purge", script({tape_exemple(), sauve("releve.dat\r"), k({f1}), tape("4"), k({f1})}),
+         true, 4},
+        {"apres la saisie", script({tape_exemple(), sauve("releve.dat\r"), k({f1}), tape("9"), k({esc})}), true, 9},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        reinitialise_grille();
+        joue_scenario(menu_principal, c.touches, 1000, note_fin);
+        EXPECT_EQ(modifiee_a_la_fin, c.modifiee);
+        EXPECT_EQ(copie_a_la_fin.t[1][1], c.premiere_cellule);
     }
 }
 

@@ -1,10 +1,12 @@
 // The file menu (F9) from the main menu: saves and reads through the
 // browser or a known name, in a directory of the test's own.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <cstring>
 
+#include "donnees/fichier.h"
 #include "etat_donnees.h"
 #include "panne_disque.h"
 #include "repertoire_temporaire.h"
@@ -30,6 +32,8 @@ const uint16_t f1 = touche_f1, f2 = touche_f2, f3 = touche_f3, f9 = touche_f9, e
 // The 3 x 2 table 0 2 2 / 5 0 2, typed through the data entry.
 std::vector<touche_script> tape_exemple() { return script({k({f1}), tape("3\r2\r\r2\r2\r5\r\r2\r")}); }
 const std::string fichier_exemple = "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n";
+// A save through the browser under nom, its popup closed, back to the file menu.
+std::vector<touche_script> sauve(const std::string& nom) { return script({k({f9, f1}), tape(nom), k({une_touche})}); }
 
 bool navigateur_affiche() { return texte_a(45, 4, "FICHIERS DU REPERTOIRE COURANT"); }
 
@@ -328,6 +332,74 @@ TEST_F(MenuFichier, AFailedReadShowsWhyAndLeavesTheTable) {
         verifie_popup(c.texte, largeur_lecture);
         EXPECT_EQ(etat::actuel(), avant);
     }
+}
+
+// A read refused for a file that is there (here the circle edition's)
+// gives the name back: the next F1 saves under the former name, or asks
+// for one, and never writes over the file it could not read. A name of no
+// file is taken, for a new file.
+TEST_F(MenuFichier, ARefusedReadKeepsTheFormerName) {
+    const std::string cercles = " 50\r\n    5     5\r\n" + std::string(5 * 27, ' ') + "\r\n";
+    fichier("cercles.dat", cercles);
+    fichier("abime.dat", "    2     2\r\n   1    x \r\n");
+    struct cas {
+        const char* nom_avant;  // saved under it first; "": no name yet
+        const char* lu;
+        const char* nom_apres;
+        bool navigateur;        // the next F1 asks for a name
+    };
+    const cas liste[] = {
+        {"releve.dat", "cercles.dat", "releve  .dat", false},
+        {"", "cercles.dat", "", true},
+        {"releve.dat", "abime.dat", "releve  .dat", false},
+        {"releve.dat", "absent.dat", "absent  .dat", false},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(std::string(c.nom_avant) + " then " + c.lu);
+        fs::remove("releve.dat");
+        fs::remove("absent.dat");
+        const auto avant = script({tape_exemple(), c.nom_avant[0] != '\0' ? sauve(std::string(c.nom_avant) + "\r") : k({})});
+        joue(script({avant, k({f9, f2}), tape(std::string(c.lu) + "\r"), k({une_touche})}));
+        EXPECT_STREQ(nomfichier, c.nom_apres);
+        joue(script({avant, k({f9, f2}), tape(std::string(c.lu) + "\r"), k({une_touche, f1})}));
+        EXPECT_EQ(navigateur_affiche(), c.navigateur);
+        EXPECT_EQ(contenu("cercles.dat"), cercles);
+        if (c.nom_avant[0] != '\0') {
+            EXPECT_EQ(contenu(c.nom_apres[0] == 'r' ? "releve.dat" : "absent.dat"), fichier_exemple);
+        }
+    }
+}
+
+// A file that another program saves or reads: after a short wait the
+// popup says so, and the table, the file and the name stay as they were.
+TEST_F(MenuFichier, ABusyFileIsNeitherSavedNorRead) {
+    fichier("autre.dat", "    1     1\r\n   4 \r\n");
+    const std::string occupe = "Fichier en cours d'utilisation";
+    attente_verrou_ms = 100;
+    for (short verrou : {F_RDLCK, F_WRLCK}) {
+        const int fd = open("autre.dat", O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock l {};
+        l.l_type = verrou;
+        l.l_whence = SEEK_SET;
+        ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
+        joue(script({tape_exemple(), sauve("releve.dat\r"), k({f9, f3}), tape("autre.dat\r"), k({f1})}));
+        verifie_popup(occupe, largeur_sauvegarde);
+        const etat avant = etat::actuel();
+        const auto lit_autre = script({tape_exemple(), sauve("releve.dat\r"), k({f9, f2}), tape("autre.dat\r")});
+        joue(lit_autre);
+        if (verrou == F_WRLCK) {
+            verifie_popup(occupe, largeur_lecture);
+            EXPECT_EQ(etat::actuel(), avant);
+            joue(script({lit_autre, k({une_touche})}));
+            EXPECT_STREQ(nomfichier, "releve  .dat");
+        } else {
+            verifie_popup(lecture_terminee, largeur_lecture);  // reads do not exclude reads
+        }
+        close(fd);
+        EXPECT_EQ(contenu("autre.dat"), "    1     1\r\n   4 \r\n");
+    }
+    attente_verrou_ms = 3000;
 }
 
 // Failing disks through the screens, each in one run: the failed save

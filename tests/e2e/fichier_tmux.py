@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """vorande02 on a real terminal: a table typed, saved under a name typed in
 the browser, the program ended and started again in the same directory, the
-file read back and the same distribution listed.
+file read back and the same distribution listed. Then a file of the circle
+edition is read and refused: the next save goes to the file read before,
+never over the refused one. Last, a file another program holds locked, as
+while it saves it: the read waits, then says the file is busy, and reads
+once the lock is gone.
 
 Usage: fichier_tmux.py VORANDE02
 """
+import fcntl
 import os
 import shutil
+import struct
 import sys
 import tempfile
 
@@ -97,6 +103,91 @@ def deuxieme_session(programme, rep):
         pane.ferme()
 
 
+CERCLES = b" 50\r\n    5     5\r\n" + b"   1    2    3    4    5 \r\n" * 5
+
+
+def troisieme_session(programme, rep):
+    with open(os.path.join(rep, "cercles.dat"), "wb") as f:
+        f.write(CERCLES)
+    pane = lance(programme, rep, "fichier-3")
+    try:
+        pane.tmux("send-keys", "F9")
+        pane.attend(texte_a(pane, 27, 22, " LIRE. "), "the file menu")
+        for nom, termine in (("releve.dat", True), ("cercles.dat", False)):
+            pane.tmux("send-keys", "F2")
+            pane.attend(texte_a(pane, 45, 4, "FICHIERS DU REPERTOIRE COURANT"), "the browser")
+            pane.tmux("send-keys", "-l", nom)
+            pane.tmux("send-keys", "Enter")
+            pane.attend(texte_a(pane, 52, 17, "[Touche]"), f"the popup of the read of {nom}")
+            lu = "      Lecture terminée !!!      "
+            pane.attend(lambda l, nom=nom, termine=termine: (cellule(pane, l, 22, 16, len(lu)) == lu) == termine,
+                        f"the read of {nom} {'done' if termine else 'refused'}")
+            pane.tmux("send-keys", "Space")
+            pane.attend(lambda l: "[Touche]" not in "\n".join(l), "the popup closed")
+        # The name is still releve.dat's: no browser, saved there.
+        pane.tmux("send-keys", "F1")
+        pane.attend(texte_a(pane, 22, 16, "      Sauvegarde terminée !       "), "the save under the former name")
+        pane.tmux("send-keys", "Space")
+        pane.attend(lambda l: "[Touche]" not in "\n".join(l), "the popup closed")
+        pane.tmux("send-keys", "Escape")
+        pane.attend(menu_affiche(pane), "the main menu")
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+    for nom, attendu in (("cercles.dat", CERCLES), ("releve.dat", ATTENDU)):
+        with open(os.path.join(rep, nom), "rb") as f:
+            contenu = f.read()
+        if contenu != attendu:
+            raise Echec(f"{nom} holds {contenu!r}, expected {attendu!r}")
+
+
+def verrouille(chemin):
+    """An open file description lock for writing, as a save takes it; it
+    goes with the descriptor."""
+    fd = os.open(chemin, os.O_RDWR)
+    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("@hhqqixxxx", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
+    return fd
+
+
+def quatrieme_session(programme, rep):
+    fd = verrouille(os.path.join(rep, "releve.dat"))
+    pane = lance(programme, rep, "fichier-4")
+    try:
+        pane.tmux("send-keys", "F9")
+        pane.attend(texte_a(pane, 27, 22, " LIRE. "), "the file menu")
+        # Busy, seen; busy again, with the key that closes the popup typed
+        # during the wait (kept, not lost); then free.
+        for occupe, touche_tot in ((True, False), (True, True), (False, False)):
+            pane.tmux("send-keys", "F2")
+            pane.attend(texte_a(pane, 45, 4, "FICHIERS DU REPERTOIRE COURANT"), "the browser")
+            pane.tmux("send-keys", "-l", "releve.dat")
+            pane.tmux("send-keys", "Enter")
+            if occupe:
+                pane.attend(texte_a(pane, 22, 16, "Lecture en cours ...  Patientez."), "the working text while it waits")
+            if touche_tot:
+                pane.tmux("send-keys", "Space")
+            elif occupe:
+                pane.attend(texte_a(pane, 22, 16, "Fichier en cours d'utilisation  "), "the busy file's reason")
+            else:
+                pane.attend(texte_a(pane, 22, 16, "      Lecture terminée !!!      "), "the read once the lock is gone")
+            if not touche_tot:
+                pane.attend(texte_a(pane, 52, 17, "[Touche]"), "[Touche]")
+                pane.tmux("send-keys", "Space")
+            pane.attend(lambda l: "[Touche]" not in "\n".join(l) and "Patientez" not in "\n".join(l),
+                        "the popup closed")
+            pane.attend(texte_a(pane, 27, 22, " LIRE. "), "the file menu again")
+            if touche_tot:
+                os.close(fd)  # the other program is done
+        pane.tmux("send-keys", "Escape")
+        pane.attend(menu_affiche(pane), "the main menu")
+        verifie_distribution(pane)
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -105,6 +196,8 @@ def main():
     try:
         premiere_session(programme, rep)
         deuxieme_session(programme, rep)
+        troisieme_session(programme, rep)
+        quatrieme_session(programme, rep)
     except Echec as e:
         print(f"FAILED fichier: {e}")
         sys.exit(1)

@@ -10,7 +10,8 @@ PROGRAMME: vorande02 or vorande10 (the edition is told by the name).
 CASE: sighup (the signal sent to the program), sigterm (the current
 directory gone meanwhile: the copy goes to the home directory), raccroche
 (the terminal itself goes away, also with SIGHUP ignored), sauve (after a
-save, and after Shift-F10, no copy).
+save, and after Shift-F10, no copy), en_cours (after a save, one count
+typed without Enter: the copy holds it).
 """
 import os
 import shutil
@@ -40,6 +41,8 @@ class Grille:
     # 3 x 2 cells: 7 and 12 typed, each with Enter; the editor then waits on
     # the third cell.
     attendu = b"    3     2\r\n   7   12    0 \r\n   0    0    0 \r\n"
+    # The same, with 5 typed in the third cell and not yet taken.
+    attendu_en_cours = b"    3     2\r\n   7   12    5 \r\n   0    0    0 \r\n"
 
     @staticmethod
     def menu(pane):
@@ -53,6 +56,12 @@ class Grille:
         v02.ouvre_saisie(pane, 3, 2)
         envoie(pane, "7", "Enter", "1", "2", "Enter")
         pane.attend(en_cellule(pane, 2, ""), "the editor on the third cell")
+
+    def tape_en_cours(self, pane):
+        envoie(pane, "F1")
+        pane.attend(en_cellule(pane, 0, "7"), "the editor on the first cell")
+        envoie(pane, "Enter", "Enter", "5")
+        pane.attend(en_cellule(pane, 2, "5"), "5 typed in the third cell")
 
     def transfert(self, pane, touche, nom, termine):
         envoie(pane, "F9")
@@ -87,6 +96,10 @@ class Cercles:
     attendu = (b" 25\r\n    9    11\r\n"
                + b"".join(b"".join(b"%4d " % v for v in ([4, 12] + [0] * 7 if l == 1 else [0] * 9)) + b"\r\n"
                           for l in range(1, 12)))
+    # The same, with 5 typed in the third circle and not yet taken.
+    attendu_en_cours = (b" 25\r\n    9    11\r\n"
+                        + b"".join(b"".join(b"%4d " % v for v in ([4, 12, 5] + [0] * 6 if l == 1 else [0] * 9))
+                                   + b"\r\n" for l in range(1, 12)))
 
     @staticmethod
     def menu(pane):
@@ -108,6 +121,12 @@ class Cercles:
         envoie(pane, "4", "Enter", "1", "2", "Enter")
         pane.attend(lambda l: (cellule(pane, l, 3, 3, 10) == "4   ║12  ║" and cellule(pane, l, 10, 25, 2) == "1 "
                                and cellule(pane, l, 25, 25, 2) == "3 "), "the cursor on the third circle")
+
+    def tape_en_cours(self, pane):
+        self.ouvre_saisie(pane)
+        envoie(pane, "Enter", "Enter", "5")
+        pane.attend(lambda l: (cellule(pane, l, 3, 3, 15) == "4   ║12  ║5   ║" and cellule(pane, l, 25, 25, 2) == "3 "),
+                    "5 typed in the third circle")
 
     def sauve(self, pane, nom):
         v10.transfert(pane, "F1", nom, "      Sauvegarde terminée !       ")
@@ -155,13 +174,14 @@ class Essai:
         with open(self.erreurs, encoding="utf-8") as f:
             return f.read()
 
-    def verifie_copie(self, chemin):
+    def verifie_copie(self, chemin, attendu=None):
+        attendu = attendu or self.edition.attendu
         if not os.path.exists(chemin):
             raise Echec(f"no copy {chemin}; standard error says {self.stderr()!r}")
         with open(chemin, "rb") as f:
             contenu = f.read()
-        if contenu != self.edition.attendu:
-            raise Echec(f"the copy {chemin} holds {contenu!r}, expected {self.edition.attendu!r}")
+        if contenu != attendu:
+            raise Echec(f"the copy {chemin} holds {contenu!r}, expected {attendu!r}")
         message = f"{self.edition.nom} : comptages non enregistrés, copie de secours : {chemin}\n"
         if self.stderr() != message:
             raise Echec(f"standard error says {self.stderr()!r}, expected {message!r}")
@@ -281,6 +301,27 @@ def cas_sauve(essai):
     essai.verifie_fichiers(essai.maison, [])
 
 
+def cas_en_cours(essai):
+    """Every count saved, then one typed without Enter, the only change:
+    SIGHUP makes a copy, and it holds that count, as Escape would have
+    stored it."""
+    pane = essai.lance()
+    try:
+        essai.edition.saisit(pane)
+        envoie(pane, "Escape")
+        pane.attend(essai.edition.menu(pane), "the main menu after the data entry")
+        essai.edition.sauve(pane, "releve.txt")
+        essai.edition.tape_en_cours(pane)
+        pid = pane.programme()
+        os.kill(pid, signal.SIGHUP)
+        verifie_fin(pane, 128 + signal.SIGHUP)
+    finally:
+        pane.ferme()
+    nom = essai.edition.nom_copie(pid)
+    essai.verifie_copie(os.path.join(essai.travail, nom), essai.edition.attendu_en_cours)
+    essai.verifie_fichiers(essai.travail, ["releve.txt", nom])
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -291,6 +332,7 @@ def main():
         "sigterm": lambda e: cas_signal(e, signal.SIGTERM),
         "raccroche": cas_raccroche,
         "sauve": cas_sauve,
+        "en_cours": cas_en_cours,
     }
     essai = Essai(programme, edition)
     try:

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """vorande10 on a real terminal, in a private tmux server: counts typed in a
 few circles, saved, the program ended and started again, the file read
-back and the counts seen in their circles and in the class list. The
+back and the counts seen in their circles and in the class list; a file of
+the grid edition read then is refused, and the next save goes to the file
+read before, never over the refused one. The
 terminal is larger than 80x25, so the border around the screen shows the
 border colour: black at the start, blue from the first data entry, black
 again at the end.
@@ -152,7 +154,34 @@ def premiere_vie(pane, dossier):
         raise Echec(f"the saved file: {contenu[:80]!r}")
 
 
-def seconde_vie(pane):
+GRILLE = b"    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n"
+
+
+def lecture_refusee(pane, dossier):
+    """A grid-edition file read after releve.txt: refused, and F1 then saves
+    to releve.txt without asking, grille.txt left as it was."""
+    with open(os.path.join(dossier, "grille.txt"), "wb") as f:
+        f.write(GRILLE)
+    envoie(pane, "F9")
+    pane.attend(texte_a(pane, 37, 22, "NEW NOM"), "the file menu")
+    envoie(pane, "F2")
+    pane.attend(texte_a(pane, 22, 5, "Nom du fichier :"), "the name prompt")
+    envoie(pane, "grille.txt", "Enter")
+    pane.attend(texte_a(pane, 22, 16, "Ligne 1 : diamètre invalide"), "the read refused")
+    envoie(pane, "Space")
+    pane.attend(lambda l: "[Touche]" not in "".join(l), "the popup closed")
+    envoie(pane, "F1")
+    pane.attend(texte_a(pane, 22, 16, "      Sauvegarde terminée !       "), "the save under the former name")
+    envoie(pane, "Space")
+    pane.attend(lambda l: "[Touche]" not in "".join(l), "the popup closed")
+    envoie(pane, "Escape")
+    pane.attend(menu_affiche(pane), "the menu after the file menu")
+    with open(os.path.join(dossier, "grille.txt"), "rb") as f:
+        if f.read() != GRILLE:
+            raise Echec("the refused grid-edition file was written over")
+
+
+def seconde_vie(pane, dossier):
     """The file read back; the counts in their circles and in the list;
     the end leaves the border black (this terminal keeps the last frame)."""
     envoie(pane, "Enter")
@@ -172,6 +201,7 @@ def seconde_vie(pane):
     envoie(pane, "Escape")
     pane.attend(menu_affiche(pane), "the menu after the file menu")
     transfert(pane, "F2", "releve.txt", "      Lecture terminée !!!      ")
+    lecture_refusee(pane, dossier)
     envoie(pane, "F1")
     pane.attend(texte_a(pane, 12, 20, "Diamètre des cercles : 25 cm."), "the grid choice dialog")
     envoie(pane, "F1")
@@ -210,7 +240,7 @@ def saisie_fichier(programme):
     pane = Pane(programme, LARGEUR, HAUTEUR, "vorande10", script=script)
     try:
         premiere_vie(pane, dossier)
-        seconde_vie(pane)
+        seconde_vie(pane, dossier)
     finally:
         pane.ferme()  # the server and its socket
         shutil.rmtree(dossier, ignore_errors=True)

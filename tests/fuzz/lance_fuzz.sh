@@ -15,7 +15,7 @@ for edition in grille cercles; do
     clang++ $options_fuzz -fsanitize=fuzzer $definitions -I"$src" \
         "$src/tests/fuzz/fuzz_lecture_disc.cpp" "$src/donnees/donnees.cpp" "$src/donnees/fichier.cpp" \
         "$src/donnees/lecture.cpp" "$src/donnees/ecriture.cpp" "$src/donnees/sauvegarde.cpp" \
-        "$src/donnees/sauvegarde_sur_place.cpp" "$src/donnees/secours.cpp" "$src/toolkit/ecran/cp437.cpp" \
+        "$src/donnees/sauvegarde_sur_place.cpp" "$src/donnees/secours.cpp" "$src/donnees/verrou.cpp" "$src/toolkit/ecran/cp437.cpp" \
         -o "$travail/fuzz_$edition"
 done
 
