@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "rapport/images_memoire.h"
+
 namespace {
 
 constexpr double largeur = 800, hauteur = 500;
@@ -210,5 +212,24 @@ bool dessine_graphique(const char* nom, format_image format, const char* titre, 
     if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (st != CAIRO_STATUS_SUCCESS) *raison = raison_cairo(st);
+    return st == CAIRO_STATUS_SUCCESS;
+}
+
+bool dessine_graphique_memoire(format_image format, const char* titre, const releve& r, const statistiques& s,
+                               std::string& sortie) {
+    cairo_surface_t* surface = format == format_image::svg
+                                   ? cairo_svg_surface_create_for_stream(ajoute_a_chaine, &sortie, largeur, hauteur)
+                                   : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur),
+                                                                static_cast<int>(hauteur));
+    cairo_t* cr = cairo_create(surface);
+    static char titre_valide[512];
+    utf8_valide(titre, titre_valide, sizeof titre_valide);
+    dessine(cr, titre_valide, r, s);
+    cairo_status_t st = cairo_status(cr);
+    cairo_destroy(cr);
+    if (st == CAIRO_STATUS_SUCCESS && format == format_image::png) st = png_en_memoire(surface, sortie);
+    cairo_surface_finish(surface);
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
     return st == CAIRO_STATUS_SUCCESS;
 }

@@ -2,6 +2,8 @@
 // or PNG picture (cairo).
 #pragma once
 
+#include <string>
+
 #include "rapport/releve.h"
 #include "rapport/statistiques.h"
 
@@ -19,3 +21,8 @@ bool nom_image(const char* modele, int rang, int total, char* nom, std::size_t p
 // reason when cairo could not write it.
 bool dessine_graphique(const char* nom, format_image format, const char* titre, const releve& r,
                        const statistiques& s, const char** raison);
+
+// The same picture into memory, for a page: the SVG document or the PNG
+// bytes appended to `sortie`. False when cairo could not draw it.
+bool dessine_graphique_memoire(format_image format, const char* titre, const releve& r, const statistiques& s,
+                               std::string& sortie);

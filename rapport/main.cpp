@@ -17,6 +17,7 @@
 #include "rapport/graphique.h"
 #include "rapport/releve.h"
 #include "rapport/sortie.h"
+#include "rapport/sortie_html.h"
 #include "rapport/statistiques.h"
 
 #ifndef VORANDE_VERSION
@@ -32,7 +33,7 @@ constexpr int statut_usage = 2;
 constexpr int fichiers_pour_barre = 10;
 constexpr int largeur_barre = 40;
 
-enum class format_sortie { texte, csv, json };
+enum class format_sortie { texte, csv, json, html };
 
 // ---------------------------------------------------------------- progress
 
@@ -98,6 +99,13 @@ struct travail {
 releve lu;
 statistiques stats;
 
+// The page is put together once every file is analysed: each process
+// writes its files' sections to its share of the output and their rows of
+// the summary here.
+std::FILE* resume_html = nullptr;
+// Where the files' reports go: standard output, or the page's sections.
+std::FILE* sortie_rapport = stdout;
+
 // Reads and reports the i-th file; its failures go to `erreurs`. `premier`:
 // no JSON object written yet to `sortie`. False when the file or its
 // picture failed.
@@ -107,6 +115,10 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     echec_lecture e{};
     if (!lit_releve(nom, lu, e)) {
         std::fprintf(erreurs, "%s: %s: %s\n", programme, nom, e.message);
+        if (t.forme == format_sortie::html) {
+            ecrit_echec_html(sortie, i + 1, nom, e.message);
+            ecrit_echec_resume_html(resume_html, i + 1, nom, e.message);
+        }
         return false;
     }
     // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
@@ -116,6 +128,10 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
             case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
             case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
             case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
+            case format_sortie::html:
+                ecrit_fichier_html(sortie, i + 1, nom, lu, stats);
+                ecrit_ligne_resume_html(resume_html, i + 1, nom, lu, stats);
+                break;
         }
     } catch (const std::exception& x) {
         std::fprintf(erreurs, "%s: %s: calcul impossible (%s)\n", programme, nom, x.what());
@@ -145,7 +161,7 @@ int analyse_en_ordre(const travail& t, int debut, bool& premier) {
         std::FILE* erreurs = fmemopen(raisons, sizeof raisons, "w");
         if (erreurs == nullptr) erreurs = stderr;
         if (sortie_au_terminal) efface_barre();
-        const bool ok = analyse(t, i, stdout, erreurs, premier);
+        const bool ok = analyse(t, i, sortie_rapport, erreurs, premier);
         if (erreurs != stderr) std::fclose(erreurs);
         if (!ok) {
             ++echecs;
@@ -155,7 +171,7 @@ int analyse_en_ordre(const travail& t, int debut, bool& premier) {
                 std::fputs(raisons, stderr);
             }
         }
-        if (sortie_au_terminal) std::fflush(stdout);
+        if (sortie_au_terminal) std::fflush(sortie_rapport);
         if (barre_active) dessine_barre(i + 1, total);
     }
     return echecs;
@@ -170,6 +186,7 @@ struct part {
     pid_t pid;
     std::FILE* sortie;
     std::FILE* erreurs;
+    std::FILE* resume;  // the page's summary rows
 };
 constexpr int parts_max = 64;
 part parts[parts_max];
@@ -186,9 +203,12 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         p.fin = static_cast<int>(static_cast<long>(total) * (k + 1) / processus);
         p.sortie = std::tmpfile();
         p.erreurs = std::tmpfile();
-        p.pid = p.sortie != nullptr && p.erreurs != nullptr ? fork() : -1;
+        p.resume = t.forme == format_sortie::html ? std::tmpfile() : nullptr;
+        const bool pret = p.sortie != nullptr && p.erreurs != nullptr && (p.resume != nullptr || t.forme != format_sortie::html);
+        p.pid = pret ? fork() : -1;
         if (p.pid == 0) {
             close(tube[0]);
+            resume_html = p.resume;
             int echecs = 0;
             bool premier_ici = true;
             for (int i = p.debut; i < p.fin; ++i) {
@@ -196,7 +216,8 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
                 const char un = 1;
                 (void)!write(tube[1], &un, 1);
             }
-            const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0;
+            const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0 &&
+                               (p.resume == nullptr || std::fflush(p.resume) == 0);
             _exit(!ecrit ? 3 : echecs > 0 ? statut_echecs : 0);
         }
         if (p.pid < 0) break;
@@ -227,11 +248,16 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         // separator, made "," after an earlier share's objects.
         std::rewind(parts[k].sortie);
         int c = std::fgetc(parts[k].sortie);
-        if (c != EOF && t.forme == format_sortie::json && !premier) std::fputc(',', stdout);
+        if (c != EOF && t.forme == format_sortie::json && !premier) std::fputc(',', sortie_rapport);
         if (c != EOF) premier = false;
-        for (; c != EOF; c = std::fgetc(parts[k].sortie)) std::fputc(c, stdout);
+        for (; c != EOF; c = std::fgetc(parts[k].sortie)) std::fputc(c, sortie_rapport);
         std::fclose(parts[k].sortie);
-        std::fflush(stdout);
+        std::fflush(sortie_rapport);
+        if (parts[k].resume != nullptr) {
+            std::rewind(parts[k].resume);
+            for (c = std::fgetc(parts[k].resume); c != EOF; c = std::fgetc(parts[k].resume)) std::fputc(c, resume_html);
+            std::fclose(parts[k].resume);
+        }
         std::rewind(parts[k].erreurs);
         for (c = std::fgetc(parts[k].erreurs); c != EOF; c = std::fgetc(parts[k].erreurs)) std::fputc(c, stderr);
         std::fclose(parts[k].erreurs);
@@ -244,6 +270,7 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
     for (int k = lances; k < processus; ++k) {
         if (parts[k].sortie != nullptr) std::fclose(parts[k].sortie);
         if (parts[k].erreurs != nullptr) std::fclose(parts[k].erreurs);
+        if (parts[k].resume != nullptr) std::fclose(parts[k].resume);
     }
     if (lances < processus) echecs += analyse_en_ordre(t, parts[lances].debut, premier);
     return echecs;
@@ -279,7 +306,10 @@ int main(int argc, char** argv) {
                          "Affiche la version et quitte");
     std::vector<std::string> fichiers;
     std::string format = "texte", graphique;
-    app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv ou json")->type_name("FORME");
+    app.add_option("-f,--format", format,
+                   "Forme du rapport : texte (par défaut), csv, json ou html (une page\n"
+                   "autonome, images comprises)")
+        ->type_name("FORME");
     app.add_option("-g,--graphique", graphique,
                    "Dessine la distribution observée et l'attendue de Poisson dans\n"
                    "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
@@ -303,10 +333,12 @@ int main(int argc, char** argv) {
         return erreur_usage(message_usage(e));
     }
 
-    if (format != "texte" && format != "csv" && format != "json")
-        return erreur_usage("forme inconnue : " + format + " (texte, csv ou json)");
-    const format_sortie forme = format == "csv" ? format_sortie::csv : format == "json" ? format_sortie::json
-                                                                                          : format_sortie::texte;
+    if (format != "texte" && format != "csv" && format != "json" && format != "html")
+        return erreur_usage("forme inconnue : " + format + " (texte, csv, json ou html)");
+    const format_sortie forme = format == "csv"    ? format_sortie::csv
+                                : format == "json" ? format_sortie::json
+                                : format == "html" ? format_sortie::html
+                                                   : format_sortie::texte;
     int processus_demandes = 0;  // as many as pays
     if (!travaux.empty()) {
         char* fin = nullptr;
@@ -326,11 +358,27 @@ int main(int argc, char** argv) {
 
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout);
     if (forme == format_sortie::json) ouvre_json(stdout);
+    if (forme == format_sortie::html) {
+        sortie_rapport = std::tmpfile();
+        resume_html = std::tmpfile();
+        if (sortie_rapport == nullptr || resume_html == nullptr) {
+            std::fprintf(stderr, "%s: fichier temporaire impossible pour la page\n", programme);
+            return statut_echecs;
+        }
+    }
     bool premier = true;
     const int processus = processus_pour(total, processus_demandes);
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
     if (forme == format_sortie::json) ferme_json(stdout, premier);
     termine_barre();
+    if (forme == format_sortie::html) {
+        const std::string nom_version = std::string(programme) + " " + VORANDE_VERSION;
+        const entete_html e{date_du_rapport(), nom_version.c_str(), total};
+        if (!ecrit_page_html(stdout, e, resume_html, sortie_rapport)) {
+            std::fprintf(stderr, "%s: relecture de la page impossible\n", programme);
+            return statut_echecs;
+        }
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: écriture du rapport impossible\n", programme);
         return statut_echecs;
