@@ -37,6 +37,7 @@ caption{text-align:left;font-weight:bold;padding:.2rem 0}
 th,td{padding:.2rem .45rem;border-bottom:1px solid #c8c8c8;text-align:left;vertical-align:top}
 thead th{border-bottom:2px solid #888;background:#f1f1f1}
 .nb{text-align:right;white-space:nowrap}
+.nc{white-space:normal}
 td.epreuve{font-size:.9em}
 dl.identite{display:grid;grid-template-columns:max-content 1fr;gap:.1rem .8rem;margin:.3rem 0}
 dl.identite dt{color:#444}
@@ -58,7 +59,8 @@ constexpr const char* mois[] = {"janvier", "février", "mars",      "avril",   "
 
 // A statistic's cell: its figure as the text form writes it.
 void cellule_nombre(std::FILE* f, const std::optional<double>& v) {
-    std::fprintf(f, "<td class=\"nb\">%s</td>", fr(v));
+    // Only the words of an undefined figure may wrap.
+    std::fprintf(f, v ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", fr(v));
 }
 
 // Text of the program's own, known to hold nothing to escape.
