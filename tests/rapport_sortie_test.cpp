@@ -1,4 +1,4 @@
-// The report's three forms and its picture, from records built here.
+// The report's forms and its picture, from records built here.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,13 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "rapport/graphique.h"
+#include "rapport/images_memoire.h"
 #include "rapport/releve.h"
 #include "rapport/sortie.h"
+#include "rapport/sortie_html.h"
 #include "rapport/statistiques.h"
 
 namespace fs = std::filesystem;
@@ -201,6 +205,154 @@ TEST(RapportSortie, JsonUnObjetParFichier) {
                   ferme_json(f, true);
               })),
               nlohmann::json::array());
+}
+
+// ---------------------------------------------------------------- HTML
+
+// The section of one file, as the page holds it.
+std::string section_html(const char* nom, int rang = 1) {
+    return capture([&](std::FILE* f) { ecrit_fichier_html(f, rang, nom, r, s); });
+}
+
+TEST(RapportHtml, NomsEtTextesDesFichiersEnTexte) {
+    remplit({{1, 2}, {0, 1}});
+    const char* hostile = "<img src=x onerror=alert(1)>\"'&.txt";
+    const char* echappe = "&lt;img src=x onerror=alert(1)&gt;&quot;&#39;&amp;.txt";
+    const std::string fragments[] = {
+        section_html(hostile),
+        capture([&](std::FILE* f) { ecrit_ligne_resume_html(f, 1, hostile, r, s); }),
+        capture([&](std::FILE* f) { ecrit_echec_html(f, 1, hostile, "Ligne 2 : <b>"); }),
+        capture([&](std::FILE* f) { ecrit_echec_resume_html(f, 1, hostile, "Ligne 2 : <b>"); }),
+    };
+    for (const std::string& h : fragments) {
+        EXPECT_NE(h.find(echappe), std::string::npos) << h;
+        EXPECT_EQ(h.find("<img"), std::string::npos) << h;
+        EXPECT_EQ(h.find("<b>"), std::string::npos) << h;
+    }
+    EXPECT_NE(fragments[2].find("Ligne 2 : &lt;b&gt;"), std::string::npos) << fragments[2];
+}
+
+// Every figure of the text form, with its decimal comma, every warning and
+// the verdict are in the file's section.
+TEST(RapportHtml, ChiffresEtAlertesDuTexte) {
+    const std::vector<std::vector<std::vector<int16_t>>> releves = {
+        {{0, 2, 2}, {5, 0, 2}},
+        {{0, 0}, {0, 0}},
+        {{1, -4, 2}, {0, 1, -1}},
+        {{0, 0, 9, 8, 0, 0, 1, 0}, {0, 7, 0, 0, 3, 0, 0, 1}, {0, 1, 0, 2, 0, 0, 6, 0}, {0, 3, 0, 0, 1, 0, 0, 0}},
+    };
+    const std::regex nombre(R"(-?\d+(,\d+)?(e[+-]\d+)?)");
+    for (const auto& lignes : releves) {
+        remplit(lignes);
+        const std::string texte = capture([](std::FILE* f) { ecrit_texte(f, "t.txt", r, s); });
+        const std::string h = section_html("t.txt");
+        std::set<std::string> dans_la_page;
+        for (auto m = std::sregex_iterator(h.begin(), h.end(), nombre); m != std::sregex_iterator(); ++m)
+            dans_la_page.insert(m->str());
+        const std::string corps = texte.substr(texte.find('\n'));
+        for (auto m = std::sregex_iterator(corps.begin(), corps.end(), nombre); m != std::sregex_iterator(); ++m)
+            EXPECT_TRUE(dans_la_page.count(m->str())) << m->str() << " missing\n" << texte;
+        std::istringstream lignes_texte(texte);
+        for (std::string l; std::getline(lignes_texte, l);) {
+            const std::size_t a = l.find("Attention : ");
+            if (a != std::string::npos) {
+                EXPECT_NE(h.find(l.substr(a)), std::string::npos) << l;
+            }
+            if (l.find("Verdict") != std::string::npos) {
+                EXPECT_NE(h.find(texte_verdict(s.conclusion)), std::string::npos) << l;
+            }
+        }
+        EXPECT_EQ(texte.find("non calculable") != std::string::npos, h.find("non calculable") != std::string::npos);
+    }
+}
+
+TEST(RapportHtml, Base64) {
+    const std::pair<const char*, const char*> cas[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+                                                       {"foobar", "Zm9vYmFy"}};
+    for (const auto& [clair, code] : cas)
+        EXPECT_EQ(capture([&](std::FILE* f) { ecrit_base64(f, clair); }), code) << clair;
+    const std::string long_(10000, '\xff');
+    EXPECT_EQ(capture([&](std::FILE* f) { ecrit_base64(f, long_); }).size(), 13336u);
+}
+
+TEST(RapportHtml, SvgEnLigne) {
+    const std::pair<const char*, const char*> cas[] = {
+        {"<?xml version=\"1.0\"?>\n<svg width=\"8pt\"><g id=\"surface7\"/></svg>",
+         "<svg class=\"image\" width=\"8pt\"><g id=\"f2-0\"/></svg>"},
+        // Renumbered by first appearance, a use before its declaration too.
+        {"<svg a=\"1\"><use xlink:href=\"#glyph0-2\"/><symbol id=\"glyph0-1\"/><symbol id=\"glyph0-2\"/>"
+         "<rect style=\"fill:url(#glyph0-1)\"/></svg>",
+         "<svg class=\"image\" a=\"1\"><use xlink:href=\"#f2-0\"/><symbol id=\"f2-1\"/><symbol id=\"f2-0\"/>"
+         "<rect style=\"fill:url(#f2-1)\"/></svg>"},
+    };
+    for (const auto& [svg, attendu] : cas)
+        EXPECT_EQ(capture([&](std::FILE* f) { ecrit_svg_en_ligne(f, svg, "f2-", "class=\"image\""); }), attendu);
+
+    // The distribution picture: its ids are its own, and each reference finds its declaration.
+    remplit({{0, 2, 2}, {5, 0, 2}});
+    const std::string h = section_html("g.txt", 3);
+    EXPECT_EQ(h.find("<?xml"), std::string::npos);
+    const std::regex declare(R"re( id="([^"]*)")re"), reference(R"re(href="#([^"]*)")re");
+    std::set<std::string> declares;
+    for (auto m = std::sregex_iterator(h.begin(), h.end(), declare); m != std::sregex_iterator(); ++m) {
+        EXPECT_TRUE(m->str(1) == "f3" || m->str(1).rfind("f3-", 0) == 0) << m->str(1);
+        EXPECT_TRUE(declares.insert(m->str(1)).second) << m->str(1) << " declared twice";
+    }
+    int references = 0;
+    for (auto m = std::sregex_iterator(h.begin(), h.end(), reference); m != std::sregex_iterator(); ++m, ++references)
+        EXPECT_TRUE(declares.count(m->str(1))) << m->str(1);
+    EXPECT_GT(references, 0);
+}
+
+TEST(RapportHtml, PageEntiere) {
+    for (int fichiers : {1, 2}) {
+        std::FILE* resume = std::tmpfile();
+        std::FILE* sections = std::tmpfile();
+        remplit({{0, 2, 2}, {5, 0, 2}});
+        for (int i = 1; i <= fichiers; ++i) {
+            char nom[16];
+            std::snprintf(nom, sizeof nom, "r%d.txt", i);
+            ecrit_fichier_html(sections, i, nom, r, s);
+            ecrit_ligne_resume_html(resume, i, nom, r, s);
+        }
+        const entete_html e{1766700000, "vorande-rapport 9.9", fichiers};
+        const std::string p = capture([&](std::FILE* f) { EXPECT_TRUE(ecrit_page_html(f, e, resume, sections)); });
+        std::fclose(resume);
+        std::fclose(sections);
+        EXPECT_EQ(p.rfind("<!DOCTYPE html>\n<html lang=\"fr\">", 0), 0u);
+        EXPECT_NE(p.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+                         "'unsafe-inline'; img-src data:;"),
+                  std::string::npos);
+        EXPECT_NE(p.find("<time datetime=\"2025-12-25T22:00:00Z\">25 décembre 2025 à 22 h 00 UTC</time> par "
+                         "vorande-rapport 9.9"),
+                  std::string::npos)
+            << p.substr(0, 4000);
+        EXPECT_EQ(p.find("<script"), std::string::npos);
+        EXPECT_EQ(p.find("<h2>Résumé</h2>") != std::string::npos, fichiers > 1);
+        if (fichiers > 1) {
+            const std::size_t un = p.find("1. <a href=\"#f1\">r1.txt"), deux = p.find("2. <a href=\"#f2\">r2.txt");
+            EXPECT_LT(un, deux);
+            EXPECT_LT(deux, p.find("<section class=\"fichier\" id=\"f1\">"));
+        }
+        EXPECT_EQ(p.substr(p.size() - 16), "</body>\n</html>\n");
+    }
+}
+
+TEST(RapportHtml, DateDuRapport) {
+    const char* avant = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string garde = avant != nullptr ? avant : "";
+    setenv("SOURCE_DATE_EPOCH", "1766700000", 1);
+    EXPECT_EQ(date_du_rapport(), 1766700000);
+    // Not a number of seconds: the clock, as without it.
+    for (const char* faux : {"demain", "12x", "-5", ""}) {
+        setenv("SOURCE_DATE_EPOCH", faux, 1);
+        EXPECT_GE(date_du_rapport(), 1766700000) << faux;
+    }
+    if (avant != nullptr)
+        setenv("SOURCE_DATE_EPOCH", garde.c_str(), 1);
+    else
+        unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST(RapportGraphique, FormatEtNoms) {
