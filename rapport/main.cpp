@@ -101,8 +101,9 @@ statistiques stats;
 
 // The page is put together once every file is analysed: each process
 // writes its files' sections to its share of the output and their rows of
-// the summary here.
+// the summary and the glyphs of its pictures here.
 std::FILE* resume_html = nullptr;
+glyphes_page glyphes_html{};
 // Where the files' reports go: standard output, or the page's sections.
 std::FILE* sortie_rapport = stdout;
 
@@ -129,7 +130,7 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
             case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
             case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
             case format_sortie::html:
-                ecrit_fichier_html(sortie, i + 1, nom, lu, stats);
+                ecrit_fichier_html(sortie, glyphes_html, i + 1, nom, lu, stats);
                 ecrit_ligne_resume_html(resume_html, i + 1, nom, lu, stats);
                 break;
         }
@@ -187,6 +188,7 @@ struct part {
     std::FILE* sortie;
     std::FILE* erreurs;
     std::FILE* resume;  // the page's summary rows
+    std::FILE* glyphes;  // and the glyphs of its pictures
 };
 constexpr int parts_max = 64;
 part parts[parts_max];
@@ -203,12 +205,16 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         p.fin = static_cast<int>(static_cast<long>(total) * (k + 1) / processus);
         p.sortie = std::tmpfile();
         p.erreurs = std::tmpfile();
-        p.resume = t.forme == format_sortie::html ? std::tmpfile() : nullptr;
-        const bool pret = p.sortie != nullptr && p.erreurs != nullptr && (p.resume != nullptr || t.forme != format_sortie::html);
+        const bool page = t.forme == format_sortie::html;
+        p.resume = page ? std::tmpfile() : nullptr;
+        p.glyphes = page ? std::tmpfile() : nullptr;
+        const bool pret = p.sortie != nullptr && p.erreurs != nullptr &&
+                          (!page || (p.resume != nullptr && p.glyphes != nullptr));
         p.pid = pret ? fork() : -1;
         if (p.pid == 0) {
             close(tube[0]);
             resume_html = p.resume;
+            glyphes_html = {p.glyphes, {}};
             int echecs = 0;
             bool premier_ici = true;
             for (int i = p.debut; i < p.fin; ++i) {
@@ -217,7 +223,7 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
                 (void)!write(tube[1], &un, 1);
             }
             const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0 &&
-                               (p.resume == nullptr || std::fflush(p.resume) == 0);
+                               (!page || (std::fflush(p.resume) == 0 && std::fflush(p.glyphes) == 0));
             _exit(!ecrit ? 3 : echecs > 0 ? statut_echecs : 0);
         }
         if (p.pid < 0) break;
@@ -253,10 +259,11 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         for (; c != EOF; c = std::fgetc(parts[k].sortie)) std::fputc(c, sortie_rapport);
         std::fclose(parts[k].sortie);
         std::fflush(sortie_rapport);
-        if (parts[k].resume != nullptr) {
-            std::rewind(parts[k].resume);
-            for (c = std::fgetc(parts[k].resume); c != EOF; c = std::fgetc(parts[k].resume)) std::fputc(c, resume_html);
-            std::fclose(parts[k].resume);
+        for (auto [depuis, vers] : {std::pair{parts[k].resume, resume_html}, std::pair{parts[k].glyphes, glyphes_html.f}}) {
+            if (depuis == nullptr) continue;
+            std::rewind(depuis);
+            for (c = std::fgetc(depuis); c != EOF; c = std::fgetc(depuis)) std::fputc(c, vers);
+            std::fclose(depuis);
         }
         std::rewind(parts[k].erreurs);
         for (c = std::fgetc(parts[k].erreurs); c != EOF; c = std::fgetc(parts[k].erreurs)) std::fputc(c, stderr);
@@ -271,6 +278,7 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         if (parts[k].sortie != nullptr) std::fclose(parts[k].sortie);
         if (parts[k].erreurs != nullptr) std::fclose(parts[k].erreurs);
         if (parts[k].resume != nullptr) std::fclose(parts[k].resume);
+        if (parts[k].glyphes != nullptr) std::fclose(parts[k].glyphes);
     }
     if (lances < processus) echecs += analyse_en_ordre(t, parts[lances].debut, premier);
     return echecs;
@@ -361,7 +369,8 @@ int main(int argc, char** argv) {
     if (forme == format_sortie::html) {
         sortie_rapport = std::tmpfile();
         resume_html = std::tmpfile();
-        if (sortie_rapport == nullptr || resume_html == nullptr) {
+        glyphes_html.f = std::tmpfile();
+        if (sortie_rapport == nullptr || resume_html == nullptr || glyphes_html.f == nullptr) {
             std::fprintf(stderr, "%s: fichier temporaire impossible pour la page\n", programme);
             return statut_echecs;
         }
@@ -374,7 +383,7 @@ int main(int argc, char** argv) {
     if (forme == format_sortie::html) {
         const std::string nom_version = std::string(programme) + " " + VORANDE_VERSION;
         const entete_html e{date_du_rapport(), nom_version.c_str(), total};
-        if (!ecrit_page_html(stdout, e, resume_html, sortie_rapport)) {
+        if (!ecrit_page_html(stdout, e, glyphes_html.f, resume_html, sortie_rapport)) {
             std::fprintf(stderr, "%s: relecture de la page impossible\n", programme);
             return statut_echecs;
         }

@@ -48,6 +48,7 @@ dl.identite dd{margin:0}
 .paire{display:grid;grid-template-columns:repeat(auto-fit,minmax(15rem,1fr));gap:0 1.5rem}
 figure{margin:.6rem 0}
 figcaption{font-size:.9em;color:#444}
+.glyphes{position:absolute;width:0;height:0;overflow:hidden}
 .image{display:block;width:100%;max-width:50rem;height:auto}
 @media (max-width:30rem){body{font-size:14px;padding:0 .4rem 1rem}th,td{padding:.2rem .25rem}}
 @page{margin:14mm}
@@ -188,7 +189,7 @@ void ecrit_poisson(std::FILE* f, const statistiques& s) {
     std::fputs("</table></div>\n", f);
 }
 
-void ecrit_image_distribution(std::FILE* f, int rang, const char* nom, const releve& r, const statistiques& s) {
+void ecrit_image_distribution(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r, const statistiques& s) {
     std::string svg;
     std::fputs("<figure class=\"graphique\">\n", f);
     if (dessine_graphique_memoire(format_image::svg, nom, r, s, svg)) {
@@ -196,7 +197,7 @@ void ecrit_image_distribution(std::FILE* f, int rang, const char* nom, const rel
         std::snprintf(prefixe, sizeof prefixe, "f%d-", rang);
         std::snprintf(attributs, sizeof attributs,
                       "class=\"image\" role=\"img\" aria-label=\"Distribution observée et attendue de Poisson\"");
-        ecrit_svg_en_ligne(f, svg, prefixe, attributs);
+        ecrit_svg_en_ligne(f, svg, prefixe, attributs, glyphes);
     } else {
         std::fputs("<p class=\"alertes\">Dessin de l'image impossible.</p>\n", f);
     }
@@ -245,7 +246,7 @@ void ecrit_texte_html(std::FILE* f, const char* t) {
         }
 }
 
-void ecrit_fichier_html(std::FILE* f, int rang, const char* nom, const releve& r, const statistiques& s) {
+void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r, const statistiques& s) {
     ecrit_titre_fichier(f, rang, nom);
     ecrit_identite(f, r, s);
     std::fprintf(f, "<p class=\"verdict\">Verdict (5 %%, indice de dispersion) : <strong>%s</strong> — %s.</p>\n",
@@ -253,7 +254,7 @@ void ecrit_fichier_html(std::FILE* f, int rang, const char* nom, const releve& r
     ecrit_alertes(f, r, s);
     ecrit_tableau_statistiques(f, s);
     std::fputs("<h3>Distribution des comptes</h3>\n", f);
-    ecrit_image_distribution(f, rang, nom, r, s);
+    ecrit_image_distribution(f, glyphes, rang, nom, r, s);
     std::fputs("<div class=\"paire\">\n", f);
     ecrit_distribution(f, r, s);
     ecrit_poisson(f, s);
@@ -288,7 +289,7 @@ void ecrit_echec_resume_html(std::FILE* f, int rang, const char* nom, const char
     std::fputs("</td></tr>\n", f);
 }
 
-bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* resume, std::FILE* sections) {
+bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std::FILE* resume, std::FILE* sections) {
     std::tm t{};
     gmtime_r(&e.date, &t);
     char iso[32];
@@ -304,7 +305,7 @@ bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* resume, std:
                  "UTC</time> par %s (VORANDE TALVEN), %d fichier%s.</p>\n</header>\n<main>\n",
                  iso, t.tm_mday, mois[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, e.programme, e.fichiers,
                  e.fichiers > 1 ? "s" : "");
-    bool lu = true;
+    bool lu = ecrit_glyphes(f, glyphes);
     if (e.fichiers > 1) {
         std::fputs(
             "<section class=\"resume\">\n<h2>Résumé</h2>\n<div class=\"defile\"><table class=\"resume\">\n"
@@ -312,7 +313,7 @@ bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* resume, std:
             "<th scope=\"col\" class=\"nb\">m</th><th scope=\"col\" class=\"nb\">s²/m</th>"
             "<th scope=\"col\">Verdict</th></tr></thead>\n<tbody>\n",
             f);
-        lu = recopie(resume, f);
+        lu = recopie(resume, f) && lu;
         std::fputs("</tbody></table></div>\n</section>\n", f);
     }
     lu = recopie(sections, f) && lu;

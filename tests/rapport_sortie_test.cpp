@@ -209,9 +209,15 @@ TEST(RapportSortie, JsonUnObjetParFichier) {
 
 // ---------------------------------------------------------------- HTML
 
-// The section of one file, as the page holds it.
+// The section of one file, as the page holds it; its glyphs in `glyphes`.
+std::string glyphes;
 std::string section_html(const char* nom, int rang = 1) {
-    return capture([&](std::FILE* f) { ecrit_fichier_html(f, rang, nom, r, s); });
+    std::string h;
+    glyphes = capture([&](std::FILE* g) {
+        glyphes_page page{g, {}};
+        h = capture([&](std::FILE* f) { ecrit_fichier_html(f, page, rang, nom, r, s); });
+    });
+    return h;
 }
 
 TEST(RapportHtml, NomsEtTextesDesFichiersEnTexte) {
@@ -285,23 +291,57 @@ TEST(RapportHtml, SvgEnLigne) {
          "<rect style=\"fill:url(#glyph0-1)\"/></svg>",
          "<svg class=\"image\" a=\"1\"><use xlink:href=\"#f2-0\"/><symbol id=\"f2-1\"/><symbol id=\"f2-0\"/>"
          "<rect style=\"fill:url(#f2-1)\"/></svg>"},
+        // Coordinates to a hundredth of a pixel.
+        {"<svg version=\"1.1\"><path d=\"M 84.3125 193.792969 L -0.001 1.5 L 2.999 -3.12501\"/></svg>",
+         "<svg class=\"image\" version=\"1.1\"><path d=\"M 84.31 193.79 L 0 1.5 L 3 -3.13\"/></svg>"},
     };
-    for (const auto& [svg, attendu] : cas)
-        EXPECT_EQ(capture([&](std::FILE* f) { ecrit_svg_en_ligne(f, svg, "f2-", "class=\"image\""); }), attendu);
+    for (const auto& [svg, attendu] : cas) {
+        const std::string g = capture([&](std::FILE* fg) {
+            glyphes_page page{fg, {}};
+            EXPECT_EQ(capture([&](std::FILE* f) { ecrit_svg_en_ligne(f, svg, "f2-", "class=\"image\"", page); }),
+                      attendu);
+        });
+        EXPECT_EQ(g, "");
+    }
 
-    // The distribution picture: its ids are its own, and each reference finds its declaration.
+    // Glyphs leave the picture for the page, once each, named from their outline.
+    const std::string deux_lettres =
+        "<svg a=\"1\"><defs><g>\n<symbol overflow=\"visible\" id=\"glyph0-1\">\n<path d=\"M 1 1\"/>\n</symbol>\n"
+        "<symbol overflow=\"visible\" id=\"glyph0-2\">\n<path d=\"M 2 2\"/>\n</symbol>\n</g></defs>"
+        "<use xlink:href=\"#glyph0-2\"/><use xlink:href=\"#glyph0-1\"/></svg>";
+    std::string picture[2];
+    const std::string g = capture([&](std::FILE* fg) {
+        glyphes_page page{fg, {}};
+        for (std::string& p : picture)
+            p = capture([&](std::FILE* f) { ecrit_svg_en_ligne(f, deux_lettres, "f1-", "class=\"image\"", page); });
+    });
+    const std::regex symbole(R"re(<symbol id="(g[0-9a-f]{16})" overflow="visible"><path d="M ([12]) \2"/></symbol>\n)re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(g, m, symbole)) << g;
+    const std::string nom1 = m.str(2) == "1" ? m.str(1) : "";
+    const std::string reste = m.suffix();
+    ASSERT_TRUE(std::regex_search(reste, m, symbole)) << g;
+    EXPECT_EQ(m.suffix(), "") << "each glyph once";
+    const std::string nom2 = m.str(2) == "2" ? m.str(1) : "";
+    ASSERT_FALSE(nom1.empty() || nom2.empty()) << g;
+    EXPECT_EQ(picture[0], picture[1]);
+    EXPECT_EQ(picture[0], "<svg class=\"image\" a=\"1\"><defs><g>\n</g></defs><use xlink:href=\"#" + nom2 +
+                              "\"/><use xlink:href=\"#" + nom1 + "\"/></svg>");
+
+    // The distribution picture: its ids are its own, and each reference
+    // finds its declaration, there or among the page's glyphs.
     remplit({{0, 2, 2}, {5, 0, 2}});
-    const std::string h = section_html("g.txt", 3);
+    const std::string h = section_html("g.txt", 3) + glyphes;
     EXPECT_EQ(h.find("<?xml"), std::string::npos);
     const std::regex declare(R"re( id="([^"]*)")re"), reference(R"re(href="#([^"]*)")re");
     std::set<std::string> declares;
-    for (auto m = std::sregex_iterator(h.begin(), h.end(), declare); m != std::sregex_iterator(); ++m) {
-        EXPECT_TRUE(m->str(1) == "f3" || m->str(1).rfind("f3-", 0) == 0) << m->str(1);
-        EXPECT_TRUE(declares.insert(m->str(1)).second) << m->str(1) << " declared twice";
+    for (auto d = std::sregex_iterator(h.begin(), h.end(), declare); d != std::sregex_iterator(); ++d) {
+        EXPECT_TRUE(d->str(1) == "f3" || d->str(1).rfind("f3-", 0) == 0 || d->str(1).rfind("g", 0) == 0) << d->str(1);
+        EXPECT_TRUE(declares.insert(d->str(1)).second) << d->str(1) << " declared twice";
     }
     int references = 0;
-    for (auto m = std::sregex_iterator(h.begin(), h.end(), reference); m != std::sregex_iterator(); ++m, ++references)
-        EXPECT_TRUE(declares.count(m->str(1))) << m->str(1);
+    for (auto u = std::sregex_iterator(h.begin(), h.end(), reference); u != std::sregex_iterator(); ++u, ++references)
+        EXPECT_TRUE(declares.count(u->str(1))) << u->str(1);
     EXPECT_GT(references, 0);
 }
 
@@ -309,15 +349,18 @@ TEST(RapportHtml, PageEntiere) {
     for (int fichiers : {1, 2}) {
         std::FILE* resume = std::tmpfile();
         std::FILE* sections = std::tmpfile();
+        glyphes_page g{std::tmpfile(), {}};
         remplit({{0, 2, 2}, {5, 0, 2}});
         for (int i = 1; i <= fichiers; ++i) {
             char nom[16];
             std::snprintf(nom, sizeof nom, "r%d.txt", i);
-            ecrit_fichier_html(sections, i, nom, r, s);
+            ecrit_fichier_html(sections, g, i, nom, r, s);
             ecrit_ligne_resume_html(resume, i, nom, r, s);
         }
         const entete_html e{1766700000, "vorande-rapport 9.9", fichiers};
-        const std::string p = capture([&](std::FILE* f) { EXPECT_TRUE(ecrit_page_html(f, e, resume, sections)); });
+        const std::string p =
+            capture([&](std::FILE* f) { EXPECT_TRUE(ecrit_page_html(f, e, g.f, resume, sections)); });
+        std::fclose(g.f);
         std::fclose(resume);
         std::fclose(sections);
         EXPECT_EQ(p.rfind("<!DOCTYPE html>\n<html lang=\"fr\">", 0), 0u);
