@@ -94,6 +94,8 @@ struct travail {
     format_sortie forme;
     format_image image;
     const char* graphique;
+    int permutations;
+    uint64_t graine;
 };
 
 releve lu;
@@ -107,10 +109,25 @@ glyphes_page glyphes_html{};
 // Where the files' reports go: standard output, or the page's sections.
 std::FILE* sortie_rapport = stdout;
 
+// Each file's mean and variance, for the fits across surveys; a process
+// of a parallel run sends its share to the parent through `mesures`.
+std::vector<mesure_releve> mesures;
+
+void garde_mesure(int i, std::FILE* vers) {
+    mesure_releve m{true, stats.moyenne.value_or(0), stats.variance.value_or(0), stats.variance.has_value()};
+    if (vers != nullptr) {
+        (void)!std::fwrite(&i, sizeof i, 1, vers);
+        (void)!std::fwrite(&m, sizeof m, 1, vers);
+    } else {
+        mesures[static_cast<std::size_t>(i)] = m;
+    }
+}
+
 // Reads and reports the i-th file; its failures go to `erreurs`. `premier`:
 // no JSON object written yet to `sortie`. False when the file or its
 // picture failed.
-bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, bool& premier) {
+bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, bool& premier,
+             std::FILE* vers_mesures = nullptr) {
     const int total = static_cast<int>(t.fichiers->size());
     const char* nom = (*t.fichiers)[static_cast<std::size_t>(i)].c_str();
     echec_lecture e{};
@@ -125,6 +142,8 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
     try {
         calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
+        calcule_spatial(lu, {t.permutations, graine_fichier(t.graine, i + 1), false}, stats.spatial);
+        garde_mesure(i, vers_mesures);
         switch (t.forme) {
             case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
             case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
@@ -189,6 +208,7 @@ struct part {
     std::FILE* erreurs;
     std::FILE* resume;  // the page's summary rows
     std::FILE* glyphes;  // and the glyphs of its pictures
+    std::FILE* mesures;
 };
 constexpr int parts_max = 64;
 part parts[parts_max];
@@ -206,9 +226,10 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         p.sortie = std::tmpfile();
         p.erreurs = std::tmpfile();
         const bool page = t.forme == format_sortie::html;
+        p.mesures = std::tmpfile();
         p.resume = page ? std::tmpfile() : nullptr;
         p.glyphes = page ? std::tmpfile() : nullptr;
-        const bool pret = p.sortie != nullptr && p.erreurs != nullptr &&
+        const bool pret = p.sortie != nullptr && p.erreurs != nullptr && p.mesures != nullptr &&
                           (!page || (p.resume != nullptr && p.glyphes != nullptr));
         p.pid = pret ? fork() : -1;
         if (p.pid == 0) {
@@ -218,11 +239,12 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
             int echecs = 0;
             bool premier_ici = true;
             for (int i = p.debut; i < p.fin; ++i) {
-                if (!analyse(t, i, p.sortie, p.erreurs, premier_ici)) ++echecs;
+                if (!analyse(t, i, p.sortie, p.erreurs, premier_ici, p.mesures)) ++echecs;
                 const char un = 1;
                 (void)!write(tube[1], &un, 1);
             }
             const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0 &&
+                               std::fflush(p.mesures) == 0 &&
                                (!page || (std::fflush(p.resume) == 0 && std::fflush(p.glyphes) == 0));
             _exit(!ecrit ? 3 : echecs > 0 ? statut_echecs : 0);
         }
@@ -268,6 +290,13 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         std::rewind(parts[k].erreurs);
         for (c = std::fgetc(parts[k].erreurs); c != EOF; c = std::fgetc(parts[k].erreurs)) std::fputc(c, stderr);
         std::fclose(parts[k].erreurs);
+        std::rewind(parts[k].mesures);
+        int rang;
+        mesure_releve m;
+        while (std::fread(&rang, sizeof rang, 1, parts[k].mesures) == 1 &&
+               std::fread(&m, sizeof m, 1, parts[k].mesures) == 1)
+            if (rang >= parts[k].debut && rang < parts[k].fin) mesures[static_cast<std::size_t>(rang)] = m;
+        std::fclose(parts[k].mesures);
         if (!fini)
             std::fprintf(stderr, "%s: analyse de %s à %s interrompue\n", programme,
                          (*t.fichiers)[static_cast<std::size_t>(parts[k].debut)].c_str(),
@@ -279,6 +308,7 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         if (parts[k].erreurs != nullptr) std::fclose(parts[k].erreurs);
         if (parts[k].resume != nullptr) std::fclose(parts[k].resume);
         if (parts[k].glyphes != nullptr) std::fclose(parts[k].glyphes);
+        if (parts[k].mesures != nullptr) std::fclose(parts[k].mesures);
     }
     if (lances < processus) echecs += analyse_en_ordre(t, parts[lances].debut, premier);
     return echecs;
@@ -327,6 +357,13 @@ int main(int argc, char** argv) {
                    "Processus d'analyse : par défaut un par processeur quand les\n"
                    "fichiers sont nombreux ; 1 : un seul")
         ->type_name("N");
+    std::string permutations, graine;
+    app.add_option("--permutations", permutations,
+                   "Test de permutation de Moran et de Geary : N tirages (0 : aucun)")
+        ->type_name("N");
+    app.add_option("--graine", graine, "Graine des permutations (par défaut 1) ; même sortie pour\n"
+                                       "tout nombre de processus")
+        ->type_name("G");
     app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser")->type_name("FICHIER")->required();
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
@@ -356,13 +393,32 @@ int main(int argc, char** argv) {
                                 std::to_string(parts_max) + ")");
         processus_demandes = static_cast<int>(n);
     }
+    constexpr long permutations_max = 10'000'000;
+    long n_permutations = 0;
+    if (!permutations.empty()) {
+        char* fin = nullptr;
+        errno = 0;
+        n_permutations = std::strtol(permutations.c_str(), &fin, 10);
+        if (*fin != '\0' || errno != 0 || n_permutations < 0 || n_permutations > permutations_max)
+            return erreur_usage("nombre de permutations refusé : " + permutations + " (de 0 à " +
+                                std::to_string(permutations_max) + ")");
+    }
+    uint64_t graine_choisie = 1;
+    if (!graine.empty()) {
+        char* fin = nullptr;
+        errno = 0;
+        graine_choisie = std::strtoull(graine.c_str(), &fin, 10);
+        if (graine[0] == '-' || *fin != '\0' || errno != 0)
+            return erreur_usage("graine refusée : " + graine + " (entier de 0 à 18446744073709551615)");
+    }
     const format_image image = graphique.empty() ? format_image::inconnu : format_de(graphique.c_str());
     if (!graphique.empty() && image == format_image::inconnu)
         return erreur_usage("image sans extension .svg ni .png : " + graphique);
 
     const int total = static_cast<int>(fichiers.size());
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
-    const travail t{&fichiers, forme, image, graphique.c_str()};
+    const travail t{&fichiers, forme, image, graphique.c_str(), static_cast<int>(n_permutations), graine_choisie};
+    mesures.assign(fichiers.size(), mesure_releve{});
 
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout);
     if (forme == format_sortie::json) ouvre_json(stdout);
@@ -378,11 +434,21 @@ int main(int argc, char** argv) {
     bool premier = true;
     const int processus = processus_pour(total, processus_demandes);
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
+    // The fits across surveys, once every file's figures are here.
+    ensemble_releves ensemble{};
+    if (total > 1) {
+        ajuste_releves(mesures.data(), total, ensemble);
+        if (forme == format_sortie::texte) ecrit_ensemble_texte(stdout, ensemble);
+        if (forme == format_sortie::json) {
+            ecrit_ensemble_json(stdout, ensemble, premier);
+            premier = false;
+        }
+    }
     if (forme == format_sortie::json) ferme_json(stdout, premier);
     termine_barre();
     if (forme == format_sortie::html) {
         const std::string nom_version = std::string(programme) + " " + VORANDE_VERSION;
-        const entete_html e{date_du_rapport(), nom_version.c_str(), total};
+        const entete_html e{date_du_rapport(), nom_version.c_str(), total, total > 1 ? &ensemble : nullptr};
         if (!ecrit_page_html(stdout, e, glyphes_html.f, resume_html, sortie_rapport)) {
             std::fprintf(stderr, "%s: relecture de la page impossible\n", programme);
             return statut_echecs;

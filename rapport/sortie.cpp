@@ -67,6 +67,7 @@ const char* texte_verdict(verdict v) {
         case verdict::aleatoire: return "aléatoire";
         case verdict::agregee: return "agrégée";
         case verdict::reguliere: return "régulière";
+        case verdict::non_poissonnienne: return "non poissonnienne";
         case verdict::indetermine: break;
     }
     return "indéterminée";
@@ -87,6 +88,11 @@ const char* texte_alerte(alerte a) {
 }
 
 // ---------------------------------------------------------------- text
+
+namespace {
+void ecrit_k_vraisemblance_texte(std::FILE* f, const statistiques& s);
+void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp);
+}  // namespace
 
 void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
     std::fprintf(f, "Fichier : %s\n", nom);
@@ -135,6 +141,7 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
         ligne_alignee(f, "  khi² à 2,5 % et 97,5 %", t);
     }
     ligne(f, "k de la binomiale négative m²/(s² − m)", s.k_binomiale);
+    ecrit_k_vraisemblance_texte(f, s);
 
     std::fputs("  Ajustement à la loi de Poisson\n", f);
     if (s.khi2_poisson) {
@@ -151,9 +158,11 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
     } else {
         ligne_alignee(f, "  khi²", "non calculable");
     }
-    std::fprintf(f, "  Verdict (5 %%, indice de dispersion) : %s\n", texte_verdict(s.conclusion));
+    std::fprintf(f, "  Verdict (5 %%, indice de dispersion puis ajustement à Poisson) : %s\n",
+                 texte_verdict(s.conclusion));
     for (alerte a : toutes_alertes)
         if (s.alertes & a) std::fprintf(f, "  Attention : %s.\n", texte_alerte(a));
+    ecrit_spatial_texte(f, s.spatial);
     std::fputc('\n', f);
 }
 
@@ -186,7 +195,11 @@ void ecrit_entete_csv(std::FILE* f) {
         "indice_dispersion,khi2_dispersion,ddl,p_agregee,p_reguliere,taille_agregats,green,"
         "encombrement_lloyd,agregation_lloyd,morisita,khi2_morisita,p_morisita,morisita_uniforme,"
         "morisita_agrege,khi2_2_5,khi2_97_5,morisita_standardise,k_binomiale_negative,"
-        "khi2_poisson,ddl_poisson,p_poisson,verdict,negatifs,cellules_negatives,alertes\r\n",
+        "khi2_poisson,ddl_poisson,p_poisson,verdict,negatifs,cellules_negatives,alertes,"
+        "moran,p_moran,p_moran_permutations,geary,p_geary,p_geary_permutations,"
+        "moran_reine,p_moran_reine,p_moran_reine_permutations,geary_reine,p_geary_reine,"
+        "p_geary_reine_permutations,cellules_isolees,k_vraisemblance,k_vraisemblance_bas,"
+        "k_vraisemblance_haut\r\n",
         f);
 }
 
@@ -240,6 +253,23 @@ void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const stati
             std::strncat(alertes, texte_alerte(a), sizeof alertes - std::strlen(alertes) - 1);
         }
     champ_csv(f, alertes);
+    // The first weighting (tour, or the circles') then the queen's, empty for circles.
+    for (int k = 0; k < 2; ++k) {
+        const bool la = k < s.spatial.sortes;
+        const autocorrelation& a = s.spatial.autocorrelations[static_cast<std::size_t>(k)];
+        for (const test_spatial* t : {&a.moran, &a.geary}) {
+            nombre_csv(f, la ? t->valeur : std::nullopt);
+            nombre_csv(f, la ? t->p : std::nullopt);
+            nombre_csv(f, la ? t->p_permutations : std::nullopt);
+        }
+    }
+    entier_csv(f, s.spatial.autocorrelations[0].isolees);
+    nombre_csv(f, s.k_vraisemblance);
+    nombre_csv(f, s.k_bas);
+    if (s.k_haut_infini)
+        std::fputs(",inf", f);
+    else
+        nombre_csv(f, s.k_haut);
     std::fputs("\r\n", f);
 }
 
@@ -250,6 +280,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json valeur(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
+
+json spatial_json(const resultats_spatiaux& sp);
 
 }  // namespace
 
@@ -291,6 +323,11 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
     o["khi2_97_5"] = valeur(s.khi2_haut);
     o["morisita_standardise"] = valeur(s.morisita_standardise);
     o["k_binomiale_negative"] = valeur(s.k_binomiale);
+    o["k_vraisemblance"] = valeur(s.k_vraisemblance);
+    o["k_vraisemblance_bas"] = valeur(s.k_bas);
+    o["k_vraisemblance_haut"] = valeur(s.k_haut);
+    o["k_vraisemblance_haut_infini"] = s.k_haut_infini;
+    o["log_vraisemblance"] = valeur(s.log_vraisemblance);
     json classes = json::array();
     if (s.khi2_poisson)
         for (int i = 0; i < s.classes; ++i) {
@@ -318,6 +355,7 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
     for (alerte a : toutes_alertes)
         if (s.alertes & a) alertes.push_back(texte_alerte(a));
     o["alertes"] = alertes;
+    o["spatial"] = spatial_json(s.spatial);
     // A file name need not be UTF-8; JSON must be.
     // One object per line, so that thousands of files stay readable.
     const std::string texte = o.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -326,3 +364,177 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
 }
 
 void ferme_json(std::FILE* f, bool vide) { std::fputs(vide ? "]\n" : "\n]\n", f); }
+
+// ---------------------------------------------------------------- spatial figures
+
+namespace {
+
+const char* nom_voisinage(voisinage v) {
+    switch (v) {
+        case voisinage::tour: return "tour";
+        case voisinage::reine: return "reine";
+        case voisinage::cercles: break;
+    }
+    return "cercles";
+}
+
+const char* texte_voisinage(voisinage v) {
+    switch (v) {
+        case voisinage::tour: return "cellules à un côté commun (tour)";
+        case voisinage::reine: return "cellules à un côté ou un coin commun (reine)";
+        case voisinage::cercles: break;
+    }
+    return "cercles à bord commun sur l'image";
+}
+
+void ecrit_k_vraisemblance_texte(std::FILE* f, const statistiques& s) {
+    ligne(f, "k de la binomiale négative, maximum de vraisemblance", s.k_vraisemblance);
+    if (!s.k_vraisemblance) return;
+    char t[128];
+    std::snprintf(t, sizeof t, "%s à %s", fr(s.k_bas), s.k_haut_infini ? "l'infini" : fr(s.k_haut));
+    ligne_alignee(f, "  intervalle à 95 % (vraisemblance profilée)", t);
+    ligne(f, "  log-vraisemblance", s.log_vraisemblance);
+}
+
+void ligne_test(std::FILE* f, const char* nom, const test_spatial& t, int permutations) {
+    std::fprintf(f, "    %-12s %12s %12s %12s %10s %12s", nom, fr(t.valeur), fr(t.esperance), fr(t.variance),
+                 fr(t.z), fr(t.p));
+    if (permutations > 0) std::fprintf(f, " %12s", fr(t.p_permutations));
+    std::fputc('\n', f);
+}
+
+void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
+    if (sp.sortes == 0) return;
+    std::fputs("\n  Autocorrélation spatiale (poids binaires, moments sous randomisation)\n", f);
+    for (int k = 0; k < sp.sortes; ++k) {
+        const autocorrelation& a = sp.autocorrelations[static_cast<std::size_t>(k)];
+        std::fprintf(f, "    Voisins : %s ; %d cellules, %lld liens\n", texte_voisinage(a.sorte), a.cellules,
+                     static_cast<long long>(a.liens));
+        std::fprintf(f, "    %-12s %12s %12s %12s %10s %12s", "", "valeur", "espérance", "variance", "z", "p");
+        if (sp.permutations > 0) std::fprintf(f, " %12s", "p permut.");
+        std::fputc('\n', f);
+        ligne_test(f, "I de Moran", a.moran, sp.permutations);
+        ligne_test(f, "c de Geary", a.geary, sp.permutations);
+    }
+    if (sp.permutations > 0)
+        std::fprintf(f, "    (%d permutations, graine du fichier %llu)\n", sp.permutations,
+                     static_cast<unsigned long long>(sp.graine));
+    const int isolees = sp.autocorrelations[0].isolees;
+    if (isolees > 0)
+        std::fprintf(f, "  Attention : %d cellule%s sans voisin, laissée%s hors des statistiques spatiales.\n", isolees,
+                     isolees > 1 ? "s" : "", isolees > 1 ? "s" : "");
+
+    std::fprintf(f, "\n  Corrélogramme : I de Moran par ordre de voisinage (%s)\n", nom_voisinage(sp.sorte_correlogramme));
+    std::fprintf(f, "    %5s %10s %12s %12s\n", "ordre", "liens", "I", "p");
+    for (int k = 0; k < ordres_correlogramme; ++k) {
+        const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
+        std::fprintf(f, "    %5d %10lld %12s %12s\n", k + 1, static_cast<long long>(o.liens), fr(o.moran.valeur),
+                     fr(o.moran.p));
+    }
+    if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;
+    std::fputs("\n  Variance des blocs (Greig-Smith) : taille, variance, paires, cellules laissées\n", f);
+    const int tailles = sp.tailles_lignes > sp.tailles_colonnes ? sp.tailles_lignes : sp.tailles_colonnes;
+    std::fprintf(f, "    %6s   %-34s %s\n", "taille", "le long des lignes", "le long des colonnes");
+    for (int k = 0; k < tailles; ++k) {
+        char t[2][96] = {"", ""};
+        for (int sens = 0; sens < 2; ++sens) {
+            const auto& b = (sens == 0 ? sp.blocs_lignes : sp.blocs_colonnes)[static_cast<std::size_t>(k)];
+            if (k < (sens == 0 ? sp.tailles_lignes : sp.tailles_colonnes))
+                std::snprintf(t[sens], sizeof t[sens], "%12s %8lld %8lld", fr(b.variance),
+                              static_cast<long long>(b.paires), static_cast<long long>(b.laissees));
+        }
+        std::fprintf(f, "    %6d   %-34s %s\n", 1 << k, t[0], t[1]);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+json test_json(const test_spatial& t) {
+    return {{"valeur", valeur(t.valeur)},   {"esperance", valeur(t.esperance)}, {"variance", valeur(t.variance)},
+            {"z", valeur(t.z)},             {"p", valeur(t.p)},                 {"p_permutations", valeur(t.p_permutations)}};
+}
+
+json blocs_json(const std::array<variance_blocs, tailles_blocs_max>& b, int n) {
+    json a = json::array();
+    for (int k = 0; k < n; ++k) {
+        const variance_blocs& v = b[static_cast<std::size_t>(k)];
+        a.push_back({{"taille", v.taille}, {"variance", valeur(v.variance)}, {"paires", v.paires}, {"laissees", v.laissees}});
+    }
+    return a;
+}
+
+json spatial_json(const resultats_spatiaux& sp) {
+    json autocorrelations = json::array();
+    for (int k = 0; k < sp.sortes; ++k) {
+        const autocorrelation& a = sp.autocorrelations[static_cast<std::size_t>(k)];
+        autocorrelations.push_back({{"voisinage", nom_voisinage(a.sorte)},
+                                    {"cellules", a.cellules},
+                                    {"isolees", a.isolees},
+                                    {"liens", a.liens},
+                                    {"moran", test_json(a.moran)},
+                                    {"geary", test_json(a.geary)}});
+    }
+    json ordres = json::array();
+    for (int k = 0; k < ordres_correlogramme; ++k) {
+        const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
+        ordres.push_back({{"ordre", k + 1}, {"liens", o.liens}, {"moran", test_json(o.moran)}});
+    }
+    json o;
+    o["autocorrelation"] = autocorrelations;
+    o["permutations"] = sp.permutations;
+    o["graine"] = sp.permutations > 0 ? json(sp.graine) : json(nullptr);
+    o["correlogramme"] = {{"voisinage", nom_voisinage(sp.sorte_correlogramme)}, {"ordres", ordres}};
+    if (sp.tailles_lignes > 0 || sp.tailles_colonnes > 0)
+        o["variance_blocs"] = {{"lignes", blocs_json(sp.blocs_lignes, sp.tailles_lignes)},
+                               {"colonnes", blocs_json(sp.blocs_colonnes, sp.tailles_colonnes)}};
+    else
+        o["variance_blocs"] = nullptr;
+    return o;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- across surveys
+
+void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e) {
+    std::fprintf(f, "Ensemble des relevés : %d fichier%s lu%s\n", e.fichiers, e.fichiers > 1 ? "s" : "",
+                 e.fichiers > 1 ? "s" : "");
+    char t[160];
+    std::fprintf(f, "  Loi de puissance de Taylor log10 s² = log10 a + b log10 m (%d fichiers, m > 0 et s² > 0)\n",
+                 e.taylor.fichiers);
+    ligne(f, "  b", e.taylor.b);
+    if (e.taylor.b_bas && e.taylor.b_haut) {
+        std::snprintf(t, sizeof t, "%s à %s", fr(*e.taylor.b_bas), fr(*e.taylor.b_haut));
+        ligne_alignee(f, "    intervalle à 95 % (t de Student)", t);
+    }
+    ligne(f, "  a", e.taylor.a);
+    ligne(f, "  log10 a", e.taylor.log10_a);
+    ligne(f, "  r²", e.taylor.r2);
+    std::fprintf(f, "  Régression d'Iwao m* = α + β m (%d fichiers, m > 0)\n", e.iwao.fichiers);
+    ligne(f, "  α", e.iwao.alpha);
+    ligne(f, "  β", e.iwao.beta);
+    ligne(f, "  r²", e.iwao.r2);
+    std::fputc('\n', f);
+}
+
+void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier) {
+    json o;
+    o["ensemble"] = {{"fichiers", e.fichiers},
+                     {"taylor",
+                      {{"fichiers", e.taylor.fichiers},
+                       {"a", valeur(e.taylor.a)},
+                       {"log10_a", valeur(e.taylor.log10_a)},
+                       {"b", valeur(e.taylor.b)},
+                       {"b_bas", valeur(e.taylor.b_bas)},
+                       {"b_haut", valeur(e.taylor.b_haut)},
+                       {"r2", valeur(e.taylor.r2)}}},
+                     {"iwao",
+                      {{"fichiers", e.iwao.fichiers},
+                       {"alpha", valeur(e.iwao.alpha)},
+                       {"beta", valeur(e.iwao.beta)},
+                       {"r2", valeur(e.iwao.r2)}}}};
+    std::fputs(premier ? "\n" : ",\n", f);
+    std::fputs(o.dump(-1, ' ', false, json::error_handler_t::replace).c_str(), f);
+}

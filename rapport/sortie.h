@@ -30,6 +30,11 @@ const char* fr(const std::optional<double>& v);
 // A pooled Poisson class in words: "3", "2 à 4", "7 et +".
 void classe(char* t, std::size_t place, const classe_poisson& c);
 
+// The fits across surveys, once after the files: a text section, and a
+// last element {"ensemble": …} of the JSON array.
+void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e);
+void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier);
+
 // French words of the report, shared by its forms and the picture.
 const char* texte_verdict(verdict v);
 const char* texte_alerte(alerte a);

@@ -49,8 +49,17 @@ dl.identite dd{margin:0}
 figure{margin:.6rem 0}
 figcaption{font-size:.9em;color:#444}
 .glyphes{position:absolute;width:0;height:0;overflow:hidden}
+.ensemble table{width:100%}
+svg.correlogramme{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
 .image{display:block;width:100%;max-width:50rem;height:auto}
-@media (max-width:30rem){body{font-size:14px;padding:0 .4rem 1rem}th,td{padding:.2rem .25rem}}
+@media (max-width:30rem){body{font-size:14px;padding:0 .4rem 1rem}th,td{padding:.2rem .25rem}
+table.resume,table.resume tbody,table.resume tr,table.resume td{display:block}
+table.resume thead{display:none}
+table.resume tr{display:flex;flex-wrap:wrap;gap:0 .9rem;border-bottom:1px solid #c8c8c8;padding:.3rem 0}
+table.resume td{border:0;padding:0;text-align:left}
+table.resume td.nom{flex-basis:100%}
+table.resume td[data-nom]::before{content:attr(data-nom) " = ";color:#555}
+td.verdict-resume{font-weight:bold}}
 @page{margin:14mm}
 @media print{body{max-width:none;padding:0;font-size:10pt}section.fichier{break-before:page}table,figure,dl,.verdict,.alertes{break-inside:avoid}h2,h3,caption{break-after:avoid}a{color:inherit;text-decoration:none}.defile{overflow:visible}}
 )";
@@ -62,6 +71,12 @@ constexpr const char* mois[] = {"janvier", "février", "mars",      "avril",   "
 void cellule_nombre(std::FILE* f, const std::optional<double>& v) {
     // Only the words of an undefined figure may wrap.
     std::fprintf(f, v ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", fr(v));
+}
+
+// A cell of the summary, named for the narrow layout, where each file's
+// row becomes a small block of named figures.
+void cellule_resume(std::FILE* f, const char* nom, const std::optional<double>& v) {
+    std::fprintf(f, "<td class=\"nb%s\" data-nom=\"%s\">%s</td>", v ? "" : " nc", nom, fr(v));
 }
 
 // Text of the program's own, known to hold nothing to escape.
@@ -76,6 +91,8 @@ const char* explication(verdict v) {
         case verdict::aleatoire: return "les objets sont répartis au hasard, comme le veut la loi de Poisson";
         case verdict::agregee: return "les objets sont groupés en agrégats";
         case verdict::reguliere: return "les objets sont répartis plus régulièrement que le hasard ne le ferait";
+        case verdict::non_poissonnienne:
+            return "s²/m est proche de 1, mais les comptes ne suivent pas la loi de Poisson";
         case verdict::indetermine: break;
     }
     return "les comptes ne suffisent pas à conclure";
@@ -97,7 +114,8 @@ void ecrit_identite(std::FILE* f, const releve& r, const statistiques& s) {
 }
 
 void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
-    if (r.negatifs == 0 && s.alertes == 0) return;
+    const int isolees = s.spatial.sortes > 0 ? s.spatial.autocorrelations[0].isolees : 0;
+    if (r.negatifs == 0 && s.alertes == 0 && isolees == 0) return;
     std::fputs("<ul class=\"alertes\" role=\"note\">\n", f);
     if (r.negatifs > 0) {
         const char* pl = r.negatifs > 1 ? "s" : "";
@@ -115,6 +133,9 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
     }
     for (alerte a : toutes_alertes)
         if (s.alertes & a) std::fprintf(f, "<li>Attention : %s.</li>\n", texte_alerte(a));
+    if (isolees > 0)
+        std::fprintf(f, "<li>Attention : %d cellule%s sans voisin, laissée%s hors des statistiques spatiales.</li>\n",
+                     isolees, isolees > 1 ? "s" : "", isolees > 1 ? "s" : "");
     std::fputs("</ul>\n", f);
 }
 
@@ -148,6 +169,11 @@ void ecrit_tableau_statistiques(std::FILE* f, const statistiques& s) {
                       fr(*s.morisita_uniforme), fr(*s.morisita_agrege), fr(*s.khi2_bas), fr(*s.khi2_haut));
     ligne_statistique(f, "Indice de Morisita standardisé (Smith-Gill)", s.morisita_standardise, t);
     ligne_statistique(f, "k de la binomiale négative m²/(s² − m)", s.k_binomiale, "");
+    t[0] = '\0';
+    if (s.k_vraisemblance)
+        std::snprintf(t, sizeof t, "intervalle à 95 %% (vraisemblance profilée) : %s à %s ; log-vraisemblance %s",
+                      fr(s.k_bas), s.k_haut_infini ? "l'infini" : fr(s.k_haut), fr(s.log_vraisemblance));
+    ligne_statistique(f, "k de la binomiale négative, maximum de vraisemblance", s.k_vraisemblance, t);
     std::fputs("</tbody></table></div>\n", f);
 }
 
@@ -187,6 +213,113 @@ void ecrit_poisson(std::FILE* f, const statistiques& s) {
         std::fputs("<tbody><tr><td>khi² : non calculable</td></tr></tbody>\n", f);
     }
     std::fputs("</table></div>\n", f);
+}
+
+const char* texte_voisins(voisinage v) {
+    switch (v) {
+        case voisinage::tour: return "cellules à un côté commun (tour)";
+        case voisinage::reine: return "cellules à un côté ou un coin commun (reine)";
+        case voisinage::cercles: break;
+    }
+    return "cercles à bord commun sur l'image";
+}
+
+// Moran's I and Geary's c side by side, one row per figure: three columns
+// fit a narrow screen where six would not.
+void ecrit_autocorrelation(std::FILE* f, const autocorrelation& a, const resultats_spatiaux& sp) {
+    std::fprintf(f,
+                 "<div class=\"defile\"><table class=\"autocorrelation\">\n<caption>Voisins : %s ; %d cellules, "
+                 "%lld liens</caption>\n<thead><tr><th scope=\"col\"></th><th scope=\"col\" class=\"nb\">I de Moran</th>"
+                 "<th scope=\"col\" class=\"nb\">c de Geary</th></tr></thead>\n<tbody>\n",
+                 texte_voisins(a.sorte), a.cellules, static_cast<long long>(a.liens));
+    const std::pair<const char*, std::optional<double> test_spatial::*> lignes[] = {
+        {"valeur", &test_spatial::valeur}, {"espérance", &test_spatial::esperance},
+        {"variance", &test_spatial::variance}, {"z", &test_spatial::z}, {"p", &test_spatial::p},
+        {"p permut.", &test_spatial::p_permutations}};
+    for (const auto& [libelle, champ] : lignes) {
+        if (champ == &test_spatial::p_permutations && sp.permutations <= 0) continue;
+        std::fprintf(f, "<tr><th scope=\"row\">%s</th>", libelle);
+        cellule_nombre(f, a.moran.*champ);
+        cellule_nombre(f, a.geary.*champ);
+        std::fputs("</tr>\n", f);
+    }
+    std::fputs("</tbody></table></div>\n", f);
+}
+
+void ecrit_blocs(std::FILE* f, const char* sens, const std::array<variance_blocs, tailles_blocs_max>& b, int n) {
+    if (n == 0) return;
+    std::fprintf(f,
+                 "<div class=\"defile\"><table class=\"blocs\">\n<caption>%s</caption>\n<thead><tr>"
+                 "<th scope=\"col\" class=\"nb\">taille</th><th scope=\"col\" class=\"nb\">variance</th>"
+                 "<th scope=\"col\" class=\"nb\">paires</th><th scope=\"col\" class=\"nb\">cellules laissées</th>"
+                 "</tr></thead>\n<tbody>\n",
+                 sens);
+    for (int k = 0; k < n; ++k) {
+        const variance_blocs& v = b[static_cast<std::size_t>(k)];
+        std::fprintf(f, "<tr><td class=\"nb\">%d</td>", 1 << k);
+        cellule_nombre(f, v.variance);
+        std::fprintf(f, "<td class=\"nb\">%lld</td><td class=\"nb\">%lld</td></tr>\n", static_cast<long long>(v.paires),
+                     static_cast<long long>(v.laissees));
+    }
+    std::fputs("</tbody></table></div>\n", f);
+}
+
+// Moran's I by neighbour order, drawn beside its table: a bar a order from
+// the zero line, full where p < 0,05.
+void ecrit_image_correlogramme(std::FILE* f, const resultats_spatiaux& sp) {
+    constexpr int l = 320, h = 160, x0 = 40, y0 = 80, pas = 64;
+    std::fprintf(f,
+                 "<svg class=\"correlogramme\" role=\"img\" aria-label=\"Corrélogramme : I de Moran par ordre de "
+                 "voisinage\" viewBox=\"0 0 %d %d\" xmlns=\"http://www.w3.org/2000/svg\">\n"
+                 "<path d=\"M%d 10V150M%d %dH%d\" stroke=\"#000\" fill=\"none\"/>\n"
+                 "<text x=\"%d\" y=\"14\" text-anchor=\"end\">1</text><text x=\"%d\" y=\"%d\" "
+                 "text-anchor=\"end\">0</text><text x=\"%d\" y=\"154\" text-anchor=\"end\">−1</text>\n",
+                 l, h, x0, x0, y0, l - 8, x0 - 4, x0 - 4, y0 + 4, x0 - 4);
+    for (int k = 0; k < ordres_correlogramme; ++k) {
+        const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
+        const int x = x0 + 12 + k * pas;
+        if (o.moran.valeur) {
+            const double v = *o.moran.valeur < -1 ? -1 : *o.moran.valeur > 1 ? 1 : *o.moran.valeur;
+            const double haut = v >= 0 ? y0 - v * 70 : y0, taille = v >= 0 ? v * 70 : -v * 70;
+            const bool significatif = o.moran.p && *o.moran.p < 0.05;
+            std::fprintf(f, "<rect x=\"%d\" y=\"%.1f\" width=\"40\" height=\"%.1f\" fill=\"%s\" stroke=\"#1d4f91\"/>\n",
+                         x, haut, taille < 0.5 ? 0.5 : taille, significatif ? "#1d4f91" : "#fff");
+        }
+        std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%d</text>\n", x + 20, h - 2, k + 1);
+    }
+    std::fputs("</svg>\n", f);
+}
+
+void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
+    if (sp.sortes == 0) return;
+    std::fputs("<h3>Autocorrélation spatiale</h3>\n<p>Poids binaires, moments sous randomisation.</p>\n", f);
+    std::fputs("<div class=\"paire\">\n", f);
+    for (int k = 0; k < sp.sortes; ++k) ecrit_autocorrelation(f, sp.autocorrelations[static_cast<std::size_t>(k)], sp);
+    std::fputs("</div>\n", f);
+    if (sp.permutations > 0)
+        std::fprintf(f, "<p>%d permutations, graine du fichier %llu.</p>\n", sp.permutations,
+                     static_cast<unsigned long long>(sp.graine));
+    std::fputs("<div class=\"paire\">\n<div class=\"defile\"><table class=\"correlogramme\">\n<caption>Corrélogramme : I de "
+               "Moran par ordre de voisinage</caption>\n<thead><tr><th scope=\"col\" class=\"nb\">ordre</th>"
+               "<th scope=\"col\" class=\"nb\">liens</th><th scope=\"col\" class=\"nb\">I</th>"
+               "<th scope=\"col\" class=\"nb\">p</th></tr></thead>\n<tbody>\n",
+               f);
+    for (int k = 0; k < ordres_correlogramme; ++k) {
+        const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
+        std::fprintf(f, "<tr><td class=\"nb\">%d</td><td class=\"nb\">%lld</td>", k + 1,
+                     static_cast<long long>(o.liens));
+        cellule_nombre(f, o.moran.valeur);
+        cellule_nombre(f, o.moran.p);
+        std::fputs("</tr>\n", f);
+    }
+    std::fputs("</tbody></table></div>\n<figure>\n", f);
+    ecrit_image_correlogramme(f, sp);
+    std::fputs("<figcaption>Barre pleine : p &lt; 0,05.</figcaption>\n</figure>\n</div>\n", f);
+    if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;
+    std::fputs("<h3>Variance des blocs (Greig-Smith)</h3>\n<div class=\"paire\">\n", f);
+    ecrit_blocs(f, "le long des lignes", sp.blocs_lignes, sp.tailles_lignes);
+    ecrit_blocs(f, "le long des colonnes", sp.blocs_colonnes, sp.tailles_colonnes);
+    std::fputs("</div>\n", f);
 }
 
 void ecrit_image_distribution(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r, const statistiques& s) {
@@ -249,7 +382,9 @@ void ecrit_texte_html(std::FILE* f, const char* t) {
 void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r, const statistiques& s) {
     ecrit_titre_fichier(f, rang, nom);
     ecrit_identite(f, r, s);
-    std::fprintf(f, "<p class=\"verdict\">Verdict (5 %%, indice de dispersion) : <strong>%s</strong> — %s.</p>\n",
+    std::fprintf(f,
+                 "<p class=\"verdict\">Verdict (5 %%, indice de dispersion puis ajustement à Poisson) : "
+                 "<strong>%s</strong> — %s.</p>\n",
                  texte_verdict(s.conclusion), explication(s.conclusion));
     ecrit_alertes(f, r, s);
     ecrit_tableau_statistiques(f, s);
@@ -258,7 +393,9 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
     std::fputs("<div class=\"paire\">\n", f);
     ecrit_distribution(f, r, s);
     ecrit_poisson(f, s);
-    std::fputs("</div>\n</section>\n", f);
+    std::fputs("</div>\n", f);
+    ecrit_spatial(f, s.spatial);
+    std::fputs("</section>\n", f);
 }
 
 void ecrit_ligne_resume_html(std::FILE* f, int rang, const char* nom, const releve& r, const statistiques& s) {
@@ -268,10 +405,14 @@ void ecrit_ligne_resume_html(std::FILE* f, int rang, const char* nom, const rele
         std::fprintf(f, "</a><br>cercles, %d cm</td>", r.diametre);
     else
         std::fputs("</a><br>grille</td>", f);
-    std::fprintf(f, "<td class=\"nb\">%lld</td>", static_cast<long long>(s.n));
-    cellule_nombre(f, s.moyenne);
-    cellule_nombre(f, s.indice_dispersion);
-    std::fprintf(f, "<td>%s</td></tr>\n", texte_verdict(s.conclusion));
+    std::fprintf(f, "<td class=\"nb\" data-nom=\"n\">%lld</td>", static_cast<long long>(s.n));
+    cellule_resume(f, "m", s.moyenne);
+    cellule_resume(f, "s²/m", s.indice_dispersion);
+    if (s.spatial.sortes > 0)
+        cellule_resume(f, "I", s.spatial.autocorrelations[0].moran.valeur);
+    else
+        std::fputs("<td></td>", f);
+    std::fprintf(f, "<td class=\"verdict-resume\">%s</td></tr>\n", texte_verdict(s.conclusion));
 }
 
 void ecrit_echec_html(std::FILE* f, int rang, const char* nom, const char* raison) {
@@ -284,10 +425,44 @@ void ecrit_echec_html(std::FILE* f, int rang, const char* nom, const char* raiso
 void ecrit_echec_resume_html(std::FILE* f, int rang, const char* nom, const char* raison) {
     std::fprintf(f, "<tr><td class=\"nom\">%d. <a href=\"#f%d\">", rang, rang);
     ecrit_texte_html(f, nom);
-    std::fputs("</a></td><td colspan=\"4\">non analysé : ", f);
+    std::fputs("</a></td><td colspan=\"5\">non analysé : ", f);
     ecrit_texte_html(f, raison);
     std::fputs("</td></tr>\n", f);
 }
+
+namespace {
+
+void ligne_ajustement(std::FILE* f, const char* libelle, const std::optional<double>& v, const char* detail) {
+    std::fprintf(f, "<tr><th scope=\"row\">%s</th>", libelle);
+    cellule_nombre(f, v);
+    std::fprintf(f, "<td class=\"epreuve\">%s</td></tr>\n", detail);
+}
+
+void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
+    std::fprintf(f,
+                 "<section class=\"ensemble\">\n<h2>Ensemble des relevés</h2>\n<p>%d fichier%s lu%s.</p>\n"
+                 "<div class=\"defile\"><table class=\"taylor\">\n<caption>Loi de puissance de Taylor log10 s² = "
+                 "log10 a + b log10 m (%d fichiers, m &gt; 0 et s² &gt; 0)</caption>\n<tbody>\n",
+                 e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "", e.taylor.fichiers);
+    char t[160] = "";
+    if (e.taylor.b_bas && e.taylor.b_haut)
+        std::snprintf(t, sizeof t, "intervalle à 95 %% (t de Student) : %s à %s", fr(*e.taylor.b_bas),
+                      fr(*e.taylor.b_haut));
+    ligne_ajustement(f, "b", e.taylor.b, t);
+    ligne_ajustement(f, "a", e.taylor.a, "");
+    ligne_ajustement(f, "log10 a", e.taylor.log10_a, "");
+    ligne_ajustement(f, "r²", e.taylor.r2, "");
+    std::fprintf(f,
+                 "</tbody></table></div>\n<div class=\"defile\"><table class=\"iwao\">\n<caption>Régression d'Iwao "
+                 "m* = α + β m (%d fichiers, m &gt; 0)</caption>\n<tbody>\n",
+                 e.iwao.fichiers);
+    ligne_ajustement(f, "α", e.iwao.alpha, "");
+    ligne_ajustement(f, "β", e.iwao.beta, "");
+    ligne_ajustement(f, "r²", e.iwao.r2, "");
+    std::fputs("</tbody></table></div>\n</section>\n", f);
+}
+
+}  // namespace
 
 bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std::FILE* resume, std::FILE* sections) {
     std::tm t{};
@@ -311,10 +486,11 @@ bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std
             "<section class=\"resume\">\n<h2>Résumé</h2>\n<div class=\"defile\"><table class=\"resume\">\n"
             "<thead><tr><th scope=\"col\">Fichier</th><th scope=\"col\" class=\"nb\">n</th>"
             "<th scope=\"col\" class=\"nb\">m</th><th scope=\"col\" class=\"nb\">s²/m</th>"
-            "<th scope=\"col\">Verdict</th></tr></thead>\n<tbody>\n",
+            "<th scope=\"col\" class=\"nb\">I de Moran</th><th scope=\"col\">Verdict</th></tr></thead>\n<tbody>\n",
             f);
         lu = recopie(resume, f) && lu;
         std::fputs("</tbody></table></div>\n</section>\n", f);
+        if (e.ensemble != nullptr) ecrit_ensemble(f, *e.ensemble);
     }
     lu = recopie(sections, f) && lu;
     std::fputs("</main>\n</body>\n</html>\n", f);

@@ -25,13 +25,15 @@ void ecrit_echec_html(std::FILE* f, int rang, const char* nom, const char* raiso
 void ecrit_echec_resume_html(std::FILE* f, int rang, const char* nom, const char* raison);
 
 // The whole page: its head, the glyphs in `glyphes`, then with several
-// files the summary from the rows in `resume`, then the sections in
+// files the summary from the rows in `resume` and the fits across
+// surveys, then the sections in
 // `sections` (all read from their start). False when one could not be
 // read back.
 struct entete_html {
     std::time_t date;
     const char* programme;  // name and version
     int fichiers;
+    const ensemble_releves* ensemble;  // the fits across surveys, with several files
 };
 bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std::FILE* resume, std::FILE* sections);
 

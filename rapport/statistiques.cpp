@@ -133,7 +133,9 @@ void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques
     if (total > 1) {
         s.morisita = static_cast<double>(n) * static_cast<double>(s.somme_carres - total) /
                      static_cast<double>(total * total - total);
-        s.khi2_morisita = *s.morisita * static_cast<double>(total - 1) + static_cast<double>(n - total);
+        // Id(N − 1) + n − N = (nΣx² − N²)/N: the dispersion's chi-square, from
+        // the same integers; on 0 degrees (one circle) it is no test.
+        if (n > 1) s.khi2_morisita = static_cast<double>(ecarts_n) / static_cast<double>(total);
     }
     if (n > 1) {
         const loi_khi2 loi(static_cast<double>(n - 1));
@@ -171,10 +173,16 @@ void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques
         }
     }
     if (total > 0) ajuste_poisson(effectifs, s);
+    // s²/m near 1 does not make the counts Poisson: their own fit may say otherwise.
+    if (s.conclusion == verdict::aleatoire && s.p_poisson && *s.p_poisson < seuil)
+        s.conclusion = verdict::non_poissonnienne;
+    k_maximum_vraisemblance(effectifs, plus_grand, s);
     for (auto* v : {&s.moyenne, &s.variance, &s.indice_dispersion, &s.khi2_dispersion, &s.p_agregee,
                     &s.p_reguliere, &s.taille_agregats, &s.green, &s.encombrement, &s.agregation, &s.morisita,
                     &s.khi2_morisita, &s.p_morisita, &s.khi2_bas, &s.khi2_haut, &s.morisita_uniforme,
-                    &s.morisita_agrege, &s.morisita_standardise, &s.k_binomiale, &s.khi2_poisson, &s.p_poisson})
+                    &s.morisita_agrege, &s.morisita_standardise, &s.k_binomiale, &s.khi2_poisson, &s.p_poisson,
+                    &s.k_vraisemblance, &s.log_vraisemblance, &s.k_bas, &s.k_haut})
         if (*v && !std::isfinite(**v)) v->reset();
-    if (!s.p_agregee || !s.p_reguliere) s.conclusion = verdict::indetermine;
+    // One object tells nothing of how objects spread.
+    if (!s.p_agregee || !s.p_reguliere || total <= 1) s.conclusion = verdict::indetermine;
 }

@@ -9,8 +9,10 @@
 #include <optional>
 
 #include "rapport/releve.h"
+#include "rapport/spatial.h"
 
-enum class verdict { indetermine, aleatoire, agregee, reguliere };
+// non_poissonnienne: s²/m close to 1, but the Poisson fit rejects the counts.
+enum class verdict { indetermine, aleatoire, agregee, reguliere, non_poissonnienne };
 
 // Why some statistics are not given (bits of `alertes`).
 enum alerte : unsigned {
@@ -54,6 +56,15 @@ struct statistiques_fixes {
     std::optional<double> morisita_agrege;      // Mc
     std::optional<double> morisita_standardise; // Smith-Gill, −1 to 1
     std::optional<double> k_binomiale;          // m²/(s² − m)
+    // Maximum likelihood k of the negative binomial (the mean's estimate
+    // is m whatever k), given only where the counts are over-dispersed
+    // (Σ(x − m)²/n > m) and the likelihood peaks at a finite k.
+    std::optional<double> k_vraisemblance;
+    std::optional<double> log_vraisemblance;  // at that k, with the −Σ ln x! term
+    // 95 % profile-likelihood interval: ln L(k) ≥ ln L(k̂) − χ²₁(0,95)/2.
+    // k_haut empty and k_haut_infini when the Poisson limit is inside it.
+    std::optional<double> k_bas, k_haut;
+    bool k_haut_infini;
 
     int plus_grand;
     int classes;  // pooled classes of the Poisson fit
@@ -61,8 +72,12 @@ struct statistiques_fixes {
     int ddl_poisson;  // classes − 2
     std::optional<double> p_poisson;
 
-    verdict conclusion;  // two-sided test of s²/m at 5 %
+    // The dispersion test at 5 % (2.5 % each side), then the Poisson fit
+    // at 5 % where it was computed; indeterminee with one object or none.
+    verdict conclusion;
     unsigned alertes;
+
+    resultats_spatiaux spatial;  // filled by calcule_spatial, apart
 };
 
 struct statistiques : statistiques_fixes {
@@ -72,5 +87,42 @@ struct statistiques : statistiques_fixes {
     std::array<classe_poisson, releve_valeurs> classes_poisson;  // 0..classes − 1
 };
 
-// From effectifs[0..plus_grand]; s is filled whole.
+// From effectifs[0..plus_grand]; s is filled whole but for s.spatial.
 void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques& s);
+
+// The maximum likelihood k and its interval, from the tally (in s: n,
+// total, moyenne, variance).
+void k_maximum_vraisemblance(const int32_t* effectifs, int plus_grand, statistiques_fixes& s);
+
+// ---------------------------------------------------------------- across surveys
+
+// What one file gives to the fits across surveys.
+struct mesure_releve {
+    bool lu;
+    double moyenne, variance;  // valid when lu, variance when n > 1
+    bool avec_variance;
+};
+
+// Taylor's power law log10 s² = log10 a + b log10 m, least squares over
+// the files with m > 0 and s² > 0; b's 95 % interval from Student's t on
+// fichiers − 2 degrees of freedom.
+struct ajustement_taylor {
+    int fichiers;
+    std::optional<double> log10_a, a, b, b_bas, b_haut, r2;
+};
+
+// Iwao's m* = α + β m, m* = m + s²/m − 1 (Lloyd's mean crowding), least
+// squares over the files with m > 0 and a variance.
+struct ajustement_iwao {
+    int fichiers;
+    std::optional<double> alpha, beta, r2;
+};
+
+struct ensemble_releves {
+    int fichiers;  // files read
+    ajustement_taylor taylor;
+    ajustement_iwao iwao;
+};
+
+// "non calculable" (empty) with fewer than 3 usable files.
+void ajuste_releves(const mesure_releve* m, int n, ensemble_releves& e);

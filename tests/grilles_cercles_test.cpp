@@ -1,5 +1,9 @@
 // The two grid pictures, compared cell by cell with the pictures the
 // surveyors know, at their first drawing and restored from their images.
+#include <set>
+#include <utility>
+
+#include "rapport/spatial.h"
 #include "scenario_cercles.h"
 
 namespace {
@@ -194,6 +198,64 @@ TEST(GridPictures, CountsOutsideThe50cmGridSurviveTheSwitchAndAreNotShownThere) 
     reprend(script({echap(), f1(), f2(), f1()}));
     verifie_image(grille25);
     EXPECT_TRUE(texte_a(38, 15, "8"));
+}
+
+// The report's circle neighbours are the circles whose boxes share a
+// border on the picture. Each box's inside is found on the screen from
+// its count, through every cell that is no line of the picture; two boxes
+// meet where a horizontal line has one above and the other below, or a
+// vertical line one on each side.
+void verifie_voisins_de_l_image(const grille_attendue& g) {
+    int boite[26][82];
+    for (auto& ligne : boite)
+        for (int& b : ligne) b = -1;
+    auto trait = [](uint8_t c) { return c >= 0xB3 && c <= 0xDA; };
+    for (int l = 1; l <= g.lignes; ++l)
+        for (int c = 1; c <= g.colonnes; ++c) {
+            const int rang = (l - 1) * g.colonnes + (c - 1);
+            std::vector<std::pair<int, int>> pile{{g.origine + (c - 1) * g.pas_colonne + (l % 2 == 0 ? g.decalage : 0),
+                                                   g.origine + (l - 1) * g.pas_ligne}};
+            while (!pile.empty()) {
+                const auto [x, y] = pile.back();
+                pile.pop_back();
+                if (x < 2 || x > 52 || y < 2 || y > 24 || boite[y][x] >= 0) continue;
+                const cellule& vu = cellule_ecran(x, y);
+                if (trait(vu.car) || (vu.attr >> 4) != noir) continue;
+                boite[y][x] = rang;
+                pile.insert(pile.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+            }
+        }
+    std::set<std::pair<int, int>> vus;
+    for (int y = 3; y <= 23; ++y)
+        for (int x = 3; x <= 51; ++x) {
+            const uint8_t car = cellule_ecran(x, y).car;
+            const int a = car == 0xCD ? boite[y - 1][x] : car == 0xBA ? boite[y][x - 1] : -1;
+            const int b = car == 0xCD ? boite[y + 1][x] : car == 0xBA ? boite[y][x + 1] : -1;
+            if (a >= 0 && b >= 0 && a != b) vus.insert({std::min(a, b), std::max(a, b)});
+        }
+    std::set<std::pair<int, int>> regle;
+    int voisins[8][2];
+    for (int l = 1; l <= g.lignes; ++l)
+        for (int c = 1; c <= g.colonnes; ++c) {
+            const int a = (l - 1) * g.colonnes + (c - 1);
+            const int n = voisins_de(voisinage::cercles, g.lignes, g.colonnes, l, c, voisins);
+            EXPECT_LE(n, 6);
+            for (int k = 0; k < n; ++k) {
+                const int b = (voisins[k][0] - 1) * g.colonnes + (voisins[k][1] - 1);
+                regle.insert({std::min(a, b), std::max(a, b)});
+            }
+        }
+    EXPECT_EQ(vus, regle);
+    // Not a vacuous match: two in each row, two to each row around.
+    EXPECT_EQ(static_cast<int>(regle.size()),
+              g.lignes * (g.colonnes - 1) + (g.lignes - 1) * (2 * g.colonnes - 1));
+}
+
+TEST(GridPictures, TheReportsCircleNeighboursShareABorderOnThePicture) {
+    saisie_25({});
+    verifie_voisins_de_l_image(grille25);
+    saisie_50({});
+    verifie_voisins_de_l_image(grille50);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(RapportSortie, TexteEnFrancais) {
     for (const char* attendu :
          {"Fichier : g.txt", "Édition : grille (vorande02)", "Dimensions : 3 colonnes × 2 lignes",
           "Cercles n : 6    Total N : 11", "Moyenne m : 1,83333", "Variance s² (n − 1) : 3,36667",
-          "1,83636", "9,18182 à 5 ddl", "Verdict (5 %, indice de dispersion) : aléatoire",
+          "1,83636", "9,18182 à 5 ddl", "Verdict (5 %, indice de dispersion puis ajustement à Poisson) : aléatoire",
           "Attention : moins de trois classes"})
         EXPECT_NE(t.find(attendu), std::string::npos) << attendu << "\n" << t;
     // The distribution: one row per count, 0 to 5.
@@ -116,7 +116,7 @@ TEST(RapportSortie, TexteStatistiquesNonDefinies) {
     EXPECT_NE(t.find("Indice de dispersion s²/m"), std::string::npos);
     EXPECT_NE(t.find("Indice de dispersion s²/m                            non calculable"), std::string::npos) << t;
     EXPECT_NE(t.find("Attention : moyenne nulle"), std::string::npos) << t;
-    EXPECT_NE(t.find("Verdict (5 %, indice de dispersion) : indéterminée"), std::string::npos) << t;
+    EXPECT_NE(t.find("Verdict (5 %, indice de dispersion puis ajustement à Poisson) : indéterminée"), std::string::npos) << t;
     EXPECT_EQ(t.find("nan"), std::string::npos) << t;
     EXPECT_EQ(t.find("inf"), std::string::npos) << t;
 }
@@ -357,7 +357,7 @@ TEST(RapportHtml, PageEntiere) {
             ecrit_fichier_html(sections, g, i, nom, r, s);
             ecrit_ligne_resume_html(resume, i, nom, r, s);
         }
-        const entete_html e{1766700000, "vorande-rapport 9.9", fichiers};
+        const entete_html e{1766700000, "vorande-rapport 9.9", fichiers, nullptr};
         const std::string p =
             capture([&](std::FILE* f) { EXPECT_TRUE(ecrit_page_html(f, e, g.f, resume, sections)); });
         std::fclose(g.f);

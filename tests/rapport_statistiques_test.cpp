@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "rapport/releve.h"
 #include "rapport/statistiques.h"
 
 namespace {
@@ -293,6 +294,152 @@ TEST(RapportStatistiques, ComptesExtremes) {
     EXPECT_TRUE(std::isfinite(*s.khi2_poisson));
     for (const auto* v : {&s.indice_dispersion, &s.green, &s.k_binomiale, &s.morisita_standardise, &s.p_poisson})
         EXPECT_TRUE(v->has_value() && std::isfinite(**v));
+}
+
+// ---------------------------------------------------------------- negative binomial k
+
+// Two surveys with figures from R (MASS's fitdistr; the root of the score
+// and the interval by uniroot at 1e-14). MASS's search stops a little
+// short of the root: its k within 1e-5 and 2e-4, its log-likelihood
+// within 1e-6 (below the maximum but for rounding).
+struct cas_mass {
+    const char* fichier;
+    double k_moments, k_mass, log_l_mass, k_racine, k_bas, k_haut, precision_mass;
+};
+
+class RapportKVraisemblance : public testing::TestWithParam<cas_mass> {};
+
+TEST_P(RapportKVraisemblance, CommeMass) {
+    const cas_mass& c = GetParam();
+    static releve r;
+    echec_lecture e{};
+    ASSERT_TRUE(lit_releve((std::string(VORANDE_RELEVES_TESTS) + "/" + c.fichier).c_str(), r, e)) << e.message;
+    calcule_statistiques(r.effectifs.data(), r.plus_grand, s);
+    EXPECT_NEAR(*s.k_binomiale, c.k_moments, 1e-9 * c.k_moments);
+    ASSERT_TRUE(s.k_vraisemblance);
+    EXPECT_NEAR(*s.k_vraisemblance, c.k_racine, 1e-9 * c.k_racine);
+    EXPECT_NEAR(*s.k_vraisemblance, c.k_mass, c.precision_mass * c.k_mass);
+    EXPECT_NEAR(*s.log_vraisemblance, c.log_l_mass, 1e-6);
+    EXPECT_GE(*s.log_vraisemblance, c.log_l_mass - 5e-7);  // its last printed digit
+    EXPECT_NEAR(*s.k_bas, c.k_bas, 1e-8 * c.k_bas);
+    EXPECT_NEAR(*s.k_haut, c.k_haut, 1e-8 * c.k_haut);
+    EXPECT_FALSE(s.k_haut_infini);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RapportKVraisemblance,
+                         testing::Values(cas_mass{"NB_K05.TXT", 0.4614013897, 0.5184271084, -1114.267628, 0.51842576689,
+                                                  0.438386487235, 0.612699506688, 1e-5},
+                                         cas_mass{"CERC50NB.TXT", 0.8418791946, 0.7093215059, -36.50164736,
+                                                  0.709436662455, 0.239628701711, 3.12987651138, 2e-4}));
+
+TEST(RapportKVraisemblance, BornesEtAbsences) {
+    // Barely over-dispersed: a finite k, but the Poisson limit is within
+    // the interval (R: k 11.3965007, lower end 1.97174365).
+    calcule({39, 33, 19, 6, 3});
+    ASSERT_TRUE(s.k_vraisemblance);
+    EXPECT_NEAR(*s.k_vraisemblance, 11.3965007021, 1e-8);
+    EXPECT_NEAR(*s.log_vraisemblance, -133.287138884, 1e-8);
+    EXPECT_NEAR(*s.k_bas, 1.97174364706, 1e-8);
+    EXPECT_FALSE(s.k_haut);
+    EXPECT_TRUE(s.k_haut_infini);
+    // Not over-dispersed: s² ≤ m, or Σ(x − m)²/n ≤ m though s² > m.
+    for (std::vector<int32_t> f : {std::vector<int32_t>{0, 0, 0, 4}, {38, 35, 19, 6, 2}, {1, 1, 1}}) {
+        calcule_statistiques(f.data(), static_cast<int>(f.size()) - 1, s);
+        EXPECT_FALSE(s.k_vraisemblance || s.k_bas || s.k_haut || s.k_haut_infini || s.log_vraisemblance);
+    }
+    calcule({38, 35, 19, 6, 2});
+    EXPECT_GT(*s.variance, 0.99 - 1e-12);
+    EXPECT_FALSE(s.k_vraisemblance);
+}
+
+// ---------------------------------------------------------------- verdict
+
+struct cas_verdict {
+    const char* nom;
+    std::vector<int32_t> effectifs;
+    verdict attendu;
+};
+
+void PrintTo(const cas_verdict& c, std::ostream* o) { *o << c.nom; }
+
+class RapportVerdict : public testing::TestWithParam<cas_verdict> {};
+
+TEST_P(RapportVerdict, DispersionPuisPoisson) {
+    const cas_verdict& c = GetParam();
+    calcule_statistiques(c.effectifs.data(), static_cast<int>(c.effectifs.size()) - 1, s);
+    EXPECT_EQ(s.conclusion, c.attendu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tableaux, RapportVerdict,
+    testing::Values(
+        // s²/m = 1.0025, but the Poisson fit gives p = 2e-56.
+        cas_verdict{"zeros_et_deux", {200, 0, 200}, verdict::non_poissonnienne},
+        cas_verdict{"poisson", {37, 37, 18, 6, 2}, verdict::aleatoire},
+        cas_verdict{"agregee", {60, 10, 5, 5, 5, 5, 10}, verdict::agregee},
+        cas_verdict{"reguliere", {0, 10, 80, 10}, verdict::reguliere},
+        // One object among many circles tells nothing.
+        cas_verdict{"un_objet", {40, 1}, verdict::indetermine},
+        // Too few circles for the Poisson fit: the dispersion test alone.
+        cas_verdict{"sans_ajustement", {2, 0, 3, 0, 0, 1}, verdict::aleatoire}),
+    [](const testing::TestParamInfo<cas_verdict>& i) { return i.param.nom; });
+
+TEST(RapportStatistiques, KhiDeuxDeMorisita) {
+    // Id(N − 1) + n − N is the dispersion's (n − 1)s²/m, to the last bit.
+    for (std::vector<int32_t> f : {std::vector<int32_t>{2, 0, 3, 0, 0, 1}, {200, 0, 200}, {60, 10, 5, 5, 5, 5, 10}}) {
+        calcule_statistiques(f.data(), static_cast<int>(f.size()) - 1, s);
+        ASSERT_TRUE(s.khi2_morisita && s.khi2_dispersion);
+        EXPECT_EQ(*s.khi2_morisita, *s.khi2_dispersion);
+    }
+    // One circle: no degree of freedom, no chi-square (it would be 0).
+    calcule({0, 0, 0, 0, 1});
+    EXPECT_TRUE(s.morisita);
+    EXPECT_FALSE(s.khi2_morisita || s.p_morisita);
+}
+
+// ---------------------------------------------------------------- across surveys
+
+TEST(RapportEnsemble, TaylorEtIwao) {
+    // s² = 2 m^1.5 exactly: b = 1.5, a = 2, no scatter. Iwao on
+    // s² = m + 0.5 m²: m* = 1.5 m.
+    std::vector<mesure_releve> m;
+    for (double x : {0.5, 1.0, 2.0, 4.0, 8.0}) m.push_back({true, x, 2 * std::pow(x, 1.5), true});
+    // Files that cannot enter: unread, m = 0, no variance.
+    m.push_back({false, 3, 3, true});
+    m.push_back({true, 0, 0, true});
+    m.push_back({true, 2, 0, false});
+    ensemble_releves e;
+    ajuste_releves(m.data(), static_cast<int>(m.size()), e);
+    EXPECT_EQ(e.fichiers, 7);
+    EXPECT_EQ(e.taylor.fichiers, 5);
+    EXPECT_NEAR(*e.taylor.b, 1.5, 1e-12);
+    EXPECT_NEAR(*e.taylor.a, 2, 1e-12);
+    EXPECT_NEAR(*e.taylor.log10_a, std::log10(2.0), 1e-12);
+    // No residual but rounding's: an interval of nothing, to the square root of it.
+    EXPECT_NEAR(*e.taylor.b_bas, 1.5, 1e-6);
+    EXPECT_NEAR(*e.taylor.b_haut, 1.5, 1e-6);
+    EXPECT_NEAR(*e.taylor.r2, 1, 1e-12);
+
+    // Scatter: log10 m = 0, 1, 2, log10 s² = 0, 1.5, 2 → b = 1, log10 a =
+    // 1/6, residuals −1/6, 1/3, −1/6: se(b) = √((1/6)/1/2), t(0,975; 1) = 12.7062047.
+    m = {{true, 1, 1, true}, {true, 10, std::pow(10, 1.5), true}, {true, 100, 100, true}};
+    ajuste_releves(m.data(), 3, e);
+    EXPECT_NEAR(*e.taylor.b, 1, 1e-12);
+    EXPECT_NEAR(*e.taylor.log10_a, 1.0 / 6, 1e-12);
+    EXPECT_NEAR(*e.taylor.b_haut - 1, 12.7062047361747 * std::sqrt(1.0 / 12), 1e-9);
+    EXPECT_NEAR(*e.taylor.b_bas - 1, -12.7062047361747 * std::sqrt(1.0 / 12), 1e-9);
+
+    m.clear();
+    for (double x : {0.5, 1.0, 2.0, 4.0}) m.push_back({true, x, x + 0.5 * x * x, true});
+    ajuste_releves(m.data(), static_cast<int>(m.size()), e);
+    EXPECT_EQ(e.iwao.fichiers, 4);
+    EXPECT_NEAR(*e.iwao.alpha, 0, 1e-12);
+    EXPECT_NEAR(*e.iwao.beta, 1.5, 1e-12);
+
+    // Two usable files: non calculable.
+    m.resize(2);
+    ajuste_releves(m.data(), 2, e);
+    EXPECT_FALSE(e.taylor.b || e.taylor.a || e.taylor.b_bas || e.iwao.alpha || e.iwao.beta);
 }
 
 }  // namespace

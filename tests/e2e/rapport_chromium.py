@@ -188,7 +188,7 @@ def attendus_du_texte(programme, rep, nom):
     corps = texte.split("\n", 1)[1]  # past the name, which holds figures of its own
     nombres = set(NOMBRE.findall(corps))
     alertes = [espaces(l) for l in texte.splitlines() if l.strip().startswith("Attention :")]
-    verdict = re.search(r"Verdict \(5 %, indice de dispersion\) : (\S+)", texte).group(1)
+    verdict = espaces(re.search(r"^ *(Verdict \(.*\) : .*)$", texte, re.M).group(1))
     return nombres, alertes, verdict, "non calculable" in texte
 
 
@@ -225,7 +225,7 @@ def verifie_dom(dom, programme, rep, noms):
         verifie(not manquants, f"{nom}: figures of the text form missing from the page: {sorted(manquants)}")
         for a in alertes:
             verifie(a in texte, f"{nom}: warning missing: {a}")
-        verifie(f"Verdict (5 %, indice de dispersion) : {verdict}" in texte, f"{nom}: verdict {verdict} missing")
+        verifie(verdict in texte, f"{nom}: « {verdict} » missing")
         verifie(non_calculable == ("non calculable" in texte), f"{nom}: « non calculable » differs")
     resume = espaces("".join(e.texte))
     for rang, nom in enumerate(noms, 1):

@@ -1,0 +1,621 @@
+#include "rapport/spatial.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// Exact sums of products of whole tables need more than 64 bits.
+__extension__ using entier128 = __int128;
+__extension__ using naturel128 = unsigned __int128;
+
+namespace {
+
+constexpr int cellules_max = releve_lignes_max * releve_colonnes_max;
+constexpr int voisins_max = 8;
+
+// ---------------------------------------------------------------- moments
+
+// Figures of the cells once chosen, shared by every weighting.
+struct centrees {
+    int n;
+    double somme_z2, somme_z4;  // Σz², Σz⁴, z = x − m
+    bool constante;             // Σz² = 0 exactly
+};
+
+// Moran's I from Σ over ordered pairs of z_i z_j, with its moments under
+// randomisation (S1 = 2 S0 and S2 = 4 Σ deg² for binary symmetric weights).
+test_spatial moran_de(const centrees& c, double s0, double somme_deg2, double somme_zz) {
+    test_spatial t{};
+    if (c.n < 4 || c.constante || s0 <= 0) return t;
+    const double n = c.n, s1 = 2 * s0, s2 = 4 * somme_deg2, s02 = s0 * s0;
+    const double i = n / s0 * somme_zz / c.somme_z2;
+    const double e = -1 / (n - 1);
+    const double b2 = n * c.somme_z4 / (c.somme_z2 * c.somme_z2);
+    const double a = n * (s1 * (n * n - 3 * n + 3) - n * s2 + 3 * s02);
+    const double b = b2 * (s1 * (n * n - n) - 2 * n * s2 + 6 * s02);
+    const double v = (a - b) / ((n - 1) * (n - 2) * (n - 3) * s02) - e * e;
+    t.valeur = i;
+    t.esperance = e;
+    if (std::isfinite(v) && v > 0) {
+        t.variance = v;
+        t.z = (i - e) / std::sqrt(v);
+        t.p = std::erfc(std::fabs(*t.z) / std::sqrt(2.0));
+    }
+    return t;
+}
+
+// Geary's c from Σ over ordered pairs of (x_i − x_j)².
+test_spatial geary_de(const centrees& c, double s0, double somme_deg2, double somme_ecarts2) {
+    test_spatial t{};
+    if (c.n < 4 || c.constante || s0 <= 0) return t;
+    const double n = c.n, s1 = 2 * s0, s2 = 4 * somme_deg2, s02 = s0 * s0, nn = n * n;
+    const double valeur = (n - 1) * somme_ecarts2 / (2 * s0 * c.somme_z2);
+    const double b2 = n * c.somme_z4 / (c.somme_z2 * c.somme_z2);
+    double v = (n - 1) * s1 * (nn - 3 * n + 3 - b2 * (n - 1));
+    v -= 0.25 * (n - 1) * s2 * (nn + 3 * n - 6 - b2 * (nn - n + 2));
+    v += s02 * (nn - 3 - b2 * (n - 1) * (n - 1));
+    v /= n * (n - 2) * (n - 3) * s02;
+    t.valeur = valeur;
+    t.esperance = 1;
+    if (std::isfinite(v) && v > 0) {
+        t.variance = v;
+        t.z = (1 - valeur) / std::sqrt(v);
+        t.p = std::erfc(std::fabs(*t.z) / std::sqrt(2.0));
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------- neighbour lists
+
+// The cells kept for one weighting, and their links (CSR).
+int gardees;                          // n
+int32_t indice_de[cellules_max];      // cell l·colonnes + c → kept rank, −1 when out
+int32_t cellule_de[cellules_max];     // kept rank → cell
+int32_t valeur_de[cellules_max];      // kept rank → its count
+int32_t premier_voisin[cellules_max + 1];
+int32_t voisins[cellules_max * voisins_max];
+
+// Builds the lists for v; returns the cells dropped for having no neighbour.
+int construit(const releve& r, voisinage v) {
+    const int L = r.lignes, C = r.colonnes;
+    int isolees = 0;
+    gardees = 0;
+    int d[voisins_max][2];
+    for (int l = 0; l < L; ++l)
+        for (int c = 0; c < C; ++c) {
+            indice_de[l * C + c] = -1;
+            if (r.comptes[l][c] < 0) continue;
+            const int k = voisins_de(v, L, C, l + 1, c + 1, d);
+            bool un = false;
+            for (int i = 0; i < k && !un; ++i) un = r.comptes[d[i][0] - 1][d[i][1] - 1] >= 0;
+            if (!un) {
+                ++isolees;
+                continue;
+            }
+            indice_de[l * C + c] = gardees;
+            cellule_de[gardees] = l * C + c;
+            valeur_de[gardees] = r.comptes[l][c];
+            ++gardees;
+        }
+    int32_t liens = 0;
+    for (int i = 0; i < gardees; ++i) {
+        premier_voisin[i] = liens;
+        const int l = cellule_de[i] / C, c = cellule_de[i] % C;
+        const int k = voisins_de(v, L, C, l + 1, c + 1, d);
+        for (int j = 0; j < k; ++j) {
+            const int32_t autre = indice_de[(d[j][0] - 1) * C + d[j][1] - 1];
+            if (autre >= 0) voisins[liens++] = autre;
+        }
+    }
+    premier_voisin[gardees] = liens;
+    return isolees;
+}
+
+int degre(int i) { return premier_voisin[i + 1] - premier_voisin[i]; }
+
+centrees centre(const int32_t* x, int n) {
+    centrees c{};
+    c.n = n;
+    int64_t somme = 0, carres = 0;
+    for (int i = 0; i < n; ++i) {
+        somme += x[i];
+        carres += static_cast<int64_t>(x[i]) * x[i];
+    }
+    c.constante = n == 0 || static_cast<entier128>(n) * carres == static_cast<entier128>(somme) * somme;
+    if (n == 0) return c;
+    const double m = static_cast<double>(somme) / n;
+    for (int i = 0; i < n; ++i) {
+        const double z = x[i] - m, z2 = z * z;
+        c.somme_z2 += z2;
+        c.somme_z4 += z2 * z2;
+    }
+    return c;
+}
+
+// What a permutation changes, for Moran and Geary at once: Σ over links
+// (each once) of x_i x_j, Σ deg_i x_i, Σ deg_i x_i².
+struct sommes_liens {
+    int64_t produits, degres_x, degres_x2;
+};
+
+sommes_liens sommes(const int32_t* x) {
+    sommes_liens s{};
+    for (int i = 0; i < gardees; ++i) {
+        int64_t autour = 0;
+        for (int k = premier_voisin[i]; k < premier_voisin[i + 1]; ++k) autour += x[voisins[k]];
+        const int64_t xi = x[i];
+        s.produits += xi * autour;  // each link twice
+        s.degres_x += degre(i) * xi;
+        s.degres_x2 += degre(i) * xi * xi;
+    }
+    s.produits /= 2;
+    return s;
+}
+
+// I and c from those sums (m the mean, Σz² fixed by the permutation).
+void statistiques_liens(const sommes_liens& s, const centrees& c, double m, int64_t liens, double& i, double& g) {
+    const double n = c.n, s0 = 2.0 * static_cast<double>(liens);
+    const double zz = static_cast<double>(s.produits) - m * static_cast<double>(s.degres_x) +
+                      static_cast<double>(liens) * m * m;
+    const double ecarts = static_cast<double>(s.degres_x2) - 2.0 * static_cast<double>(s.produits);
+    i = n / s0 * 2 * zz / c.somme_z2;
+    g = (n - 1) * 2 * ecarts / (2 * s0 * c.somme_z2);
+}
+
+int32_t permutes[cellules_max];
+
+// The permutation tests of I and c on the lists just built.
+void permute(const options_spatiales& o, generateur& g, const centrees& c, autocorrelation& a) {
+    if (o.permutations <= 0 || !a.moran.valeur || !a.geary.valeur) return;
+    int64_t somme = 0;
+    for (int i = 0; i < gardees; ++i) somme += valeur_de[i];
+    const double m = static_cast<double>(somme) / gardees;
+    // The observed figures by the same sums as the permuted ones, so that
+    // a permutation that gives the same table ties exactly.
+    double i_obs, c_obs;
+    statistiques_liens(sommes(valeur_de), c, m, a.liens, i_obs, c_obs);
+    std::memcpy(permutes, valeur_de, sizeof(int32_t) * static_cast<std::size_t>(gardees));
+    int loin_i = 0, loin_c = 0;
+    for (int k = 0; k < o.permutations; ++k) {
+        melange(g, permutes, gardees);
+        double i_p, c_p;
+        statistiques_liens(sommes(permutes), c, m, a.liens, i_p, c_p);
+        loin_i += aussi_extreme(i_p, i_obs, *a.moran.esperance);
+        loin_c += aussi_extreme(c_p, c_obs, 1.0);
+    }
+    a.moran.p_permutations = (1.0 + loin_i) / (o.permutations + 1.0);
+    a.geary.p_permutations = (1.0 + loin_c) / (o.permutations + 1.0);
+}
+
+// I and c through the lists: tables with negative counts, circles, small tables.
+void autocorrelation_par_listes(const releve& r, voisinage v, const options_spatiales& o, generateur& g,
+                                autocorrelation& a) {
+    a.sorte = v;
+    a.isolees = construit(r, v);
+    a.cellules = gardees;
+    a.liens = premier_voisin[gardees] / 2;
+    const centrees c = centre(valeur_de, gardees);
+    if (gardees == 0) return;
+    int64_t somme = 0;
+    for (int i = 0; i < gardees; ++i) somme += valeur_de[i];
+    const double m = static_cast<double>(somme) / gardees;
+    double zz = 0, ecarts = 0, deg2 = 0;
+    for (int i = 0; i < gardees; ++i) {
+        const double zi = valeur_de[i] - m;
+        for (int k = premier_voisin[i]; k < premier_voisin[i + 1]; ++k) {
+            const int j = voisins[k];
+            zz += zi * (valeur_de[j] - m);
+            const double e = valeur_de[i] - valeur_de[j];
+            ecarts += e * e;
+        }
+        deg2 += static_cast<double>(degre(i)) * degre(i);
+    }
+    const double s0 = 2.0 * static_cast<double>(a.liens);
+    a.moran = moran_de(c, s0, deg2, zz);
+    a.geary = geary_de(c, s0, deg2, ecarts);
+    permute(o, g, c, a);
+}
+
+// Orders 1..4 by breadth-first search from every kept cell.
+int32_t marque[cellules_max];
+int32_t file_bfs[cellules_max];
+int8_t profondeur[cellules_max];
+
+void correlogramme_par_listes(resultats_spatiaux& s) {
+    const centrees c = centre(valeur_de, gardees);
+    double m = 0;
+    for (int i = 0; i < gardees; ++i) m += valeur_de[i];
+    m = gardees > 0 ? m / gardees : 0;
+    double zz[ordres_correlogramme] = {}, deg2[ordres_correlogramme] = {};
+    int64_t paires[ordres_correlogramme] = {};
+    std::fill(marque, marque + gardees, -1);
+    for (int i = 0; i < gardees; ++i) {
+        int deg[ordres_correlogramme] = {};
+        int tete = 0, queue = 0;
+        file_bfs[queue++] = i;
+        marque[i] = i;
+        profondeur[i] = 0;
+        const double zi = valeur_de[i] - m;
+        while (tete < queue) {
+            const int u = file_bfs[tete++];
+            const int p = profondeur[u];
+            if (p > 0) {
+                ++deg[p - 1];
+                zz[p - 1] += zi * (valeur_de[u] - m);
+                paires[p - 1] += 1;
+            }
+            if (p == ordres_correlogramme) continue;
+            for (int k = premier_voisin[u]; k < premier_voisin[u + 1]; ++k) {
+                const int w = voisins[k];
+                if (marque[w] == i) continue;
+                marque[w] = i;
+                profondeur[w] = static_cast<int8_t>(p + 1);
+                file_bfs[queue++] = w;
+            }
+        }
+        for (int k = 0; k < ordres_correlogramme; ++k) deg2[k] += static_cast<double>(deg[k]) * deg[k];
+    }
+    for (int k = 0; k < ordres_correlogramme; ++k) {
+        s.correlogramme[static_cast<std::size_t>(k)].liens = paires[k] / 2;
+        s.correlogramme[static_cast<std::size_t>(k)].moran = moran_de(c, static_cast<double>(paires[k]), deg2[k], zz[k]);
+    }
+}
+
+// ---------------------------------------------------------------- full grid
+
+// A grid with no negative count, by shifts of the whole table: each
+// shift (dl, dc) pairs every cell with the one dl rows down and dc
+// columns across. Sums of products in integers, exact.
+int64_t prefixe[(releve_lignes_max + 1) * (releve_colonnes_max + 1)];
+int64_t prefixe2[(releve_lignes_max + 1) * (releve_colonnes_max + 1)];
+int32_t table[cellules_max];
+
+struct decalage {
+    int dl, dc;
+};
+
+// Half of each set of shifts (the other half is the same pairs reversed).
+constexpr decalage demi_diagonales[] = {{1, -1}, {1, 1}};
+
+int demi_anneau(int k, decalage* d) {  // |dl| + |dc| = k, dl ≥ 0, one of ±
+    int n = 0;
+    d[n++] = {0, k};
+    for (int dl = 1; dl <= k; ++dl) {
+        d[n++] = {dl, k - dl};
+        if (k - dl != 0) d[n++] = {dl, -(k - dl)};
+    }
+    return n;
+}
+
+int64_t rectangle(const int64_t* p, int C, int l0, int l1, int c0, int c1) {
+    const int w = C + 1;
+    return p[l1 * w + c1] - p[l0 * w + c1] - p[l1 * w + c0] + p[l0 * w + c0];
+}
+
+struct somme_decalage {
+    int64_t paires;
+    entier128 produits;  // Σ x_a x_b
+    int64_t sommes;     // Σ (x_a + x_b)
+    int64_t carres;     // Σ (x_a² + x_b²)
+};
+
+somme_decalage par_decalage(int L, int C, decalage d) {
+    somme_decalage s{};
+    const int c0 = std::max(0, -d.dc), c1 = C - std::max(0, d.dc), l1 = L - d.dl;
+    if (l1 <= 0 || c1 <= c0) return s;
+    s.paires = static_cast<int64_t>(l1) * (c1 - c0);
+    int64_t total = 0;
+    for (int l = 0; l < l1; ++l) {
+        const int32_t* a = table + l * C;
+        const int32_t* b = table + (l + d.dl) * C + d.dc;
+        int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+        int c = c0;
+        for (; c + 4 <= c1; c += 4) {
+            t0 += a[c] * b[c];
+            t1 += a[c + 1] * b[c + 1];
+            t2 += a[c + 2] * b[c + 2];
+            t3 += a[c + 3] * b[c + 3];
+        }
+        for (; c < c1; ++c) t0 += a[c] * b[c];
+        total += t0 + t1 + t2 + t3;
+    }
+    s.produits = total;
+    s.sommes = rectangle(prefixe, C, 0, l1, c0, c1) + rectangle(prefixe, C, d.dl, L, c0 + d.dc, c1 + d.dc);
+    s.carres = rectangle(prefixe2, C, 0, l1, c0, c1) + rectangle(prefixe2, C, d.dl, L, c0 + d.dc, c1 + d.dc);
+    return s;
+}
+
+// Σ deg² of a set of shifts depends on the table's shape only: computed
+// once per shape.
+struct degres_forme {
+    int lignes = -1, colonnes = -1;
+    double reine;
+    double anneaux[ordres_correlogramme];
+};
+degres_forme forme_connue;
+uint8_t degres[cellules_max];
+
+double somme_degres2(int L, int C, const decalage* d, int k) {
+    std::memset(degres, 0, static_cast<std::size_t>(L * C));
+    for (int i = 0; i < k; ++i) {
+        const int c0 = std::max(0, -d[i].dc), c1 = C - std::max(0, d[i].dc);
+        for (int l = 0; l + d[i].dl < L; ++l)
+            for (int c = c0; c < c1; ++c) {
+                ++degres[l * C + c];
+                ++degres[(l + d[i].dl) * C + c + d[i].dc];
+            }
+    }
+    double s = 0;
+    for (int i = 0; i < L * C; ++i) s += static_cast<double>(degres[i]) * degres[i];
+    return s;
+}
+
+const degres_forme& degres_de(int L, int C) {
+    if (forme_connue.lignes == L && forme_connue.colonnes == C) return forme_connue;
+    decalage d[4 * ordres_correlogramme + 2];
+    for (int k = 1; k <= ordres_correlogramme; ++k)
+        forme_connue.anneaux[k - 1] = somme_degres2(L, C, d, demi_anneau(k, d));
+    int n = demi_anneau(1, d);
+    for (decalage x : demi_diagonales) d[n++] = x;
+    forme_connue.reine = somme_degres2(L, C, d, n);
+    forme_connue.lignes = L;
+    forme_connue.colonnes = C;
+    return forme_connue;
+}
+
+// n² Σ over the pairs of z_a z_b, exact: n²Σx_a x_b − nN Σ(x_a + x_b) + paires·N².
+double produits_centres(const somme_decalage& s, int64_t n, int64_t total) {
+    const entier128 v = static_cast<entier128>(n) * n * s.produits - static_cast<entier128>(n) * total * s.sommes +
+                       static_cast<entier128>(s.paires) * total * total;
+    return static_cast<double>(v) / (static_cast<double>(n) * static_cast<double>(n));
+}
+
+void grille_entiere(const releve& r, resultats_spatiaux& s) {
+    const int L = r.lignes, C = r.colonnes, w = C + 1;
+    for (int c = 0; c <= C; ++c) prefixe[c] = prefixe2[c] = 0;
+    int64_t total = 0;
+    centrees cz{};
+    cz.n = L * C;
+    for (int l = 0; l < L; ++l) {
+        int64_t ligne = 0, ligne2 = 0;
+        prefixe[(l + 1) * w] = prefixe2[(l + 1) * w] = 0;
+        for (int c = 0; c < C; ++c) {
+            const int32_t x = r.comptes[l][c];
+            table[l * C + c] = x;
+            ligne += x;
+            ligne2 += static_cast<int64_t>(x) * x;
+            prefixe[(l + 1) * w + c + 1] = prefixe[l * w + c + 1] + ligne;
+            prefixe2[(l + 1) * w + c + 1] = prefixe2[l * w + c + 1] + ligne2;
+        }
+        total += ligne;
+    }
+    const int64_t n = cz.n, carres = prefixe2[L * w + C];
+    cz.constante = static_cast<entier128>(n) * carres == static_cast<entier128>(total) * total;
+    // Σz⁴ from the tally: every cell is in it.
+    const double m = static_cast<double>(total) / static_cast<double>(n);
+    cz.somme_z2 = static_cast<double>(static_cast<entier128>(n) * carres - static_cast<entier128>(total) * total) /
+                  static_cast<double>(n);
+    for (int v = 0; v <= r.plus_grand; ++v) {
+        const double z = v - m, z2 = z * z;
+        cz.somme_z4 += r.effectifs[static_cast<std::size_t>(v)] * z2 * z2;
+    }
+    const degres_forme& deg = degres_de(L, C);
+
+    decalage d[2 * ordres_correlogramme];
+    double zz_tour = 0, ecarts_tour = 0, zz_diagonales = 0, ecarts_diagonales = 0;
+    int64_t liens_tour = 0, liens_diagonales = 0;
+    for (int k = 1; k <= ordres_correlogramme; ++k) {
+        const int nd = demi_anneau(k, d);
+        double zz = 0;
+        int64_t liens = 0;
+        for (int i = 0; i < nd; ++i) {
+            const somme_decalage sd = par_decalage(L, C, d[i]);
+            zz += produits_centres(sd, n, total);
+            liens += sd.paires;
+            if (k == 1) ecarts_tour += static_cast<double>(sd.carres - 2 * sd.produits);
+        }
+        if (k == 1) {
+            zz_tour = zz;
+            liens_tour = liens;
+        }
+        ordre_spatial& o = s.correlogramme[static_cast<std::size_t>(k - 1)];
+        o.liens = liens;
+        o.moran = moran_de(cz, 2.0 * static_cast<double>(liens), deg.anneaux[k - 1], 2 * zz);
+    }
+    for (decalage x : demi_diagonales) {
+        const somme_decalage sd = par_decalage(L, C, x);
+        zz_diagonales += produits_centres(sd, n, total);
+        ecarts_diagonales += static_cast<double>(sd.carres - 2 * sd.produits);
+        liens_diagonales += sd.paires;
+    }
+    autocorrelation& tour = s.autocorrelations[0];
+    autocorrelation& reine = s.autocorrelations[1];
+    tour.sorte = voisinage::tour;
+    reine.sorte = voisinage::reine;
+    tour.cellules = reine.cellules = static_cast<int>(n);
+    tour.liens = liens_tour;
+    reine.liens = liens_tour + liens_diagonales;
+    const double s0_tour = 2.0 * static_cast<double>(tour.liens), s0_reine = 2.0 * static_cast<double>(reine.liens);
+    tour.moran = moran_de(cz, s0_tour, deg.anneaux[0], 2 * zz_tour);
+    tour.geary = geary_de(cz, s0_tour, deg.anneaux[0], 2 * ecarts_tour);
+    reine.moran = moran_de(cz, s0_reine, deg.reine, 2 * (zz_tour + zz_diagonales));
+    reine.geary = geary_de(cz, s0_reine, deg.reine, 2 * (ecarts_tour + ecarts_diagonales));
+}
+
+// ---------------------------------------------------------------- blocked quadrats
+
+// Along `transects` lines of `longueur` cells; valeur(t, i) the i-th cell
+// of line t, −1 for a negative count.
+template <typename Valeur>
+int blocs(int transects, int longueur, Valeur valeur, std::array<variance_blocs, tailles_blocs_max>& v) {
+    int tailles = 0;
+    static int64_t cumul[releve_lignes_max + 1];
+    static int32_t negatifs[releve_lignes_max + 1];
+    for (int b = 1; 2 * b <= longueur && tailles < tailles_blocs_max; b *= 2) v[static_cast<std::size_t>(tailles++)] = {b, 0, 0, {}};
+    entier128 carres[tailles_blocs_max] = {};
+    for (int t = 0; t < transects; ++t) {
+        cumul[0] = 0;
+        negatifs[0] = 0;
+        for (int i = 0; i < longueur; ++i) {
+            const int x = valeur(t, i);
+            cumul[i + 1] = cumul[i] + (x > 0 ? x : 0);
+            negatifs[i + 1] = negatifs[i] + (x < 0);
+        }
+        for (int k = 0; k < tailles; ++k) {
+            variance_blocs& vb = v[static_cast<std::size_t>(k)];
+            const int b = vb.taille, paires = longueur / (2 * b);
+            vb.laissees += longueur - 2 * b * paires;
+            for (int j = 0; j < paires; ++j) {
+                const int debut = 2 * b * j;
+                if (negatifs[debut + 2 * b] != negatifs[debut]) {
+                    vb.laissees += 2 * b;
+                    continue;
+                }
+                const int64_t e = (cumul[debut + b] - cumul[debut]) - (cumul[debut + 2 * b] - cumul[debut + b]);
+                carres[k] += static_cast<entier128>(e) * e;
+                ++vb.paires;
+            }
+        }
+    }
+    for (int k = 0; k < tailles; ++k) {
+        variance_blocs& vb = v[static_cast<std::size_t>(k)];
+        if (vb.paires > 0)
+            vb.variance = static_cast<double>(carres[k]) / (2.0 * vb.taille * static_cast<double>(vb.paires));
+    }
+    return tailles;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- neighbours
+
+int voisins_de(voisinage v, int lignes, int colonnes, int ligne, int colonne, int d[8][2]) {
+    int n = 0;
+    auto ajoute = [&](int l, int c) {
+        if (l >= 1 && l <= lignes && c >= 1 && c <= colonnes) {
+            d[n][0] = l;
+            d[n][1] = c;
+            ++n;
+        }
+    };
+    ajoute(ligne, colonne - 1);
+    ajoute(ligne, colonne + 1);
+    switch (v) {
+        case voisinage::tour:
+        case voisinage::reine:
+            ajoute(ligne - 1, colonne);
+            ajoute(ligne + 1, colonne);
+            if (v == voisinage::reine)
+                for (int dl : {-1, 1})
+                    for (int dc : {-1, 1}) ajoute(ligne + dl, colonne + dc);
+            break;
+        case voisinage::cercles: {
+            // Even rows are drawn shifted right by less than a box: an odd
+            // row's box meets the boxes c − 1 and c above and below it, an
+            // even row's box the boxes c and c + 1.
+            const int gauche = ligne % 2 == 1 ? colonne - 1 : colonne;
+            for (int dl : {-1, 1}) {
+                ajoute(ligne + dl, gauche);
+                ajoute(ligne + dl, gauche + 1);
+            }
+            break;
+        }
+    }
+    return n;
+}
+
+void calcule_spatial(const releve& r, const options_spatiales& o, resultats_spatiaux& s) {
+    s = resultats_spatiaux{};
+    s.permutations = o.permutations;
+    s.graine = o.graine;
+    generateur g;
+    amorce(g, o.graine);
+    const bool grille = r.ed == edition::grille;
+    s.sortes = grille ? 2 : 1;
+    s.sorte_correlogramme = grille ? voisinage::tour : voisinage::cercles;
+    if (grille && r.negatifs == 0 && r.lignes * r.colonnes >= 2 && !o.sans_raccourci) {
+        grille_entiere(r, s);
+        // The permutations go through the lists, built only for them.
+        if (o.permutations > 0)
+            for (int k = 0; k < 2; ++k) {
+                autocorrelation& a = s.autocorrelations[static_cast<std::size_t>(k)];
+                construit(r, a.sorte);
+                permute(o, g, centre(valeur_de, gardees), a);
+            }
+    } else if (grille) {
+        // In the shifts' order, so that the permutations draw alike.
+        autocorrelation_par_listes(r, voisinage::tour, o, g, s.autocorrelations[0]);
+        autocorrelation_par_listes(r, voisinage::reine, o, g, s.autocorrelations[1]);
+        construit(r, voisinage::tour);
+        correlogramme_par_listes(s);
+    } else {
+        autocorrelation_par_listes(r, voisinage::cercles, o, g, s.autocorrelations[0]);
+        correlogramme_par_listes(s);
+    }
+    if (!grille) return;
+    s.tailles_lignes = blocs(r.lignes, r.colonnes, [&](int t, int i) { return static_cast<int>(r.comptes[t][i]); },
+                             s.blocs_lignes);
+    s.tailles_colonnes = blocs(r.colonnes, r.lignes, [&](int t, int i) { return static_cast<int>(r.comptes[i][t]); },
+                               s.blocs_colonnes);
+}
+
+// ---------------------------------------------------------------- chance
+
+uint64_t splitmix64(uint64_t& x) {
+    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+void amorce(generateur& g, uint64_t graine) {
+    for (uint64_t& e : g.etat) e = splitmix64(graine);
+}
+
+uint64_t suivant(generateur& g) {
+    auto rotl = [](uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
+    uint64_t* s = g.etat;
+    const uint64_t resultat = rotl(s[1] * 5, 7) * 9;
+    const uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = rotl(s[3], 45);
+    return resultat;
+}
+
+uint64_t tirage_borne(generateur& g, uint64_t borne) {
+    naturel128 m = static_cast<naturel128>(suivant(g)) * borne;
+    auto bas = static_cast<uint64_t>(m);
+    if (bas < borne) {
+        const uint64_t seuil = (0 - borne) % borne;
+        while (bas < seuil) {
+            m = static_cast<naturel128>(suivant(g)) * borne;
+            bas = static_cast<uint64_t>(m);
+        }
+    }
+    return static_cast<uint64_t>(m >> 64);
+}
+
+void melange(generateur& g, int32_t* v, int n) {
+    for (int i = n - 1; i > 0; --i) std::swap(v[i], v[tirage_borne(g, static_cast<uint64_t>(i) + 1)]);
+}
+
+uint64_t graine_fichier(uint64_t graine, int rang) {
+    uint64_t x = static_cast<uint64_t>(rang);
+    x = splitmix64(x) ^ graine;
+    return splitmix64(x);
+}
+
+bool aussi_extreme(double permute, double observe, double esperance) {
+    const double ecart = std::fabs(observe - esperance);
+    return std::fabs(permute - esperance) >= ecart - 1e-9 * ecart;
+}
+
+double p_permutations(double observe, double esperance, const double* permutes, int n) {
+    int loin = 0;
+    for (int i = 0; i < n; ++i) loin += aussi_extreme(permutes[i], observe, esperance);
+    return (1.0 + loin) / (n + 1.0);
+}
