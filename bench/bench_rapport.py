@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """vorande-rapport against rapport_reference.py (plain Python 3, the same
 tally and statistics) on 10,000 grid-edition files of 100 x 200 counts,
-each measured once, in one run. Both CSVs must agree.
+each measured once, in one run. Both CSVs must agree. Then the permutation
+test's cost, on the first 100 files.
 
 Usage: bench_rapport.py VORANDE-RAPPORT GENERE_RELEVES RAPPORT_REFERENCE DIRECTORY
 """
@@ -14,6 +15,12 @@ import time
 
 FICHIERS = 10_000
 RAPPORT_MIN = 20  # times faster than the Python script
+# One process, every figure but the permutations: within 1.5 times the
+# report before the spatial figures, which was 13.3 times faster than the
+# Python script.
+RAPPORT_SEUL_MIN = 9
+PERMUTATIONS = (0, 99, 999)
+FICHIERS_PERMUTES = 100
 
 
 def prepare(genere, rep):
@@ -80,8 +87,23 @@ def main():
     print(f"  vorande-rapport ({processus} processors)  {t_rapport:8.2f} s   {t_python / t_rapport:6.1f} times faster")
     print(f"  vorande-rapport --travaux 1      {t_seul:8.2f} s   {t_python / t_seul:6.1f} times faster")
     print(f"  rapport_reference.py (Python)    {t_python:8.2f} s")
+    duree_seul = {}
+    for n in PERMUTATIONS:
+        duree_seul[n], _ = chrono([rapport, "--format", "csv", "--travaux", "1", "--permutations", str(n),
+                                   *noms[:FICHIERS_PERMUTES]], rep)
+    t_plusieurs, _ = chrono([rapport, "--format", "csv", "--permutations", str(PERMUTATIONS[-1]),
+                             *noms[:FICHIERS_PERMUTES]], rep)
+    print(f"Permutation test on {FICHIERS_PERMUTES} of these files (rook and queen, Moran and Geary at once):")
+    for n in PERMUTATIONS:
+        par_fichier = duree_seul[n] / FICHIERS_PERMUTES * 1e3
+        sus = (duree_seul[n] - duree_seul[0]) / FICHIERS_PERMUTES / max(n, 1) * 1e6
+        print(f"  --permutations {n:<5} --travaux 1   {duree_seul[n]:8.2f} s   {par_fichier:8.2f} ms a file"
+              + (f", {sus:6.1f} µs a permutation" if n else ""))
+    print(f"  --permutations {PERMUTATIONS[-1]:<5} ({processus} processors) {t_plusieurs:8.2f} s")
     if t_python / t_rapport < RAPPORT_MIN:
         sys.exit(f"vorande-rapport is not {RAPPORT_MIN} times faster than the Python script")
+    if t_python / t_seul < RAPPORT_SEUL_MIN:
+        sys.exit(f"vorande-rapport in one process is not {RAPPORT_SEUL_MIN} times faster than the Python script")
 
 
 if __name__ == "__main__":

@@ -123,7 +123,7 @@ def statistiques(comptes):
         if total > 1:
             morisita = n * (carres - total) / (total * total - total)
             s["morisita"] = morisita
-            s["khi2_morisita"] = morisita * (total - 1) + n - total
+            s["khi2_morisita"] = (n * carres - total * total) / total
             s["p_morisita"] = khi2_queue(max(0.0, s["khi2_morisita"]), n - 1)
             mu = (bas - n + total) / (total - 1)
             mc = (haut - n + total) / (total - 1)
@@ -174,6 +174,11 @@ def statistiques(comptes):
             s["khi2_poisson"] = khi2
             s["ddl_poisson"] = len(classes) - 2
             s["p_poisson"] = khi2_queue(khi2, len(classes) - 2)
+            # s²/m near 1 but counts the Poisson fit rejects.
+            if s.get("verdict") == "aléatoire" and s["p_poisson"] < 0.05:
+                s["verdict"] = "non poissonnienne"
+    if total <= 1:
+        s["verdict"] = "indéterminée"
     return s
 
 

@@ -152,8 +152,8 @@ void dessine(cairo_t* cr, const char* titre, const releve& r, const statistiques
     }
 }
 
-// cairo draws only valid UTF-8, and a file name need not be: each byte
-// outside a well-formed sequence becomes '?'.
+}  // namespace
+
 void utf8_valide(const char* t, char* sortie, std::size_t place) {
     std::size_t j = 0;
     for (std::size_t i = 0; t[i] != '\0' && j + 5 < place;) {
@@ -171,12 +171,10 @@ void utf8_valide(const char* t, char* sortie, std::size_t place) {
     sortie[j] = '\0';
 }
 
-const char* raison_cairo(cairo_status_t st) {
-    return st == CAIRO_STATUS_WRITE_ERROR || st == CAIRO_STATUS_FILE_NOT_FOUND ? "Écriture de l'image impossible"
-                                                                                 : "Dessin de l'image impossible";
+const char* raison_cairo(int statut) {
+    return statut == CAIRO_STATUS_WRITE_ERROR || statut == CAIRO_STATUS_FILE_NOT_FOUND ? "Écriture de l'image impossible"
+                                                                                         : "Dessin de l'image impossible";
 }
-
-}  // namespace
 
 format_image format_de(const char* nom) {
     const char* e = extension(nom);

@@ -26,3 +26,9 @@ bool dessine_graphique(const char* nom, format_image format, const char* titre, 
 // bytes appended to `sortie`. False when cairo could not draw it.
 bool dessine_graphique_memoire(format_image format, const char* titre, const releve& r, const statistiques& s,
                                std::string& sortie);
+
+// cairo draws only valid UTF-8, and a file name need not be: each byte
+// outside a well-formed sequence becomes '?'.
+void utf8_valide(const char* t, char* sortie, std::size_t place);
+// The French reason for a cairo status that is not success.
+const char* raison_cairo(int statut);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rapport/carte.h"
 #include "rapport/graphique.h"
 #include "rapport/releve.h"
 #include "rapport/sortie.h"
@@ -96,6 +97,8 @@ struct travail {
     const char* graphique;
     int permutations;
     uint64_t graine;
+    format_image format_carte;
+    const char* carte;
 };
 
 releve lu;
@@ -158,14 +161,25 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
         return false;
     }
     premier = false;
-    if (t.image == format_image::inconnu) return true;
+    bool ok = true;
     char nom_dessin[4096];
-    const char* raison = "Nom d'image trop long";
-    if (nom_image(t.graphique, i + 1, total, nom_dessin, sizeof nom_dessin) &&
-        dessine_graphique(nom_dessin, t.image, nom, lu, stats, &raison))
-        return true;
-    std::fprintf(erreurs, "%s: %s: %s\n", programme, nom_dessin, raison);
-    return false;
+    if (t.image != format_image::inconnu) {
+        const char* raison = "Nom d'image trop long";
+        if (!nom_image(t.graphique, i + 1, total, nom_dessin, sizeof nom_dessin) ||
+            !dessine_graphique(nom_dessin, t.image, nom, lu, stats, &raison)) {
+            std::fprintf(erreurs, "%s: %s: %s\n", programme, nom_dessin, raison);
+            ok = false;
+        }
+    }
+    if (t.format_carte != format_image::inconnu) {
+        const char* raison = "Nom d'image trop long";
+        if (!nom_image(t.carte, i + 1, total, nom_dessin, sizeof nom_dessin) ||
+            !dessine_carte(nom_dessin, t.format_carte, nom, lu, &raison)) {
+            std::fprintf(erreurs, "%s: %s: %s\n", programme, nom_dessin, raison);
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 // One process: files from `debut` on, in order, straight to the outputs.
@@ -352,6 +366,11 @@ int main(int argc, char** argv) {
                    "Dessine la distribution observée et l'attendue de Poisson dans\n"
                    "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
         ->type_name("IMAGE");
+    std::string carte;
+    app.add_option("--carte", carte,
+                   "Dessine les comptes à leur place (grille ou cercles) dans\n"
+                   "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
+        ->type_name("IMAGE");
     std::string travaux;
     app.add_option("-j,--travaux", travaux,
                    "Processus d'analyse : par défaut un par processeur quand les\n"
@@ -415,9 +434,14 @@ int main(int argc, char** argv) {
     if (!graphique.empty() && image == format_image::inconnu)
         return erreur_usage("image sans extension .svg ni .png : " + graphique);
 
+    const format_image format_carte = carte.empty() ? format_image::inconnu : format_de(carte.c_str());
+    if (!carte.empty() && format_carte == format_image::inconnu)
+        return erreur_usage("carte sans extension .svg ni .png : " + carte);
+
     const int total = static_cast<int>(fichiers.size());
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
-    const travail t{&fichiers, forme, image, graphique.c_str(), static_cast<int>(n_permutations), graine_choisie};
+    const travail t{&fichiers, forme, image, graphique.c_str(), static_cast<int>(n_permutations), graine_choisie,
+                    format_carte, carte.c_str()};
     mesures.assign(fichiers.size(), mesure_releve{});
 
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout);

@@ -6,9 +6,9 @@
 
 // "%.6g" with a decimal comma.
 const char* fr(double v) {
-    static char t[4][32];
+    static char t[8][32];
     static int k = 0;
-    char* s = t[k = (k + 1) % 4];
+    char* s = t[k = (k + 1) % 8];
     std::snprintf(s, sizeof t[0], "%.6g", v);
     for (char* c = s; *c != '\0'; ++c)
         if (*c == '.') *c = ',';
@@ -388,7 +388,7 @@ const char* texte_voisinage(voisinage v) {
 }
 
 void ecrit_k_vraisemblance_texte(std::FILE* f, const statistiques& s) {
-    ligne(f, "k de la binomiale négative, maximum de vraisemblance", s.k_vraisemblance);
+    ligne(f, "k, maximum de vraisemblance", s.k_vraisemblance);
     if (!s.k_vraisemblance) return;
     char t[128];
     std::snprintf(t, sizeof t, "%s à %s", fr(s.k_bas), s.k_haut_infini ? "l'infini" : fr(s.k_haut));

@@ -1,11 +1,16 @@
 #include "rapport/sortie_html.h"
 
+#include <cairo.h>
+
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "rapport/carte.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
 #include "rapport/sortie.h"
@@ -51,6 +56,8 @@ figcaption{font-size:.9em;color:#444}
 .glyphes{position:absolute;width:0;height:0;overflow:hidden}
 .ensemble table{width:100%}
 svg.correlogramme{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
+img.carte{display:block;max-width:100%;height:auto;image-rendering:pixelated}
+svg.legende{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
 .image{display:block;width:100%;max-width:50rem;height:auto}
 @media (max-width:30rem){body{font-size:14px;padding:0 .4rem 1rem}th,td{padding:.2rem .25rem}
 table.resume,table.resume tbody,table.resume tr,table.resume td{display:block}
@@ -322,6 +329,96 @@ void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
     std::fputs("</div>\n", f);
 }
 
+// Past this many cells a map goes as a PNG of one pixel a cell, enlarged
+// by the browser without smoothing: as SVG each cell would be a shape of
+// its own, some 150 bytes, 3 MB for a 100 × 200 grid.
+constexpr int cellules_carte_svg = 2500;
+constexpr int cote_carte = 600;  // pixels of the map's longer side on the page
+
+void ecrit_legende_carte(std::FILE* f, int rang, const releve& r) {
+    std::fprintf(f,
+                 "<svg class=\"legende\" role=\"img\" aria-label=\"Échelle des comptes, de 0 à %d\" viewBox=\"0 0 320 "
+                 "44\" xmlns=\"http://www.w3.org/2000/svg\">\n<defs><linearGradient id=\"f%d-echelle\">",
+                 r.plus_grand, rang);
+    for (int k = 0; k <= 8; ++k) {
+        double c[3];
+        couleur_echelle(k / 8.0, c);
+        std::fprintf(f, "<stop offset=\"%d%%\" stop-color=\"#%02x%02x%02x\"/>", k * 100 / 8,
+                     static_cast<int>(std::lround(c[0] * 255)), static_cast<int>(std::lround(c[1] * 255)),
+                     static_cast<int>(std::lround(c[2] * 255)));
+    }
+    std::fprintf(f,
+                 "</linearGradient></defs>\n<rect x=\"10\" y=\"4\" width=\"300\" height=\"16\" fill=\"url(#f%d-echelle)\" "
+                 "stroke=\"#888\"/>\n<text x=\"10\" y=\"38\">0</text><text x=\"310\" y=\"38\" "
+                 "text-anchor=\"end\">%d</text>\n</svg>\n",
+                 rang, r.plus_grand);
+}
+
+// One pixel a cell, from the map's own colour scale; a negative count grey.
+bool ecrit_carte_png(std::FILE* f, int rang, const releve& r) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.colonnes, r.lignes);
+    cairo_surface_flush(surface);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int pas = cairo_image_surface_get_stride(surface);
+    for (int l = 0; pixels != nullptr && l < r.lignes; ++l)
+        for (int c = 0; c < r.colonnes; ++c) {
+            const int v = r.comptes[l][c];
+            double rvb[3] = {0.75, 0.75, 0.75};
+            if (v >= 0) couleur_echelle(r.plus_grand > 0 ? static_cast<double>(v) / r.plus_grand : 0, rvb);
+            const uint32_t pixel = static_cast<uint32_t>(std::lround(rvb[0] * 255)) << 16 |
+                                   static_cast<uint32_t>(std::lround(rvb[1] * 255)) << 8 |
+                                   static_cast<uint32_t>(std::lround(rvb[2] * 255));
+            std::memcpy(pixels + static_cast<std::ptrdiff_t>(l) * pas + c * 4, &pixel, sizeof pixel);
+        }
+    cairo_surface_mark_dirty(surface);
+    std::string png;
+    const bool ok = pixels != nullptr && png_en_memoire(surface, png) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!ok) return false;
+    const int plus_long = r.colonnes > r.lignes ? r.colonnes : r.lignes;
+    const int echelle = cote_carte / plus_long > 1 ? cote_carte / plus_long : 1;
+    std::fprintf(f,
+                 "<img class=\"carte\" id=\"f%d-carte\" width=\"%d\" height=\"%d\" alt=\"Carte des comptes, %d colonnes × %d "
+                 "lignes\" src=\"data:image/png;base64,",
+                 rang, r.colonnes * echelle, r.lignes * echelle, r.colonnes, r.lignes);
+    ecrit_base64(f, png);
+    std::fputs("\">\n", f);
+    ecrit_legende_carte(f, rang, r);
+    return true;
+}
+
+// The map as the report draws it (carte.cpp), through a temporary file,
+// which is all that drawing writes to.
+bool ecrit_carte_svg(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r) {
+    std::FILE* t = std::tmpfile();
+    if (t == nullptr) return false;
+    char chemin[64];
+    std::snprintf(chemin, sizeof chemin, "/proc/self/fd/%d", fileno(t));
+    const char* raison = nullptr;
+    std::string svg;
+    bool ok = dessine_carte(chemin, format_image::svg, nom, r, &raison) && std::fseek(t, 0, SEEK_SET) == 0;
+    char bloc[65536];
+    for (std::size_t n; ok && (n = std::fread(bloc, 1, sizeof bloc, t)) > 0;) svg.append(bloc, n);
+    ok = ok && std::ferror(t) == 0 && !svg.empty();
+    std::fclose(t);
+    if (!ok) return false;
+    char prefixe[32];
+    std::snprintf(prefixe, sizeof prefixe, "f%d-c", rang);
+    ecrit_svg_en_ligne(f, svg, prefixe, "class=\"image carte\" role=\"img\" aria-label=\"Carte des comptes\"", glyphes);
+    return true;
+}
+
+void ecrit_carte(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r) {
+    std::fputs("<h3>Carte des comptes</h3>\n<figure class=\"carte\">\n", f);
+    const bool ok = r.lignes * r.colonnes <= cellules_carte_svg ? ecrit_carte_svg(f, glyphes, rang, nom, r)
+                                                                : ecrit_carte_png(f, rang, r);
+    if (!ok) std::fputs("<p class=\"alertes\">Dessin de la carte impossible.</p>\n", f);
+    std::fputs(
+        "<figcaption>Chaque cellule à sa place, de clair (aucun objet) à foncé (le plus grand compte) ; en gris, "
+        "un compte négatif laissé de côté.</figcaption>\n</figure>\n",
+        f);
+}
+
 void ecrit_image_distribution(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r, const statistiques& s) {
     std::string svg;
     std::fputs("<figure class=\"graphique\">\n", f);
@@ -394,6 +491,7 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
     ecrit_distribution(f, r, s);
     ecrit_poisson(f, s);
     std::fputs("</div>\n", f);
+    ecrit_carte(f, glyphes, rang, nom, r);
     ecrit_spatial(f, s.spatial);
     std::fputs("</section>\n", f);
 }

@@ -266,10 +266,6 @@ void correlogramme_par_listes(resultats_spatiaux& s) {
 // A grid with no negative count, by shifts of the whole table: each
 // shift (dl, dc) pairs every cell with the one dl rows down and dc
 // columns across. Sums of products in integers, exact.
-int64_t prefixe[(releve_lignes_max + 1) * (releve_colonnes_max + 1)];
-int64_t prefixe2[(releve_lignes_max + 1) * (releve_colonnes_max + 1)];
-int32_t table[cellules_max];
-
 struct decalage {
     int dl, dc;
 };
@@ -287,41 +283,56 @@ int demi_anneau(int k, decalage* d) {  // |dl| + |dc| = k, dl ≥ 0, one of ±
     return n;
 }
 
-int64_t rectangle(const int64_t* p, int C, int l0, int l1, int c0, int c1) {
-    const int w = C + 1;
-    return p[l1 * w + c1] - p[l0 * w + c1] - p[l1 * w + c0] + p[l0 * w + c0];
+// A shift leaves out up to 4 columns on one side: the sums of x and x² of
+// each row, and of its first and last 0..4 columns, cumulated over the
+// rows, give the sums over any shifted rectangle.
+constexpr int bandes = ordres_correlogramme + 1;
+struct cumuls {
+    int64_t ligne[releve_lignes_max + 1];
+    int64_t gauche[bandes][releve_lignes_max + 1], droite[bandes][releve_lignes_max + 1];
+};
+cumuls cumul_x, cumul_x2;
+
+// Rows l0..l1 − 1 without their first `g` and last `d` columns.
+int64_t bande(const cumuls& k, int l0, int l1, int g, int d) {
+    return k.ligne[l1] - k.ligne[l0] - (k.gauche[g][l1] - k.gauche[g][l0]) - (k.droite[d][l1] - k.droite[d][l0]);
 }
 
 struct somme_decalage {
     int64_t paires;
-    entier128 produits;  // Σ x_a x_b
-    int64_t sommes;     // Σ (x_a + x_b)
-    int64_t carres;     // Σ (x_a² + x_b²)
+    int64_t produits;  // Σ x_a x_b
+    int64_t sommes;    // Σ (x_a + x_b)
+    int64_t carres;    // Σ (x_a² + x_b²)
 };
 
-somme_decalage par_decalage(int L, int C, decalage d) {
+// Products of counts up to this stay within 32 bits over a row.
+constexpr int petit_compte = 4634;  // 4634² × 100 < 2³¹
+
+somme_decalage par_decalage(const releve& r, decalage d, bool petits) {
+    const int L = r.lignes, C = r.colonnes;
     somme_decalage s{};
     const int c0 = std::max(0, -d.dc), c1 = C - std::max(0, d.dc), l1 = L - d.dl;
     if (l1 <= 0 || c1 <= c0) return s;
     s.paires = static_cast<int64_t>(l1) * (c1 - c0);
     int64_t total = 0;
     for (int l = 0; l < l1; ++l) {
-        const int32_t* a = table + l * C;
-        const int32_t* b = table + (l + d.dl) * C + d.dc;
-        int64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0;
-        int c = c0;
-        for (; c + 4 <= c1; c += 4) {
-            t0 += a[c] * b[c];
-            t1 += a[c + 1] * b[c + 1];
-            t2 += a[c + 2] * b[c + 2];
-            t3 += a[c + 3] * b[c + 3];
+        const int16_t* a = r.comptes[l] + c0;
+        const int16_t* b = r.comptes[l + d.dl] + c0 + d.dc;
+        const int n = c1 - c0;
+        if (petits) {
+            int32_t t = 0;
+            for (int c = 0; c < n; ++c) t += a[c] * b[c];
+            total += t;
+        } else {
+            int64_t t = 0;
+            for (int c = 0; c < n; ++c) t += static_cast<int64_t>(a[c] * b[c]);
+            total += t;
         }
-        for (; c < c1; ++c) t0 += a[c] * b[c];
-        total += t0 + t1 + t2 + t3;
     }
     s.produits = total;
-    s.sommes = rectangle(prefixe, C, 0, l1, c0, c1) + rectangle(prefixe, C, d.dl, L, c0 + d.dc, c1 + d.dc);
-    s.carres = rectangle(prefixe2, C, 0, l1, c0, c1) + rectangle(prefixe2, C, d.dl, L, c0 + d.dc, c1 + d.dc);
+    const int g = std::max(0, -d.dc), dr = std::max(0, d.dc);
+    s.sommes = bande(cumul_x, 0, l1, g, dr) + bande(cumul_x, d.dl, L, dr, g);
+    s.carres = bande(cumul_x2, 0, l1, g, dr) + bande(cumul_x2, d.dl, L, dr, g);
     return s;
 }
 
@@ -371,25 +382,50 @@ double produits_centres(const somme_decalage& s, int64_t n, int64_t total) {
 }
 
 void grille_entiere(const releve& r, resultats_spatiaux& s) {
-    const int L = r.lignes, C = r.colonnes, w = C + 1;
-    for (int c = 0; c <= C; ++c) prefixe[c] = prefixe2[c] = 0;
-    int64_t total = 0;
+    const int L = r.lignes, C = r.colonnes;
+    const bool petits = r.plus_grand <= petit_compte;
+    for (cumuls* k : {&cumul_x, &cumul_x2}) {
+        k->ligne[0] = 0;
+        for (int b = 0; b < bandes; ++b) k->gauche[b][0] = k->droite[b][0] = 0;
+    }
+    for (int l = 0; l < L; ++l) {
+        const int16_t* x = r.comptes[l];
+        int64_t ligne = 0, ligne2 = 0;
+        if (petits) {
+            int32_t t = 0, t2 = 0;
+            for (int c = 0; c < C; ++c) {
+                t += x[c];
+                t2 += x[c] * x[c];
+            }
+            ligne = t;
+            ligne2 = t2;
+        } else {
+            for (int c = 0; c < C; ++c) {
+                ligne += x[c];
+                ligne2 += static_cast<int64_t>(x[c] * x[c]);
+            }
+        }
+        cumul_x.ligne[l + 1] = cumul_x.ligne[l] + ligne;
+        cumul_x2.ligne[l + 1] = cumul_x2.ligne[l] + ligne2;
+        int64_t g = 0, g2 = 0, d = 0, d2 = 0;
+        for (int b = 0; b < bandes; ++b) {
+            if (b > 0 && b <= C) {
+                const int64_t xg = x[b - 1], xd = x[C - b];
+                g += xg;
+                g2 += xg * xg;
+                d += xd;
+                d2 += xd * xd;
+            }
+            cumul_x.gauche[b][l + 1] = cumul_x.gauche[b][l] + g;
+            cumul_x2.gauche[b][l + 1] = cumul_x2.gauche[b][l] + g2;
+            cumul_x.droite[b][l + 1] = cumul_x.droite[b][l] + d;
+            cumul_x2.droite[b][l + 1] = cumul_x2.droite[b][l] + d2;
+        }
+    }
+    const int64_t total = cumul_x.ligne[L], carres = cumul_x2.ligne[L];
     centrees cz{};
     cz.n = L * C;
-    for (int l = 0; l < L; ++l) {
-        int64_t ligne = 0, ligne2 = 0;
-        prefixe[(l + 1) * w] = prefixe2[(l + 1) * w] = 0;
-        for (int c = 0; c < C; ++c) {
-            const int32_t x = r.comptes[l][c];
-            table[l * C + c] = x;
-            ligne += x;
-            ligne2 += static_cast<int64_t>(x) * x;
-            prefixe[(l + 1) * w + c + 1] = prefixe[l * w + c + 1] + ligne;
-            prefixe2[(l + 1) * w + c + 1] = prefixe2[l * w + c + 1] + ligne2;
-        }
-        total += ligne;
-    }
-    const int64_t n = cz.n, carres = prefixe2[L * w + C];
+    const int64_t n = cz.n;
     cz.constante = static_cast<entier128>(n) * carres == static_cast<entier128>(total) * total;
     // Σz⁴ from the tally: every cell is in it.
     const double m = static_cast<double>(total) / static_cast<double>(n);
@@ -409,7 +445,7 @@ void grille_entiere(const releve& r, resultats_spatiaux& s) {
         double zz = 0;
         int64_t liens = 0;
         for (int i = 0; i < nd; ++i) {
-            const somme_decalage sd = par_decalage(L, C, d[i]);
+            const somme_decalage sd = par_decalage(r, d[i], petits);
             zz += produits_centres(sd, n, total);
             liens += sd.paires;
             if (k == 1) ecarts_tour += static_cast<double>(sd.carres - 2 * sd.produits);
@@ -423,7 +459,7 @@ void grille_entiere(const releve& r, resultats_spatiaux& s) {
         o.moran = moran_de(cz, 2.0 * static_cast<double>(liens), deg.anneaux[k - 1], 2 * zz);
     }
     for (decalage x : demi_diagonales) {
-        const somme_decalage sd = par_decalage(L, C, x);
+        const somme_decalage sd = par_decalage(r, x, petits);
         zz_diagonales += produits_centres(sd, n, total);
         ecarts_diagonales += static_cast<double>(sd.carres - 2 * sd.produits);
         liens_diagonales += sd.paires;
@@ -483,6 +519,67 @@ int blocs(int transects, int longueur, Valeur valeur, std::array<variance_blocs,
             vb.variance = static_cast<double>(carres[k]) / (2.0 * vb.taille * static_cast<double>(vb.paires));
     }
     return tailles;
+}
+
+// A table with no negative count, each size from the last one's block
+// totals: blocks along the rows within each row, and along the columns
+// as whole rows of block totals.
+int32_t niveaux[cellules_max];
+
+void blocs_entiers(const releve& r, resultats_spatiaux& s) {
+    const int L = r.lignes, C = r.colonnes;
+    int tailles = 0;
+    for (int b = 1; 2 * b <= C && tailles < tailles_blocs_max; b *= 2) s.blocs_lignes[static_cast<std::size_t>(tailles++)] = {b, 0, 0, {}};
+    s.tailles_lignes = tailles;
+    int64_t carres[tailles_blocs_max] = {};
+    int32_t rangee[releve_colonnes_max];
+    for (int l = 0; l < L; ++l) {
+        int blocs_ici = C;
+        for (int c = 0; c < C; ++c) rangee[c] = r.comptes[l][c];
+        for (int k = 0; k < tailles; ++k) {
+            const int paires = blocs_ici / 2;
+            int64_t t = 0;
+            for (int j = 0; j < paires; ++j) {
+                const int64_t e = rangee[2 * j] - rangee[2 * j + 1];
+                t += e * e;
+                rangee[j] = rangee[2 * j] + rangee[2 * j + 1];
+            }
+            carres[k] += t;
+            blocs_ici = paires;
+        }
+    }
+    for (int k = 0; k < tailles; ++k) {
+        variance_blocs& v = s.blocs_lignes[static_cast<std::size_t>(k)];
+        v.paires = static_cast<int64_t>(L) * (C / (2 * v.taille));
+        v.laissees = static_cast<int64_t>(L) * (C - 2 * v.taille * (C / (2 * v.taille)));
+        if (v.paires > 0) v.variance = static_cast<double>(carres[k]) / (2.0 * v.taille * static_cast<double>(v.paires));
+    }
+
+    tailles = 0;
+    for (int b = 1; 2 * b <= L && tailles < tailles_blocs_max; b *= 2) s.blocs_colonnes[static_cast<std::size_t>(tailles++)] = {b, 0, 0, {}};
+    s.tailles_colonnes = tailles;
+    for (int l = 0; l < L; ++l)
+        for (int c = 0; c < C; ++c) niveaux[l * C + c] = r.comptes[l][c];
+    int blocs_ici = L;
+    for (int k = 0; k < tailles; ++k) {
+        const int paires = blocs_ici / 2;
+        int64_t t = 0;
+        for (int j = 0; j < paires; ++j) {
+            int32_t* haut = niveaux + 2 * j * C;
+            const int32_t* bas = haut + C;
+            int32_t* somme = niveaux + j * C;
+            for (int c = 0; c < C; ++c) {
+                const int64_t e = haut[c] - bas[c];
+                t += e * e;
+                somme[c] = haut[c] + bas[c];
+            }
+        }
+        variance_blocs& v = s.blocs_colonnes[static_cast<std::size_t>(k)];
+        v.paires = static_cast<int64_t>(C) * paires;
+        v.laissees = static_cast<int64_t>(C) * (L - 2 * v.taille * paires);
+        if (v.paires > 0) v.variance = static_cast<double>(t) / (2.0 * v.taille * static_cast<double>(v.paires));
+        blocs_ici = paires;
+    }
 }
 
 }  // namespace
@@ -553,6 +650,10 @@ void calcule_spatial(const releve& r, const options_spatiales& o, resultats_spat
         correlogramme_par_listes(s);
     }
     if (!grille) return;
+    if (r.negatifs == 0 && !o.sans_raccourci) {
+        blocs_entiers(r, s);
+        return;
+    }
     s.tailles_lignes = blocs(r.lignes, r.colonnes, [&](int t, int i) { return static_cast<int>(r.comptes[t][i]); },
                              s.blocs_lignes);
     s.tailles_colonnes = blocs(r.colonnes, r.lignes, [&](int t, int i) { return static_cast<int>(r.comptes[i][t]); },

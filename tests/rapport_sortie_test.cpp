@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
+#include "rapport/carte.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
 #include "rapport/releve.h"
@@ -398,6 +401,51 @@ TEST(RapportHtml, DateDuRapport) {
         unsetenv("SOURCE_DATE_EPOCH");
 }
 
+// The spatial figures in each form: a two-wide striped table (rook I =
+// 2/3) and a constant one, where they cannot be computed.
+TEST(RapportSortie, FiguresSpatiales) {
+    auto avec_spatial = [](const std::vector<std::vector<int16_t>>& t) {
+        remplit(t);
+        calcule_spatial(r, {0, 1, false}, s.spatial);
+    };
+    const std::vector<std::vector<int16_t>> bandes(4, std::vector<int16_t>{0, 0, 3, 3});
+    const std::vector<std::vector<int16_t>> constante(4, std::vector<int16_t>{2, 2, 2, 2});
+    avec_spatial(bandes);
+    const std::string t = capture([](std::FILE* f) { ecrit_texte(f, "b.txt", r, s); });
+    for (const char* attendu : {"Voisins : cellules à un côté commun (tour) ; 16 cellules, 24 liens",
+                                "I de Moran       0,666667", "Corrélogramme", "Variance des blocs (Greig-Smith)"})
+        EXPECT_NE(t.find(attendu), std::string::npos) << attendu << "\n" << t;
+    const auto j = nlohmann::json::parse(capture([](std::FILE* f) { ecrit_objet_json(f, "b.txt", r, s, true); }));
+    const auto& sp = j["spatial"];
+    EXPECT_EQ(sp["autocorrelation"][0]["voisinage"], "tour");
+    EXPECT_EQ(sp["autocorrelation"][1]["voisinage"], "reine");
+    EXPECT_NEAR(sp["autocorrelation"][0]["moran"]["valeur"].get<double>(), 2.0 / 3, 1e-12);
+    EXPECT_NEAR(sp["autocorrelation"][0]["moran"]["p"].get<double>(), 0.0001419974, 1e-9);
+    EXPECT_TRUE(sp["autocorrelation"][0]["moran"]["p_permutations"].is_null());
+    EXPECT_EQ(sp["correlogramme"]["ordres"].size(), 4u);
+    EXPECT_EQ(sp["variance_blocs"]["lignes"][0]["taille"], 1);
+    EXPECT_TRUE(j.contains("k_vraisemblance") && j.contains("k_vraisemblance_haut_infini"));
+
+    avec_spatial(constante);
+    const std::string tc = capture([](std::FILE* f) { ecrit_texte(f, "c.txt", r, s); });
+    EXPECT_NE(tc.find("I de Moran   non calculable non calculable"), std::string::npos) << tc;
+    EXPECT_EQ(tc.find("nan"), std::string::npos) << tc;
+    const auto jc = nlohmann::json::parse(capture([](std::FILE* f) { ecrit_objet_json(f, "c.txt", r, s, true); }));
+    EXPECT_TRUE(jc["spatial"]["autocorrelation"][0]["moran"]["valeur"].is_null());
+    // CSV: the new columns after every one of today's.
+    const std::string csv = capture([](std::FILE* f) { ecrit_entete_csv(f); });
+    EXPECT_NE(csv.find(",alertes,moran,p_moran,p_moran_permutations,geary,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",cellules_isolees,k_vraisemblance,k_vraisemblance_bas,k_vraisemblance_haut\r\n"),
+              std::string::npos)
+        << csv;
+    avec_spatial(bandes);
+    const std::string ligne = capture([](std::FILE* f) { ecrit_ligne_csv(f, "b.txt", r, s); });
+    const auto c = champs(ligne.substr(0, ligne.size() - 2));
+    ASSERT_EQ(c.size(), champs(csv.substr(0, csv.size() - 2)).size());
+    EXPECT_NEAR(std::stod(c[35]), 2.0 / 3, 1e-9);  // moran, first of the new columns
+    EXPECT_EQ(c[37], "");                           // no permutation asked
+}
+
 TEST(RapportGraphique, FormatEtNoms) {
     EXPECT_EQ(format_de("a.svg"), format_image::svg);
     EXPECT_EQ(format_de("A.PNG"), format_image::png);
@@ -439,6 +487,49 @@ TEST(RapportGraphique, ImagesEcrites) {
     EXPECT_STREQ(raison, "Écriture de l'image impossible");
     const std::string absent_png = (rep / "absent" / "d.png").string();
     EXPECT_FALSE(dessine_graphique(absent_png.c_str(), format_image::png, "g.txt", r, s, &raison));
+    EXPECT_STREQ(raison, "Écriture de l'image impossible");
+    fs::remove_all(rep);
+}
+
+// The map: each cell in its count's colour, light for few objects, dark
+// for the file's most, grey for a negative count.
+TEST(RapportCarte, CouleursALaPlaceDesComptes) {
+    double clair[3], fonce[3], milieu[3];
+    couleur_echelle(0, clair);
+    couleur_echelle(1, fonce);
+    couleur_echelle(0.5, milieu);
+    auto clarte = [](const double* c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; };
+    EXPECT_GT(clarte(clair), clarte(milieu));
+    EXPECT_GT(clarte(milieu), clarte(fonce));
+
+    const fs::path rep = fs::path(VORANDE_TMP_TESTS) / ("rapport-carte-" + std::to_string(getpid()));
+    fs::create_directories(rep);
+    const std::string png = (rep / "c.png").string();
+    const char* raison = nullptr;
+    // Three cells in a row, 600 × 490 pixels for them: squares of 200 from (40, 215).
+    remplit({{0, 8, -1}});
+    ASSERT_TRUE(dessine_carte(png.c_str(), format_image::png, "g.txt", r, &raison));
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    const unsigned char* octets = cairo_image_surface_get_data(image);
+    const int pas = cairo_image_surface_get_stride(image);
+    auto pixel = [&](int x, int y, int k) {  // BGRx in memory, k = 0 red
+        return octets[y * pas + x * 4 + (2 - k)] / 255.0;
+    };
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(pixel(60, 235, k), clair[k], 1.0 / 255 + 1e-9) << k;
+        EXPECT_NEAR(pixel(260, 235, k), fonce[k], 1.0 / 255 + 1e-9) << k;
+        EXPECT_NEAR(pixel(460, 300, k), 0.75, 1.0 / 255 + 1e-9) << k;  // grey, off its cross
+    }
+    cairo_surface_destroy(image);
+    // Circles, and a survey with no object: still a map.
+    remplit({{0, 1, 3, 0, 2}, {1, 0, -1, 4, 1}});
+    r.ed = edition::cercles;
+    r.diametre = 50;
+    EXPECT_TRUE(dessine_carte((rep / "c.svg").string().c_str(), format_image::svg, "c.txt", r, &raison));
+    remplit({{0, 0}, {0, 0}});
+    EXPECT_TRUE(dessine_carte(png.c_str(), format_image::png, "z.txt", r, &raison));
+    EXPECT_FALSE(dessine_carte((rep / "absent" / "c.png").string().c_str(), format_image::png, "z.txt", r, &raison));
     EXPECT_STREQ(raison, "Écriture de l'image impossible");
     fs::remove_all(rep);
 }

@@ -84,7 +84,9 @@ void egaux(const test_spatial& a, const test_spatial& b, const char* quoi) {
     for (auto membre : {&test_spatial::valeur, &test_spatial::esperance, &test_spatial::variance, &test_spatial::z,
                         &test_spatial::p}) {
         ASSERT_EQ((a.*membre).has_value(), (b.*membre).has_value()) << quoi;
-        if ((a.*membre).has_value()) EXPECT_NEAR(*(a.*membre), *(b.*membre), 1e-10 * (1 + std::fabs(*(a.*membre)))) << quoi;
+        if ((a.*membre).has_value()) {
+            EXPECT_NEAR(*(a.*membre), *(b.*membre), 1e-10 * (1 + std::fabs(*(a.*membre)))) << quoi;
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 """vorande-rapport from the command line, and on a terminal in tmux.
 
 Usage: rapport_tmux.py VORANDE-RAPPORT ECRIT_RELEVE_GRILLE ECRIT_RELEVE_CERCLES CASE
-CASE: options, sortie_sans_terminal, parallele, terminal.
+CASE: options, sortie_sans_terminal, parallele, spatial, terminal.
 
 The count files are written by each edition's own writer (ecriture_disc),
 through the two small ecrit_releve programs; the report's CSV is checked
@@ -99,7 +99,8 @@ def verifie_csv(texte, releves):
                         f"{ligne['fichier']}: {cle} = {ligne[cle]}, expected {valeur}")
             else:
                 verifie(ligne[cle] == valeur, f"{ligne['fichier']}: {cle} = {ligne[cle]!r}, expected {valeur!r}")
-        verifie(ligne["verdict"] in ("aléatoire", "agrégée", "régulière"), f"verdict {ligne['verdict']}")
+        verifie(ligne["verdict"] in ("aléatoire", "agrégée", "régulière", "non poissonnienne", "indéterminée"),
+                f"verdict {ligne['verdict']}")
 
 
 def lance(rapport, *args):
@@ -123,7 +124,9 @@ def cas_options(rapport, releves):
                          (("--travaux=65", fichiers[0]), "nombre de processus refusé : 65 (de 1 à 64)"),
                          (("--inconnue", fichiers[0]), "argument inattendu"),
                          (("-g", "image.jpg", fichiers[0]), "image sans extension .svg ni .png"),
-                         (("-f",), "valeur manquante après --format")):
+                         (("-f",), "valeur manquante après --format"),
+                         (("--permutations", "-3", fichiers[0]), "nombre de permutations refusé : -3"),
+                         (("--graine", "abc", fichiers[0]), "graine refusée : abc")):
         r = lance(rapport, *args)
         erreur = r.stderr.decode()
         verifie(r.returncode == 2, f"{args}: status {r.returncode}")
@@ -140,6 +143,8 @@ def cas_options(rapport, releves):
     verifie(erreur == [f"vorande-rapport: {mauvais}: Ligne 2 : nombre attendu",
                        f"vorande-rapport: {absent}: Fichier introuvable"], f"stderr {erreur}")
     objets = json.loads(r.stdout)
+    verifie("ensemble" in objets[-1], f"JSON: the fits across surveys last {objets[-1]}")
+    objets = objets[:-1]
     verifie([o["fichier"] for o in objets] == [fichiers[0], fichiers[1]], f"JSON {objets}")
     for o in objets:
         a = attendu(*releves.comptes[o["fichier"]])
@@ -191,11 +196,89 @@ def cas_parallele(rapport, releves):
             verifie((plusieurs.returncode, plusieurs.stdout, plusieurs.stderr) == (un.returncode, un.stdout, un.stderr),
                     f"{forme} {args}: differs from one process")
         if forme == "json":
-            verifie(len(json.loads(un.stdout)) == 80, "JSON objects")
+            objets = json.loads(un.stdout)
+            verifie(len(objets) == 81 and "ensemble" in objets[-1], "JSON objects, then the fits across surveys")
         if forme == "csv":
             verifie_csv(un.stdout.decode(), releves)
     r = lance(rapport, "-j", "0", fichiers[0])
     verifie(r.returncode == 2, f"-j 0: status {r.returncode}")
+
+
+COLONNES_AVANT = ("fichier,edition,diametre,colonnes,lignes,n,total,moyenne,variance,distribution,"
+                  "indice_dispersion,khi2_dispersion,ddl,p_agregee,p_reguliere,taille_agregats,green,"
+                  "encombrement_lloyd,agregation_lloyd,morisita,khi2_morisita,p_morisita,morisita_uniforme,"
+                  "morisita_agrege,khi2_2_5,khi2_97_5,morisita_standardise,k_binomiale_negative,"
+                  "khi2_poisson,ddl_poisson,p_poisson,verdict,negatifs,cellules_negatives,alertes").split(",")
+
+
+def cas_spatial(rapport, releves):
+    """Where the objects are: the new figures in every form, the permutation
+    test the same bytes in one process or many, the map of the counts."""
+    releves.jeu(70)
+    # Counts sorted into one corner against the same counts spread: only
+    # their place differs, and Moran's I tells them apart.
+    hasard = random.Random(3)
+    comptes = sorted(hasard.choice([0, 0, 0, 1, 2, 6, 9]) for _ in range(20 * 20))
+    coin = releves.ecrit("coin.txt", [comptes[l * 20:(l + 1) * 20] for l in range(20)])
+    hasard.shuffle(comptes)
+    epars = releves.ecrit("epars.txt", [comptes[l * 20:(l + 1) * 20] for l in range(20)])
+    fichiers = sorted(releves.comptes)
+    r = lance(rapport, "-f", "json", coin, epars)
+    verifie(r.returncode == 0, f"status {r.returncode}: {r.stderr}")
+    objets = json.loads(r.stdout)
+    i_coin = objets[0]["spatial"]["autocorrelation"][0]["moran"]
+    i_epars = objets[1]["spatial"]["autocorrelation"][0]["moran"]
+    verifie(i_coin["valeur"] > 0.8 and i_coin["p"] < 1e-6, f"clumped in a corner: {i_coin}")
+    verifie(abs(i_epars["valeur"]) < 0.15 and i_epars["p"] > 1e-3, f"spread: {i_epars}")
+    verifie(objets[0]["distribution"] == objets[1]["distribution"], "same counts")
+    # CSV: today's columns first, in their order, the new ones after.
+    r = lance(rapport, "-f", "csv", coin, epars)
+    entete = r.stdout.decode().splitlines()[0].split(",")
+    verifie(entete[:len(COLONNES_AVANT)] == COLONNES_AVANT, f"CSV header {entete}")
+    verifie(entete[len(COLONNES_AVANT):][:3] == ["moran", "p_moran", "p_moran_permutations"], f"{entete}")
+    lignes = list(csv.DictReader(r.stdout.decode().splitlines()))
+    verifie(abs(float(lignes[0]["moran"]) - i_coin["valeur"]) < 1e-9, "CSV and JSON Moran")
+    verifie(lignes[0]["p_moran_permutations"] == "", "no permutation asked")
+    # Text: the small tables, and the fits once after the files.
+    r = lance(rapport, coin, epars, fichiers[0])
+    texte = r.stdout.decode()
+    for t in ("Autocorrélation spatiale", "I de Moran", "c de Geary", "Corrélogramme", "Variance des blocs",
+              "maximum de vraisemblance", "Ensemble des relevés : 3 fichiers", "Loi de puissance de Taylor",
+              "Régression d'Iwao"):
+        verifie(t in texte, f"text lacks {t!r}")
+    verifie(texte.count("Ensemble des relevés") == 1 and texte.rfind("Fichier : ") < texte.find("Ensemble"),
+            "fits after the files")
+    verifie("nan" not in texte.lower(), "NaN in the text")
+    # Permutations: a seed gives the same bytes whatever the processes.
+    args = ("--permutations", "199", "--graine", "17")
+    for forme in ("json", "csv", "texte"):
+        un = lance(rapport, "-f", forme, "-j", "1", *args, *fichiers)
+        verifie(un.returncode == 0, f"{forme}: {un.stderr}")
+        for j in ("3", "8"):
+            plusieurs = lance(rapport, "-f", forme, "-j", j, *args, *fichiers)
+            verifie(plusieurs.stdout == un.stdout, f"{forme} -j {j}: permutations differ from one process")
+    objets = json.loads(lance(rapport, "-f", "json", "-j", "1", *args, *fichiers).stdout)
+    for o in objets[:-1]:
+        for a in o["spatial"]["autocorrelation"]:
+            p = a["moran"]["p_permutations"]
+            verifie(p is None or (1 / 200 <= p <= 1 and abs(p * 200 - round(p * 200)) < 1e-9),
+                    f"{o['fichier']}: permutation p {p}")
+    coin_perm = next(o for o in objets if o["fichier"] == coin)["spatial"]["autocorrelation"][0]["moran"]
+    verifie(coin_perm["p_permutations"] == 1 / 200, f"corner: {coin_perm}")
+    autre = json.loads(lance(rapport, "-f", "json", "--permutations", "199", "--graine", "18", *fichiers).stdout)
+    verifie(autre != objets, "another seed, other permutations")
+    # The map: one picture per file, named by rank.
+    carte = os.path.join(releves.rep, "carte.png")
+    r = lance(rapport, "-f", "csv", "--carte", carte, coin, fichiers[0])
+    verifie(r.returncode == 0, f"--carte: {r.stderr}")
+    for rang in (1, 2):
+        with open(os.path.join(releves.rep, f"carte-{rang}.png"), "rb") as f:
+            verifie(f.read(8) == b"\x89PNG\r\n\x1a\n", f"carte-{rang}.png")
+    svg = os.path.join(releves.rep, "carte.svg")
+    r = lance(rapport, "--carte", svg, fichiers[0])
+    verifie(r.returncode == 0 and "<svg" in open(svg).read(), f"{svg}: {r.stderr}")
+    r = lance(rapport, "--carte", os.path.join(releves.rep, "carte.jpg"), fichiers[0])
+    verifie(r.returncode == 2, f"--carte .jpg: status {r.returncode}")
 
 
 def cas_terminal(rapport, releves):
@@ -251,7 +334,7 @@ def main():
     rep = tempfile.mkdtemp(prefix="rapport-e2e-")
     try:
         {"options": cas_options, "sortie_sans_terminal": cas_sortie_sans_terminal,
-         "parallele": cas_parallele, "terminal": cas_terminal}[cas](rapport, Releves(rep, grille, cercles))
+         "parallele": cas_parallele, "spatial": cas_spatial, "terminal": cas_terminal}[cas](rapport, Releves(rep, grille, cercles))
     except Echec as e:
         print(f"FAILED {cas}: {e}")
         sys.exit(1)

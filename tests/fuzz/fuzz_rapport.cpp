@@ -1,6 +1,6 @@
 // libFuzzer target of vorande-rapport's read path: any bytes as a count
 // file, told apart by edition, read by that edition's reader, then every
-// statistic and the three outputs. A crash, an exception or a NaN in a
+// statistic, the spatial ones, and the three outputs. A crash, an exception or a NaN in a
 // given statistic fails.
 #include <unistd.h>
 
@@ -40,8 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t n) {
     calcule_statistiques(r.effectifs.data(), r.plus_grand, s);
     for (const auto* v : {&s.moyenne, &s.variance, &s.indice_dispersion, &s.khi2_dispersion, &s.p_agregee,
                           &s.p_reguliere, &s.green, &s.encombrement, &s.agregation, &s.morisita, &s.khi2_morisita,
-                          &s.p_morisita, &s.morisita_standardise, &s.k_binomiale, &s.khi2_poisson, &s.p_poisson})
+                          &s.p_morisita, &s.morisita_standardise, &s.k_binomiale, &s.khi2_poisson, &s.p_poisson,
+                          &s.k_vraisemblance, &s.k_bas, &s.k_haut, &s.log_vraisemblance})
         verifie(*v);
+    // Where the objects are, with a few permutations.
+    calcule_spatial(r, {3, graine_fichier(1, 1), false}, s.spatial);
+    for (const autocorrelation& a : s.spatial.autocorrelations)
+        for (const test_spatial* t : {&a.moran, &a.geary})
+            for (const auto* v : {&t->valeur, &t->esperance, &t->variance, &t->z, &t->p, &t->p_permutations}) verifie(*v);
+    for (const ordre_spatial& o : s.spatial.correlogramme) verifie(o.moran.p);
+    for (const variance_blocs& b : s.spatial.blocs_lignes) verifie(b.variance);
+    for (const variance_blocs& b : s.spatial.blocs_colonnes) verifie(b.variance);
     std::FILE* nul = std::fopen("/dev/null", "w");
     ecrit_texte(nul, chemin, r, s);
     ecrit_ligne_csv(nul, chemin, r, s);

@@ -1,0 +1,221 @@
+#include "rapport/carte.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double largeur = 800, hauteur = 600;
+constexpr double marge = 40, haut_titre = 70, place_legende = 120;
+
+// Light yellow through green and blue to dark blue: a light count reads
+// as little, a dark one as much, and the scale survives grey printing.
+constexpr double ancres[][3] = {
+    {1.000, 1.000, 0.851}, {0.780, 0.914, 0.706}, {0.255, 0.714, 0.769}, {0.133, 0.369, 0.659}, {0.031, 0.114, 0.345},
+};
+constexpr int nombre_ancres = sizeof ancres / sizeof ancres[0];
+
+// Each circle picture shifts its even rows right by this share of a
+// column step, and puts its rows this many column steps apart (a text
+// line being about twice as tall as a column is wide).
+struct geometrie_cercles {
+    int diametre;
+    double decalage, pas_ligne;
+};
+constexpr geometrie_cercles geometries[] = {{25, 2.0 / 5, 2 * 2.0 / 5}, {50, 5.0 / 9, 2 * 4.0 / 9}};
+
+void texte_centre(cairo_t* cr, double x, double y, const char* t) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, t, &e);
+    cairo_move_to(cr, x - e.width / 2 - e.x_bearing, y - e.height / 2 - e.y_bearing);
+    cairo_show_text(cr, t);
+    cairo_new_path(cr);  // no line from the text's end to the next shape
+}
+
+void remplit_compte(cairo_t* cr, int v, int plus_grand) {
+    double c[3];
+    couleur_echelle(plus_grand > 0 ? static_cast<double>(v) / plus_grand : 0, c);
+    cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+}
+
+// The count written in its place when there is room, dark on light.
+void ecrit_compte(cairo_t* cr, double x, double y, double taille, int v, int plus_grand) {
+    if (taille < 16) return;
+    double c[3];
+    couleur_echelle(plus_grand > 0 ? static_cast<double>(v) / plus_grand : 0, c);
+    const double clarte = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+    cairo_set_source_rgb(cr, clarte > 0.55 ? 0 : 1, clarte > 0.55 ? 0 : 1, clarte > 0.55 ? 0 : 1);
+    cairo_set_font_size(cr, std::fmin(14, taille * 0.45));
+    char t[16];
+    std::snprintf(t, sizeof t, "%d", v);
+    texte_centre(cr, x, y, t);
+}
+
+// A negative count (a data-entry error, left out of every figure): grey, crossed.
+void marque_negatif(cairo_t* cr, double x0, double y0, double x1, double y1) {
+    cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_move_to(cr, x1, y0);
+    cairo_line_to(cr, x0, y1);
+    cairo_stroke(cr);
+}
+
+void dessine_grille(cairo_t* cr, const releve& r, double x0, double y0, double l, double h) {
+    const double cote = std::fmin(l / r.colonnes, h / r.lignes);
+    const double gx = x0 + (l - cote * r.colonnes) / 2, gy = y0 + (h - cote * r.lignes) / 2;
+    for (int li = 0; li < r.lignes; ++li)
+        for (int c = 0; c < r.colonnes; ++c) {
+            const double x = gx + c * cote, y = gy + li * cote;
+            const int v = r.comptes[li][c];
+            if (v < 0) {
+                marque_negatif(cr, x, y, x + cote, y + cote);
+                continue;
+            }
+            remplit_compte(cr, v, r.plus_grand);
+            cairo_rectangle(cr, x, y, cote, cote);
+            cairo_fill(cr);
+            ecrit_compte(cr, x + cote / 2, y + cote / 2, cote, v, r.plus_grand);
+        }
+    // Thin lines between the cells while they are large enough to show them.
+    if (cote >= 4) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+        cairo_set_line_width(cr, 0.5);
+        for (int c = 0; c <= r.colonnes; ++c) {
+            cairo_move_to(cr, gx + c * cote, gy);
+            cairo_line_to(cr, gx + c * cote, gy + r.lignes * cote);
+        }
+        for (int li = 0; li <= r.lignes; ++li) {
+            cairo_move_to(cr, gx, gy + li * cote);
+            cairo_line_to(cr, gx + r.colonnes * cote, gy + li * cote);
+        }
+        cairo_stroke(cr);
+    }
+}
+
+void dessine_cercles(cairo_t* cr, const releve& r, double x0, double y0, double l, double h) {
+    const geometrie_cercles& g = geometries[r.diametre == 50 ? 1 : 0];
+    // In column steps: the circles' width and height, a step each plus the shift.
+    const double large = r.colonnes + g.decalage, haut = (r.lignes - 1) * g.pas_ligne + 1;
+    const double pas = std::fmin(l / large, h / haut);
+    const double gx = x0 + (l - pas * large) / 2, gy = y0 + (h - pas * haut) / 2;
+    const double rayon = 0.46 * std::fmin(pas, g.pas_ligne * pas * 1.25);
+    for (int li = 0; li < r.lignes; ++li)
+        for (int c = 0; c < r.colonnes; ++c) {
+            // Rows 2, 4, … (from 1) are the shifted ones.
+            const double x = gx + pas * (c + 0.5 + (li % 2 == 1 ? g.decalage : 0));
+            const double y = gy + pas * (0.5 + li * g.pas_ligne);
+            const int v = r.comptes[li][c];
+            if (v < 0) {
+                cairo_save(cr);
+                cairo_arc(cr, x, y, rayon, 0, 2 * M_PI);
+                cairo_clip(cr);
+                marque_negatif(cr, x - rayon, y - rayon, x + rayon, y + rayon);
+                cairo_restore(cr);
+                continue;
+            }
+            remplit_compte(cr, v, r.plus_grand);
+            cairo_arc(cr, x, y, rayon, 0, 2 * M_PI);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+            cairo_set_line_width(cr, 0.8);
+            cairo_stroke(cr);
+            ecrit_compte(cr, x, y, 2 * rayon, v, r.plus_grand);
+        }
+}
+
+// The scale from 0 to the largest count, with round marks.
+void dessine_legende(cairo_t* cr, const releve& r, double x, double y0, double h) {
+    constexpr double large = 22;
+    constexpr int tranches = 64;
+    for (int i = 0; i < tranches; ++i) {
+        double c[3];
+        couleur_echelle(1 - (i + 0.5) / tranches, c);
+        cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+        cairo_rectangle(cr, x, y0 + h * i / tranches, large, h / tranches + 0.5);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, x, y0, large, h);
+    cairo_stroke(cr);
+    const int haut = r.plus_grand > 0 ? r.plus_grand : 1;
+    // A round step, 1, 2 or 5 times a power of ten, for at most 8 marks.
+    double pas = 1;
+    for (double puissance = 1; haut / pas > 8; puissance *= 10)
+        for (double m : {1.0, 2.0, 5.0, 10.0})
+            if (haut / (pas = m * puissance) <= 8) break;
+    cairo_set_font_size(cr, 12);
+    char t[32];
+    for (double v = 0; v <= haut + 1e-9; v += pas) {
+        const double y = y0 + h * (1 - v / haut);
+        cairo_move_to(cr, x + large, y);
+        cairo_line_to(cr, x + large + 5, y);
+        cairo_stroke(cr);
+        std::snprintf(t, sizeof t, "%g", v);
+        cairo_move_to(cr, x + large + 8, y + 4);
+        cairo_show_text(cr, t);
+    }
+    cairo_move_to(cr, x - 6, y0 - 12);
+    cairo_show_text(cr, "objets");
+}
+
+void dessine(cairo_t* cr, const char* titre, const releve& r) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_font_size(cr, 15);
+    texte_centre(cr, largeur / 2, 24, titre);
+    char t[96];
+    if (r.ed == edition::cercles)
+        std::snprintf(t, sizeof t, "Cercles de %d cm : %d × %d", r.diametre, r.colonnes, r.lignes);
+    else
+        std::snprintf(t, sizeof t, "Grille : %d colonne%s × %d ligne%s", r.colonnes, r.colonnes > 1 ? "s" : "",
+                      r.lignes, r.lignes > 1 ? "s" : "");
+    cairo_set_font_size(cr, 12);
+    texte_centre(cr, largeur / 2, 46, t);
+    const double x0 = marge, y0 = haut_titre, l = largeur - 2 * marge - place_legende, h = hauteur - haut_titre - marge;
+    if (r.ed == edition::cercles)
+        dessine_cercles(cr, r, x0, y0, l, h);
+    else
+        dessine_grille(cr, r, x0, y0, l, h);
+    dessine_legende(cr, r, largeur - marge - place_legende + 40, y0 + 20, h - 40);
+}
+
+}  // namespace
+
+void couleur_echelle(double t, double rvb[3]) {
+    t = std::fmin(1, std::fmax(0, t));
+    const double p = t * (nombre_ancres - 1);
+    const int i = std::min(static_cast<int>(p), nombre_ancres - 2);
+    const double f = p - i;
+    for (int k = 0; k < 3; ++k) rvb[k] = ancres[i][k] + f * (ancres[i + 1][k] - ancres[i][k]);
+}
+
+bool dessine_carte(const char* nom, format_image format, const char* titre, const releve& r, const char** raison) {
+    cairo_surface_t* surface = format == format_image::svg
+                                   ? cairo_svg_surface_create(nom, largeur, hauteur)
+                                   : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur),
+                                                                static_cast<int>(hauteur));
+    cairo_t* cr = cairo_create(surface);
+    static char titre_valide[512];
+    utf8_valide(titre, titre_valide, sizeof titre_valide);
+    dessine(cr, titre_valide, r);
+    cairo_status_t st = cairo_status(cr);
+    cairo_destroy(cr);
+    if (st == CAIRO_STATUS_SUCCESS && format == format_image::png) st = cairo_surface_write_to_png(surface, nom);
+    cairo_surface_finish(surface);
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (st != CAIRO_STATUS_SUCCESS) *raison = raison_cairo(st);
+    return st == CAIRO_STATUS_SUCCESS;
+}
