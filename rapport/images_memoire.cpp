@@ -1,5 +1,8 @@
 #include "rapport/images_memoire.h"
 
+#include <zlib.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -12,6 +15,51 @@ cairo_status_t ajoute_a_chaine(void* chaine, const unsigned char* octets, unsign
 
 cairo_status_t png_en_memoire(cairo_surface_t* surface, std::string& png) {
     return cairo_surface_write_to_png_stream(surface, ajoute_a_chaine, &png);
+}
+
+namespace {
+
+void ajoute_entier(std::string& t, uint32_t v) {
+    for (int decalage = 24; decalage >= 0; decalage -= 8) t += static_cast<char>((v >> decalage) & 0xFF);
+}
+
+// A chunk: length, type, data, and the CRC of type and data.
+void ajoute_bloc(std::string& png, const char type[5], const unsigned char* donnees, std::size_t n) {
+    ajoute_entier(png, static_cast<uint32_t>(n));
+    const std::size_t debut = png.size();
+    png.append(type, 4);
+    png.append(reinterpret_cast<const char*>(donnees), n);
+    const auto* crc_depuis = reinterpret_cast<const Bytef*>(png.data() + debut);
+    ajoute_entier(png, static_cast<uint32_t>(crc32(0, crc_depuis, static_cast<uInt>(n + 4))));
+}
+
+}  // namespace
+
+bool png_indexe(int largeur, int hauteur, const unsigned char* indices, const unsigned char (*palette)[3],
+                int couleurs, std::string& png) {
+    const std::size_t ligne = static_cast<std::size_t>(largeur);
+    // Each row after its filter byte, 0: none.
+    std::vector<unsigned char> brut((ligne + 1) * static_cast<std::size_t>(hauteur));
+    for (int y = 0; y < hauteur; ++y)
+        std::memcpy(&brut[static_cast<std::size_t>(y) * (ligne + 1) + 1], indices + static_cast<std::size_t>(y) * ligne,
+                    ligne);
+    uLongf taille = compressBound(static_cast<uLong>(brut.size()));
+    std::vector<unsigned char> serre(taille);
+    if (compress2(serre.data(), &taille, brut.data(), static_cast<uLong>(brut.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    static constexpr unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.append(reinterpret_cast<const char*>(signature), sizeof signature);
+    std::string entete;
+    ajoute_entier(entete, static_cast<uint32_t>(largeur));
+    ajoute_entier(entete, static_cast<uint32_t>(hauteur));
+    entete += '\x08';  // 8 bits an index
+    entete += '\x03';  // indexed colour
+    entete.append(3, '\0');  // deflate, adaptive filters, no interlace
+    ajoute_bloc(png, "IHDR", reinterpret_cast<const unsigned char*>(entete.data()), entete.size());
+    ajoute_bloc(png, "PLTE", palette[0], static_cast<std::size_t>(couleurs) * 3);
+    ajoute_bloc(png, "IDAT", serre.data(), taille);
+    ajoute_bloc(png, "IEND", nullptr, 0);
+    return true;
 }
 
 void ecrit_base64(std::FILE* f, const std::string& octets) {

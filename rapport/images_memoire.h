@@ -15,6 +15,12 @@ cairo_status_t ajoute_a_chaine(void* chaine, const unsigned char* octets, unsign
 // The PNG bytes of an image surface, appended to `png`.
 cairo_status_t png_en_memoire(cairo_surface_t* surface, std::string& png);
 
+// A PNG of `largeur` × `hauteur` pixels, each an index (one byte) into
+// `palette` (couleurs entries of red, green, blue), appended to `png`: a
+// third of the bytes of cairo's RGB for a map. False when zlib fails.
+bool png_indexe(int largeur, int hauteur, const unsigned char* indices, const unsigned char (*palette)[3],
+                int couleurs, std::string& png);
+
 // Base64 (RFC 4648, with padding), one run without line breaks.
 void ecrit_base64(std::FILE* f, const std::string& octets);
 

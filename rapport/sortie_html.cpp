@@ -354,27 +354,28 @@ void ecrit_legende_carte(std::FILE* f, int rang, const releve& r) {
                  rang, r.plus_grand);
 }
 
-// One pixel a cell, from the map's own colour scale; a negative count grey.
+// One pixel a cell, from the map's own colour scale: index v for count v
+// when the counts fit the palette, else the scale cut in 254 steps; the
+// entry after the scale grey, for a negative count.
 bool ecrit_carte_png(std::FILE* f, int rang, const releve& r) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.colonnes, r.lignes);
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int pas = cairo_image_surface_get_stride(surface);
-    for (int l = 0; pixels != nullptr && l < r.lignes; ++l)
+    constexpr int pas_echelle = 254;
+    const int pas = r.plus_grand <= pas_echelle ? r.plus_grand : pas_echelle, gris = pas + 1;
+    static unsigned char palette[256][3];
+    for (int k = 0; k <= pas; ++k) {
+        double rvb[3];
+        couleur_echelle(pas > 0 ? static_cast<double>(k) / pas : 0, rvb);
+        for (int i = 0; i < 3; ++i) palette[k][i] = static_cast<unsigned char>(std::lround(rvb[i] * 255));
+    }
+    palette[gris][0] = palette[gris][1] = palette[gris][2] = 191;
+    static unsigned char indices[releve_lignes_max * releve_colonnes_max];
+    for (int l = 0; l < r.lignes; ++l)
         for (int c = 0; c < r.colonnes; ++c) {
-            const int v = r.comptes[l][c];
-            double rvb[3] = {0.75, 0.75, 0.75};
-            if (v >= 0) couleur_echelle(r.plus_grand > 0 ? static_cast<double>(v) / r.plus_grand : 0, rvb);
-            const uint32_t pixel = static_cast<uint32_t>(std::lround(rvb[0] * 255)) << 16 |
-                                   static_cast<uint32_t>(std::lround(rvb[1] * 255)) << 8 |
-                                   static_cast<uint32_t>(std::lround(rvb[2] * 255));
-            std::memcpy(pixels + static_cast<std::ptrdiff_t>(l) * pas + c * 4, &pixel, sizeof pixel);
+            const long v = r.comptes[l][c];
+            indices[l * r.colonnes + c] =
+                static_cast<unsigned char>(v < 0 ? gris : pas == r.plus_grand ? v : (v * pas + r.plus_grand / 2) / r.plus_grand);
         }
-    cairo_surface_mark_dirty(surface);
     std::string png;
-    const bool ok = pixels != nullptr && png_en_memoire(surface, png) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    if (!ok) return false;
+    if (!png_indexe(r.colonnes, r.lignes, indices, palette, gris + 1, png)) return false;
     const int plus_long = r.colonnes > r.lignes ? r.colonnes : r.lignes;
     const int echelle = cote_carte / plus_long > 1 ? cote_carte / plus_long : 1;
     std::fprintf(f,

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <cairo.h>
@@ -346,6 +349,64 @@ TEST(RapportHtml, SvgEnLigne) {
     for (auto u = std::sregex_iterator(h.begin(), h.end(), reference); u != std::sregex_iterator(); ++u, ++references)
         EXPECT_TRUE(declares.count(u->str(1))) << u->str(1);
     EXPECT_GT(references, 0);
+}
+
+// cairo reads back the indexed PNG of a map: each pixel its palette entry.
+cairo_status_t lit_chaine(void* source, unsigned char* octets, unsigned int n) {
+    auto* reste = static_cast<std::string_view*>(source);
+    if (reste->size() < n) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(octets, reste->data(), n);
+    reste->remove_prefix(n);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+TEST(RapportHtml, PngIndexe) {
+    const unsigned char palette[3][3] = {{255, 255, 217}, {8, 29, 88}, {191, 191, 191}};
+    const unsigned char indices[] = {0, 1, 2, 2, 1, 0};
+    std::string png;
+    ASSERT_TRUE(png_indexe(3, 2, indices, palette, 3, png));
+    std::string_view lu = png;
+    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(lit_chaine, &lu);
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(image), 3);
+    ASSERT_EQ(cairo_image_surface_get_height(image), 2);
+    const unsigned char* pixels = cairo_image_surface_get_data(image);
+    const int pas = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            uint32_t p;
+            std::memcpy(&p, pixels + y * pas + x * 4, sizeof p);
+            const unsigned char* c = palette[indices[y * 3 + x]];
+            EXPECT_EQ(p & 0xFFFFFF, static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2])) << x << "," << y;
+        }
+    cairo_surface_destroy(image);
+}
+
+// A small survey's map is the report's drawing, inline; past 2500 cells,
+// one pixel a cell as PNG data, drawn as large on the page.
+TEST(RapportHtml, CarteSvgOuPng) {
+    const std::pair<int, int> tailles[] = {{10, 10}, {50, 50}, {60, 50}, {100, 200}};
+    for (const auto& [colonnes, lignes] : tailles) {
+        std::vector<std::vector<int16_t>> t(static_cast<std::size_t>(lignes), std::vector<int16_t>(static_cast<std::size_t>(colonnes)));
+        for (int l = 0; l < lignes; ++l)
+            for (int c = 0; c < colonnes; ++c) t[static_cast<std::size_t>(l)][static_cast<std::size_t>(c)] = static_cast<int16_t>((l * 7 + c * 3) % 5);
+        t[1][2] = -1;
+        remplit(t);
+        const std::string h = section_html("carte.txt", 2);
+        const std::size_t carte = h.find("<figure class=\"carte\">");
+        ASSERT_NE(carte, std::string::npos);
+        const std::string figure = h.substr(carte, h.find("</figure>", carte) - carte);
+        const bool png = colonnes * lignes > 2500;
+        EXPECT_EQ(figure.find("<img class=\"carte\"") != std::string::npos, png) << colonnes << "x" << lignes;
+        EXPECT_EQ(figure.find("<svg class=\"image carte\"") != std::string::npos, !png) << colonnes << "x" << lignes;
+        if (png) {
+            char taille[64];
+            const int echelle = 600 / std::max(colonnes, lignes);
+            std::snprintf(taille, sizeof taille, "width=\"%d\" height=\"%d\"", colonnes * echelle, lignes * echelle);
+            EXPECT_NE(figure.find(taille), std::string::npos) << figure.substr(0, 300);
+            EXPECT_NE(figure.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
+        }
+    }
 }
 
 TEST(RapportHtml, PageEntiere) {

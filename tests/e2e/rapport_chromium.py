@@ -68,11 +68,14 @@ def ecrit_releves(rep, grille, cercles):
     cercles50 = [[(l * 5 + c * 3) % 5 for c in range(5)] for l in range(5)]
     cercles50[2][3] = -2  # a data-entry error, left out
     zeros = [[0] * 4 for _ in range(3)]
+    # Past 2500 cells: its map goes as PNG data.
+    grande = [[(l // 10 + c // 12) % 4 for c in range(60)] for l in range(50)]
     return [
         ecrit("grille_agregee.txt", agregee),
         ecrit("cercles50.txt", cercles50, 50),
         ecrit(HOSTILE, [[1, 2], [0, 1]]),
         ecrit("zeros.txt", zeros),
+        ecrit("grande_grille.txt", grande),
         "absent.txt",
     ]
 
@@ -211,7 +214,7 @@ def verifie_dom(dom, programme, rep, noms):
     for tag, a in e.balises:
         verifie(tag != "script", "a script element in the DOM")
         verifie(not any(k.startswith("on") for k in a), f"an event handler in the DOM: {tag} {a}")
-        verifie(tag != "img" or a.get("src", "").startswith("data:"), f"an image from elsewhere: {a}")
+        verifie(tag != "img" or a.get("src", "").startswith("data:image/png;base64,"), f"an image from elsewhere: {a}")
     for rang, nom in enumerate(noms, 1):
         ident = f"f{rang}"
         verifie(ident in e.sections, f"no section for {nom}")
@@ -230,6 +233,8 @@ def verifie_dom(dom, programme, rep, noms):
     resume = espaces("".join(e.texte))
     for rang, nom in enumerate(noms, 1):
         verifie(f"{rang}. {nom}" in resume, f"{nom} is not in the summary")
+    cartes = [a for tag, a in e.balises if tag == "img" and a.get("class") == "carte"]
+    verifie(len(cartes) == 1, f"one map as PNG data expected, {len(cartes)} found")
 
 
 def verifie_pdf(pdf, noms):
@@ -382,6 +387,7 @@ def main():
         demandees, du_temoin, largeur = par_le_tuyau(base, url, "file://" + temoin, 390)
         autres = [a for a in demandees if a != url and not a.startswith("data:")]
         verifie(url in demandees and not autres, f"the page asked for {autres or demandees}")
+        verifie(any(a.startswith("data:image/png") for a in demandees), f"the PNG map was not loaded: {demandees}")
         verifie(any("vorande-temoin.invalid" in a for a in du_temoin), f"the control page's request unseen: {du_temoin}")
         verifie(largeur["page"] <= largeur["vue"] == 390, f"the page scrolls sideways at 390 px: {largeur}")
         verifie(not largeur["debordent"], f"boxes that scroll sideways at 390 px: {largeur['debordent']}")
