@@ -8,13 +8,13 @@
 
 #include "donnees/donnees.h"
 #include "grille/grille.h"
-#include "toolkit/echelle_image.h"
-#include "toolkit/graphique.h"
-#include "toolkit/presentation_braille.h"
-#include "toolkit/presentation_kitty.h"
-#include "toolkit/presentation_sixel.h"
-#include "toolkit/sans_terminal.h"
-#include "toolkit/touches.h"
+#include "toolkit/image/echelle_image.h"
+#include "toolkit/image/graphique.h"
+#include "toolkit/image/presentation_braille.h"
+#include "toolkit/image/presentation_kitty.h"
+#include "toolkit/image/presentation_sixel.h"
+#include "toolkit/terminal/sans_terminal.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "commun/menu.h"
-#include "toolkit/console.h"
+#include "toolkit/ecran/console.h"
 
 [[noreturn]] void menu_principal();
 

@@ -4,8 +4,8 @@
 #include "cercles/cercles.h"
 #include "commun/ecran_saisie.h"
 #include "donnees/donnees.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

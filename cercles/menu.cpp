@@ -3,7 +3,7 @@
 #include "cercles/cercles.h"
 #include "commun/menu.h"
 #include "donnees/donnees.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

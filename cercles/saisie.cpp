@@ -8,8 +8,8 @@
 #include "commun/ecran_saisie.h"
 #include "commun/texte_compte.h"
 #include "donnees/donnees.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

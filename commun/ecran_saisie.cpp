@@ -1,7 +1,7 @@
 #include "commun/ecran_saisie.h"
 
-#include "toolkit/fenetres.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/ecran/touches.h"
 
 void cadre_saisie(int couleur_nom, texte_ecran nom) {
     rectangle(1, 1, 1, largeur_ecran, hauteur_ecran, bleu, blanc);

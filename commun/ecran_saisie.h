@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "toolkit/console.h"
+#include "toolkit/ecran/console.h"
 
 // The screen-wide blue frame, the product name in the top right corner
 // (the editions write its first word each in their own way) and the two

@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "donnees/donnees.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "commun/menu.h"
 
-#include "toolkit/fenetres.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/ecran/touches.h"
 
 uint16_t touche;
 int16_t comp;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "toolkit/console.h"
+#include "toolkit/ecran/console.h"
 
 struct cap_menu {
     int colonne;  // left column of the cap, on line 21

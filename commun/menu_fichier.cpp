@@ -2,8 +2,8 @@
 
 #include "commun/transfert.h"
 #include "donnees/donnees.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

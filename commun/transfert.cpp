@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "donnees/fichier.h"
-#include "toolkit/console.h"
+#include "toolkit/ecran/console.h"
 
 // Shows `en_cours`, runs the operation, then shows `termine` on success or
 // the failure's text in its place, and "[Touche]"; one key closes it.

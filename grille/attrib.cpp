@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "grille/grille.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "donnees/donnees.h"
 #include "grille/grille.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/graphique.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/image/graphique.h"
 
 namespace {
 

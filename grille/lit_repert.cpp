@@ -7,9 +7,9 @@
 #include "commun/texte_compte.h"
 #include "donnees/donnees.h"
 #include "grille/grille.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/repertoire.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "donnees/repertoire.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

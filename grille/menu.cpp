@@ -3,7 +3,7 @@
 #include "commun/menu.h"
 #include "donnees/donnees.h"
 #include "grille/grille.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

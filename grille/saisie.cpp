@@ -6,8 +6,8 @@
 #include "commun/texte_compte.h"
 #include "donnees/donnees.h"
 #include "grille/grille.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // F2 of the main menu: the distribution list, its cursor caps on line 21.
 #include "commun/liste_effectifs.h"
 #include "grille/grille.h"
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "donnees/donnees.h"
 #include "donnees/fichier.h"
 #include "rapport/releve.h"
-#include "toolkit/cp437.h"
+#include "toolkit/ecran/cp437.h"
 
 static_assert(valeurs_max == releve_valeurs);
 static_assert(lignes_max <= releve_lignes_max && colonnes_max <= releve_colonnes_max);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "toolkit/cp437.h"
+#include "toolkit/ecran/cp437.h"
 
 namespace {
 

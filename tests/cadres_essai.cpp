@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "grille/grille.h"
-#include "toolkit/console.h"
-#include "toolkit/cp437.h"
-#include "toolkit/terminal.h"
-#include "toolkit/terminal_io.h"
+#include "toolkit/ecran/console.h"
+#include "toolkit/ecran/cp437.h"
+#include "toolkit/terminal/terminal.h"
+#include "toolkit/terminal/terminal_io.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "outils_ecran.h"
-#include "toolkit/sans_terminal.h"
-#include "toolkit/touches.h"
+#include "toolkit/terminal/sans_terminal.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

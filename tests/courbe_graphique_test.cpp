@@ -5,7 +5,7 @@
 #include "image_png.h"
 #include "outils_ecran.h"
 #include "scenario_grille.h"
-#include "toolkit/graphique.h"
+#include "toolkit/image/graphique.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/cp437.h"
+#include "toolkit/ecran/cp437.h"
 
 namespace {
 

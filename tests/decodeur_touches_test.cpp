@@ -1,4 +1,4 @@
-#include "toolkit/decodeur_touches.h"
+#include "toolkit/terminal/decodeur_touches.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/touches.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

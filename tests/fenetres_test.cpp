@@ -1,7 +1,7 @@
 #include <array>
 
 #include "outils_ecran.h"
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace {
 

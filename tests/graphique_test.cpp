@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/graphique.h"
-#include "toolkit/sans_terminal.h"
-#include "toolkit/touches.h"
+#include "toolkit/image/graphique.h"
+#include "toolkit/terminal/sans_terminal.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "toolkit/graphique.h"
+#include "toolkit/image/graphique.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/console.h"
-#include "toolkit/terminal.h"
-#include "toolkit/terminal_io.h"
+#include "toolkit/ecran/console.h"
+#include "toolkit/terminal/terminal.h"
+#include "toolkit/terminal/terminal_io.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "commun/liste_effectifs.h"
 #include "donnees/donnees.h"
 #include "outils_ecran.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/sans_terminal.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/terminal/sans_terminal.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "scenario_grille.h"
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "repertoire_temporaire.h"
 #include "scenario_grille.h"
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace {
 

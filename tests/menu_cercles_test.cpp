@@ -1,5 +1,5 @@
 #include "scenario_cercles.h"
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "outils_ecran.h"
 #include "scenario_grille.h"
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/console.h"
+#include "toolkit/ecran/console.h"
 
 constexpr uint8_t attr(int fg, int bg) { return static_cast<uint8_t>(fg | bg << 4); }
 

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "etat_donnees.h"
-#include "toolkit/console.h"
-#include "toolkit/sans_terminal.h"
+#include "toolkit/ecran/console.h"
+#include "toolkit/terminal/sans_terminal.h"
 
 namespace panne {
 

@@ -1,7 +1,7 @@
 // The popup stack's checks, built with assertions on whatever the build type.
 #include <gtest/gtest.h>
 
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/echelle_image.h"
-#include "toolkit/graphique.h"
-#include "toolkit/presentation_braille.h"
-#include "toolkit/presentation_kitty.h"
-#include "toolkit/presentation_sixel.h"
+#include "toolkit/image/echelle_image.h"
+#include "toolkit/image/graphique.h"
+#include "toolkit/image/presentation_braille.h"
+#include "toolkit/image/presentation_kitty.h"
+#include "toolkit/image/presentation_sixel.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/repertoire.h"
+#include "donnees/repertoire.h"
 
 namespace fs = std::filesystem;
 

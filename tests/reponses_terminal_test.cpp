@@ -1,7 +1,7 @@
 // The terminal's answers to the graphics questions, as real terminals send them.
 #include <gtest/gtest.h>
 
-#include "toolkit/reponses_terminal.h"
+#include "toolkit/terminal/reponses_terminal.h"
 
 namespace {
 

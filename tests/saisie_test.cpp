@@ -2,7 +2,7 @@
 #include <string>
 
 #include "scenario_grille.h"
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace {
 

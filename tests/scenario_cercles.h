@@ -4,8 +4,8 @@
 #include "cercles/cercles.h"
 #include "donnees/donnees.h"
 #include "outils_ecran.h"
-#include "toolkit/sans_terminal.h"
-#include "toolkit/touches.h"
+#include "toolkit/terminal/sans_terminal.h"
+#include "toolkit/ecran/touches.h"
 
 // The CP437 bytes of a UTF-8 text.
 inline std::string en_cp437(std::string_view utf8) {

@@ -4,8 +4,8 @@
 #include "donnees/donnees.h"
 #include "outils_ecran.h"
 #include "grille/grille.h"
-#include "toolkit/sans_terminal.h"
-#include "toolkit/touches.h"
+#include "toolkit/terminal/sans_terminal.h"
+#include "toolkit/ecran/touches.h"
 
 // From program start, or (reprise) keeping the count data as it is.
 inline issue_scenario lance(std::vector<touche_script> t, long arret_ms = 0, bool reprise = false) {

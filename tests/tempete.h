@@ -19,9 +19,9 @@
 
 #include "donnees/donnees.h"
 #include "donnees/fichier.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/sans_terminal.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/terminal/sans_terminal.h"
+#include "toolkit/ecran/touches.h"
 
 namespace tempete {
 

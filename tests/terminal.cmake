@@ -9,12 +9,12 @@ if(NOT VORANDE_SANITIZE)
   set_tests_properties(fuzz_decodeur_touches PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
 add_executable(tests_terminal decodeur_touches_test.cpp)
-target_link_libraries(tests_terminal PRIVATE toolkit_terminal GTest::gtest_main)
+target_link_libraries(tests_terminal PRIVATE terminal GTest::gtest_main)
 gtest_discover_tests(tests_terminal)
 
 # Questions to the terminal, answered by a test harness in a pseudo-terminal.
 add_executable(interroge_essai interroge_essai.cpp)
-target_link_libraries(interroge_essai PRIVATE toolkit_terminal)
+target_link_libraries(interroge_essai PRIVATE terminal)
 
 find_package(Python3 COMPONENTS Interpreter)
 find_program(TMUX_PROGRAMME tmux)
@@ -40,7 +40,7 @@ endif()
 # Frames checked cell by cell against the console: the menu in a
 # pseudo-terminal, its output replayed through pyte, on three terminal types.
 add_executable(cadres_essai cadres_essai.cpp)
-target_link_libraries(cadres_essai PRIVATE grille toolkit_terminal)
+target_link_libraries(cadres_essai PRIVATE grille terminal)
 find_program(PYTHON_SYSTEME python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(PYTHON_SYSTEME)
   execute_process(COMMAND ${PYTHON_SYSTEME} -c "import pyte, curses" RESULT_VARIABLE pyte_absent

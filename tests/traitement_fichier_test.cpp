@@ -9,7 +9,7 @@
 #include "panne_disque.h"
 #include "repertoire_temporaire.h"
 #include "scenario_grille.h"
-#include "toolkit/fenetres.h"
+#include "toolkit/ecran/fenetres.h"
 
 namespace fs = std::filesystem;
 

@@ -4,9 +4,9 @@
 
 #include "commun/transfert.h"
 #include "outils_ecran.h"
-#include "toolkit/fenetres.h"
-#include "toolkit/sans_terminal.h"
-#include "toolkit/touches.h"
+#include "toolkit/ecran/fenetres.h"
+#include "toolkit/terminal/sans_terminal.h"
+#include "toolkit/ecran/touches.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "toolkit/decodeur_touches.h"
+#include "toolkit/terminal/decodeur_touches.h"
 
 namespace {
 

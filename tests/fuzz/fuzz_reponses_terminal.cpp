@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "toolkit/reponses_terminal.h"
+#include "toolkit/terminal/reponses_terminal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, std::size_t n) {
     const std::string_view r(reinterpret_cast<const char*>(p), n);

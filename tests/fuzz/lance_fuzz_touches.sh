@@ -9,7 +9,7 @@ travail=$2
 
 mkdir -p "$travail/corpus"
 clang++ $options_fuzz -fsanitize=fuzzer -I"$src" \
-    "$src/tests/fuzz/fuzz_decodeur_touches.cpp" "$src/toolkit/decodeur_touches.cpp" "$src/toolkit/cp437.cpp" \
+    "$src/tests/fuzz/fuzz_decodeur_touches.cpp" "$src/toolkit/terminal/decodeur_touches.cpp" "$src/toolkit/ecran/cp437.cpp" \
     -o "$travail/fuzz_touches"
 echec=0
 lance_fuzz "$travail" ./fuzz_touches corpus "$src/tests/fuzz/corpus/touches" -dict="$src/tests/fuzz/touches.dict" \

@@ -1,0 +1,151 @@
+#include "toolkit/image/graphique.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "toolkit/ecran/console.h"
+#include "toolkit/ecran/cp437.h"
+
+etat_graphique graphique;
+
+namespace {
+
+constexpr uint8_t couleur_depart = 15;  // white, until setcolor
+
+void allume(int x, int y, bool texte = false) {
+    if (x < 0 || y < 0 || x >= largeur_graphique || y >= hauteur_graphique) return;
+    const auto i = static_cast<std::size_t>(y * largeur_graphique + x);
+    graphique.pixels[i] = graphique.couleur;
+    const auto bit = static_cast<uint8_t>(0x80 >> (i % 8));
+    graphique.par_texte[i / 8] = static_cast<uint8_t>(texte ? graphique.par_texte[i / 8] | bit
+                                                            : graphique.par_texte[i / 8] & ~bit);
+}
+
+// Coordinates are 16-bit numbers, as the graph computes them; larger ones
+// are brought into that range, so no arithmetic on them can overflow.
+int borne(int v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+
+struct message_graphique {
+    int code;
+    texte_ecran texte;
+};
+
+// At most 42 characters: the error screen writes them after
+// "Erreur graphique : " from column 20.
+constexpr message_graphique messages[] = {
+    {graphique_ok, "aucune erreur"},
+    {graphique_non_demarre, "graphisme non démarré"_cp},
+    {graphique_sans_affichage, "ce terminal n'affiche ni image ni braille"},
+    {graphique_sans_memoire, "mémoire insuffisante pour l'image"_cp},
+};
+
+constexpr texte_ecran message_inconnu = "erreur graphique inconnue";
+
+}  // namespace
+
+void reinitialise_graphique() {
+    graphique.pixels.fill(0);
+    graphique.textes.fill({});
+    graphique.par_texte.fill(0);
+    graphique.couleur = couleur_depart;
+    graphique.actif = false;
+    graphique.resultat = graphique_ok;
+    ++graphique.generation;
+}
+
+void initgraph(int* pilote, int* mode, const char* /* chemin: no driver files here */) {
+    sortie_console* s = sortie_installee();
+    const int r = graphique.actif ? graphique_ok : s ? s->demarre_graphique() : graphique_sans_affichage;
+    graphique.resultat = r;
+    if (r != graphique_ok) {
+        if (pilote) *pilote = r;
+        return;
+    }
+    graphique.actif = true;
+    graphique.couleur = couleur_depart;
+    cleardevice();
+    if (pilote && *pilote <= 0) *pilote = 1;
+    if (mode) *mode = 0;
+}
+
+int graphresult() {
+    const int r = graphique.resultat;
+    graphique.resultat = graphique_ok;
+    return r;
+}
+
+const char* grapherrormsg(int code) {
+    for (const message_graphique& m : messages)
+        if (m.code == code) return m.texte.c_str();
+    return message_inconnu.c_str();
+}
+
+int getmaxx() { return largeur_graphique - 1; }
+int getmaxy() { return hauteur_graphique - 1; }
+
+void cleardevice() {
+    graphique.pixels.fill(0);
+    graphique.textes.fill({});
+    graphique.par_texte.fill(0);
+    ++graphique.generation;
+}
+
+void setcolor(int couleur) { graphique.couleur = static_cast<uint8_t>(couleur & 0x0F); }
+
+// Bresenham over the whole line, pixels outside left out: the pixels that
+// show are those of the unclipped line.
+void line(int x1, int y1, int x2, int y2) {
+    x1 = borne(x1);
+    y1 = borne(y1);
+    x2 = borne(x2);
+    y2 = borne(y2);
+    const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    int erreur = dx + dy;
+    int x = x1, y = y1;
+    for (;;) {
+        allume(x, y);
+        if (x == x2 && y == y2) break;
+        const int e2 = 2 * erreur;
+        if (e2 >= dy) {
+            erreur += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            erreur += dx;
+            y += sy;
+        }
+    }
+    ++graphique.generation;
+}
+
+void outtextxy(int x, int y, const char* texte) {
+    if (!texte) return;
+    x = borne(x);
+    y = borne(y);
+    for (int i = 0; texte[i] && x + i * largeur_glyphe < largeur_graphique; ++i) {
+        const auto c = static_cast<unsigned char>(texte[i]);
+        const int gx = x + i * largeur_glyphe;
+        const std::array<uint8_t, 8>& g = glyphe_8x8(c);
+        for (int ligne = 0; ligne < hauteur_glyphe; ++ligne)
+            for (int colonne = 0; colonne < largeur_glyphe; ++colonne)
+                if (g[static_cast<std::size_t>(ligne)] & (0x80 >> colonne)) allume(gx + colonne, y + ligne, true);
+        // The nearest place of the character grid.
+        const int tx = (gx + largeur_glyphe / 2) / largeur_glyphe - (gx + largeur_glyphe / 2 < 0 ? 1 : 0);
+        const int ty = (y + hauteur_glyphe / 2) / hauteur_glyphe - (y + hauteur_glyphe / 2 < 0 ? 1 : 0);
+        if (c > 0x20 && c < 0x7F && tx >= 0 && ty >= 0 && tx < colonnes_textes && ty < lignes_textes)
+            graphique.textes[static_cast<std::size_t>(ty * colonnes_textes + tx)] = {static_cast<char>(c),
+                                                                                     graphique.couleur};
+    }
+    ++graphique.generation;
+}
+
+void closegraph() {
+    if (!graphique.actif) return;
+    graphique.actif = false;
+    if (sortie_console* s = sortie_installee()) s->arrete_graphique();
+}
+
+namespace {
+const bool graphique_pret = (reinitialise_graphique(), true);
+}  // namespace

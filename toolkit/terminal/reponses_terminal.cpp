@@ -1,0 +1,116 @@
+#include "toolkit/terminal/reponses_terminal.h"
+
+namespace {
+
+constexpr int parametres_max = 16;
+constexpr int valeur_max = 100000;  // larger numbers are no size nor attribute
+
+// The numbers of a parameter string "62;4;22"; false when it holds
+// anything else. Empty parameters count as 0.
+bool parametres(std::string_view p, int (&v)[parametres_max], int& n) {
+    n = 0;
+    int courant = 0;
+    bool chiffres = false;
+    for (char c : p) {
+        if (c >= '0' && c <= '9') {
+            courant = courant * 10 + (c - '0');
+            if (courant > valeur_max) return false;
+            chiffres = true;
+        } else if (c == ';') {
+            if (n == parametres_max) return false;
+            v[n++] = courant;
+            courant = 0;
+            chiffres = false;
+        } else {
+            return false;
+        }
+    }
+    if (chiffres || n > 0) {
+        if (n == parametres_max) return false;
+        v[n++] = courant;
+    }
+    return true;
+}
+
+void csi(std::string_view corps, char finale, capacites_terminal& c) {
+    int v[parametres_max];
+    int n = 0;
+    if (finale == 'c' && !corps.empty() && corps[0] == '?') {
+        c.attributs = true;  // even garbled: the last answer is in
+        if (!parametres(corps.substr(1), v, n)) return;
+        for (int i = 1; i < n; ++i)  // the first is the terminal's class
+            if (v[i] == 4) c.sixel = true;
+        return;
+    }
+    if (finale == 't' && parametres(corps, v, n) && n == 3 && v[1] > 0 && v[2] > 0) {
+        if (v[0] == 4) {
+            c.zone_hauteur = v[1];
+            c.zone_largeur = v[2];
+        } else if (v[0] == 6) {
+            c.case_hauteur = v[1];
+            c.case_largeur = v[2];
+        }
+    }
+}
+
+// "i=31;OK": the kitty reply to our question, and a success.
+void apc(std::string_view corps, capacites_terminal& c) {
+    if (corps.empty() || corps[0] != 'G') return;
+    corps.remove_prefix(1);
+    const std::size_t pv = corps.find(';');
+    if (pv == std::string_view::npos) return;
+    const std::string_view cles = corps.substr(0, pv), message = corps.substr(pv + 1);
+    bool notre = false;
+    std::size_t i = 0;
+    while (i <= cles.size()) {
+        std::size_t f = cles.find(',', i);
+        if (f == std::string_view::npos) f = cles.size();
+        const std::string_view kv = cles.substr(i, f - i);
+        if (kv.size() > 2 && kv.substr(0, 2) == "i=") {
+            int v[parametres_max];
+            int n = 0;
+            notre = parametres(kv.substr(2), v, n) && n == 1 && v[0] == question_kitty;
+        }
+        i = f + 1;
+    }
+    if (notre && message == "OK") c.kitty = true;
+}
+
+}  // namespace
+
+capacites_terminal analyse_reponses(std::string_view r) {
+    capacites_terminal c;
+    std::size_t i = 0;
+    while (i < r.size()) {
+        if (r[i] != '\x1b' || i + 1 >= r.size()) {
+            ++i;
+            continue;
+        }
+        const char type = r[i + 1];
+        if (type == '[') {
+            std::size_t j = i + 2;
+            while (j < r.size() && static_cast<unsigned char>(r[j]) >= 0x20 && static_cast<unsigned char>(r[j]) < 0x40) ++j;
+            if (j >= r.size()) break;
+            csi(r.substr(i + 2, j - i - 2), r[j], c);
+            i = j + 1;
+        } else if (type == '_' || type == 'P' || type == ']' || type == '^') {
+            const std::size_t fin = r.find("\x1b\\", i + 2);
+            const std::size_t bel = type == ']' ? r.find('\a', i + 2) : std::string_view::npos;
+            const std::size_t f = bel < fin ? bel : fin;
+            if (f == std::string_view::npos) break;
+            if (type == '_') apc(r.substr(i + 2, f - i - 2), c);
+            i = f + (f == bel ? 1 : 2);
+        } else {
+            i += 2;
+        }
+    }
+    return c;
+}
+
+bool attributs_recus(std::string_view reponses) { return analyse_reponses(reponses).attributs; }
+
+presentation_graphique choisit_presentation(const capacites_terminal& c, bool braille_affichable) {
+    if (c.sixel) return presentation_graphique::sixel;
+    if (c.kitty) return presentation_graphique::kitty;
+    return braille_affichable ? presentation_graphique::braille : presentation_graphique::aucune;
+}

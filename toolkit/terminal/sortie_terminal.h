@@ -1,0 +1,76 @@
+// The terminal backend, shared by its two halves: terminal.cpp takes the
+// terminal (size, border, frames, signals, restore), entree_terminal.cpp
+// reads it (the key queue, Escape timing, the waits, the questions to the
+// terminal). Internal to toolkit/terminal.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "toolkit/ecran/console.h"
+#include "toolkit/terminal/decodeur_touches.h"
+#include "toolkit/terminal/encodeur_trame.h"
+#include "toolkit/terminal/terminal_graphique.h"
+
+namespace terminal_interne {
+
+// Set by the signal handlers (terminal.cpp), read at the waits.
+extern volatile sig_atomic_t taille_changee;
+extern volatile sig_atomic_t fin_demandee;  // SIGHUP or SIGTERM, for the next wait to end the program
+extern int tube_signal[2];                  // wakes a wait
+// The end that signal_fin asked for, at a wait.
+[[noreturn]] void termine_sur_signal();
+
+// Keys typed and not yet read. Bytes are read only while the queue can
+// take every key they may complete; the kernel holds the rest meanwhile.
+constexpr int taille_file = 1024;
+constexpr int taille_lecture = 256;
+constexpr int touches_par_octet = static_cast<int>(std::tuple_size_v<decltype(touches_decodees::codes)>);
+
+class sortie_terminal final : public sortie_console {
+public:
+    void demarre();
+    void presente();
+    std::string interroge(std::string_view requete, int delai_ms, bool (*fin)(std::string_view));
+    uint16_t touche_en_attente() override;
+    uint16_t lit_touche() override;
+    void attend(int ms) override;
+    void sonne() override { ecran_terminal::sonne(); }
+    void montre_maintenant() override { presente(); }
+    int demarre_graphique() override { return terminal_graphique::demarre(); }
+    // The terminal is cleared: the border too is to be filled again.
+    void arrete_graphique() override {
+        terminal_graphique::arrete();
+        bordure_ = -1;
+        a_copier_ = true;  // the text screen whole, in place of the picture
+    }
+
+private:
+    void remplit_bordure();
+    void prend_taille();
+    int lisibles() const;
+    void lit_entree(int attente_ms);
+    void attend_entree(long long reste_us);
+    void expire_echap();
+    int attente_echap_ms() const;
+    void range(const touches_decodees& t);
+
+    bool trop_petit_ = false;
+    bool a_copier_ = true;  // the console's cells to hand over, whatever their count says
+    uint32_t modifications_ = 0;  // console.modifications when its cells were last handed over
+    int bordure_ = -1;  // colour the border cells hold in the next frame; -1: to fill
+    int lignes_ = 0, colonnes_ = 0;
+    int ox_ = 0, oy_ = 0;  // terminal position of the console's top-left cell
+
+    decodeur_touches decodeur_;
+    long long dernier_octet_us_ = 0;
+    long long calme_us_ = 0;  // when a wait last ended with no input; 0: since then, some came
+    std::array<uint16_t, taille_file> file_{};
+    int tete_ = 0, nombre_ = 0;
+};
+
+}  // namespace terminal_interne
