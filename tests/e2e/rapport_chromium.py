@@ -31,6 +31,8 @@ DELAI = 60  # s, for each browser run
 EPOQUE = "1766700000"  # 25 December 2025, 22:00 UTC
 ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", SOURCE_DATE_EPOCH=EPOQUE)
 HOSTILE = "<img src=x onerror=alert(1)>.txt"
+# Every run with the permutation test, whose figures depend on each file's rank.
+OPTIONS = ["--permutations", "99", "--graine", "7"]
 # A figure as the text form writes it: decimal comma, maybe an exponent.
 NOMBRE = re.compile(r"-?\d+(?:,\d+)?(?:e[+-]\d+)?")
 
@@ -147,10 +149,11 @@ class Elements(html.parser.HTMLParser):
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         self.balises.append((tag, a))
-        if tag == "section" and a.get("class") == "fichier":
-            self.pile.append((a["id"], self.profondeur))
-            self.sections[a["id"]] = []
-            self.titres[a["id"]] = []
+        if tag == "section" and a.get("class") in ("fichier", "ensemble"):
+            ident = a.get("id", "ensemble")
+            self.pile.append((ident, self.profondeur))
+            self.sections[ident] = []
+            self.titres[ident] = []
         if tag == "section":
             self.profondeur += 1
         if tag == "h2":
@@ -183,16 +186,29 @@ def espaces(t):
     return " ".join(t.split())
 
 
-def attendus_du_texte(programme, rep, nom):
-    """The figures and warnings of the text form of one file."""
-    r = rapport(programme, rep, nom)
-    verifie(r.returncode == 0, f"text form of {nom}: {r.stderr.decode()}")
+def attendus_du_texte(programme, rep, noms):
+    """The text form of the same run, cut at each file and at the fits
+    across surveys: for each, its figures, warnings, verdict, and whether
+    it says "non calculable"."""
+    r = rapport(programme, rep, *OPTIONS, *noms)
     texte = r.stdout.decode()
-    corps = texte.split("\n", 1)[1]  # past the name, which holds figures of its own
-    nombres = set(NOMBRE.findall(corps))
-    alertes = [espaces(l) for l in texte.splitlines() if l.strip().startswith("Attention :")]
-    verdict = espaces(re.search(r"^ *(Verdict \(.*\) : .*)$", texte, re.M).group(1))
-    return nombres, alertes, verdict, "non calculable" in texte
+    blocs, nom = {}, None
+    for ligne in texte.splitlines(keepends=True):
+        if ligne.startswith("Fichier : "):
+            nom = ligne[len("Fichier : "):].rstrip("\n")
+            blocs[nom] = ""
+            continue  # the name holds figures of its own
+        if ligne.startswith("Ensemble des relevés"):
+            nom = "ensemble"
+            blocs[nom] = ""
+        blocs[nom] += ligne
+    attendus = {}
+    for nom, bloc in blocs.items():
+        verdict = re.search(r"^ *(Verdict \(.*\) : .*)$", bloc, re.M)
+        attendus[nom] = (set(NOMBRE.findall(bloc)),
+                         [espaces(l) for l in bloc.splitlines() if l.strip().startswith("Attention :")],
+                         espaces(verdict.group(1)) if verdict else "", "non calculable" in bloc)
+    return attendus
 
 
 def verifie_page(page, version):
@@ -209,6 +225,10 @@ def verifie_page(page, version):
 
 
 def verifie_dom(dom, programme, rep, noms):
+    attendus = attendus_du_texte(programme, rep, noms)
+    lus = {n for n in noms if n != "absent.txt"}
+    verifie(set(attendus) == lus | {"ensemble"}, f"the text form has {sorted(attendus)}")
+    verifie(all(attendus[n][0] for n in attendus), "a block of the text form without figures")
     e = Elements()
     e.feed(dom.decode("utf-8"))
     for tag, a in e.balises:
@@ -223,13 +243,19 @@ def verifie_dom(dom, programme, rep, noms):
         if nom == "absent.txt":
             verifie("Fichier non analysé" in texte, "the missing file's section does not say so")
             continue
-        nombres, alertes, verdict, non_calculable = attendus_du_texte(programme, rep, nom)
+        nombres, alertes, verdict, non_calculable = attendus[nom]
         manquants = nombres - set(NOMBRE.findall(texte))
         verifie(not manquants, f"{nom}: figures of the text form missing from the page: {sorted(manquants)}")
         for a in alertes:
             verifie(a in texte, f"{nom}: warning missing: {a}")
         verifie(verdict in texte, f"{nom}: « {verdict} » missing")
         verifie(non_calculable == ("non calculable" in texte), f"{nom}: « non calculable » differs")
+    nombres, _, _, non_calculable = attendus["ensemble"]
+    texte = espaces("".join(e.sections["ensemble"]))
+    manquants = nombres - set(NOMBRE.findall(texte))
+    verifie(not manquants, f"fits across surveys: figures of the text form missing: {sorted(manquants)}")
+    verifie(non_calculable == ("non calculable" in texte), "fits across surveys: « non calculable » differs")
+    verifie("permutations" in espaces("".join(e.sections["f1"])), "the permutation test is not shown")
     resume = espaces("".join(e.texte))
     for rang, nom in enumerate(noms, 1):
         verifie(f"{rang}. {nom}" in resume, f"{nom} is not in the summary")
@@ -343,7 +369,7 @@ def main():
         noms = ecrit_releves(rep, grille, cercles)
         if capture:  # a clumped survey, a circle one with an error, one to which little applies
             noms = [noms[0], noms[1], noms[3]]
-        un = rapport(programme, rep, "--format", "html", "--travaux", "1", *noms)
+        un = rapport(programme, rep, *OPTIONS, "--format", "html", "--travaux", "1", *noms)
         verifie(un.returncode == (0 if capture else 1), f"status {un.returncode}: {un.stderr.decode()}")
         page = un.stdout
         chemin = os.path.join(rep, "rapport.html")
@@ -357,7 +383,7 @@ def main():
             return 0
 
         verifie(b"absent.txt" in un.stderr, "the missing file is not reported on standard error")
-        quatre = rapport(programme, rep, "--format", "html", "--travaux", "4", *noms)
+        quatre = rapport(programme, rep, *OPTIONS, "--format", "html", "--travaux", "4", *noms)
         verifie(quatre.stdout == page, "the page differs with four processes")
         version = rapport(programme, rep, "--version").stdout.decode().split(" (")[0]
         verifie_page(page, version)
