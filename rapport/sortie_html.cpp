@@ -54,7 +54,6 @@ dl.identite dd{margin:0}
 figure{margin:.6rem 0}
 figcaption{font-size:.9em;color:#444}
 .glyphes{position:absolute;width:0;height:0;overflow:hidden}
-.ensemble table{width:100%}
 svg.correlogramme{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
 img.carte{display:block;max-width:100%;height:auto;image-rendering:pixelated}
 svg.legende{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
@@ -540,8 +539,8 @@ void ligne_ajustement(std::FILE* f, const char* libelle, const std::optional<dou
 void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
     std::fprintf(f,
                  "<section class=\"ensemble\">\n<h2>Ensemble des relevés</h2>\n<p>%d fichier%s lu%s.</p>\n"
-                 "<div class=\"defile\"><table class=\"taylor\">\n<caption>Loi de puissance de Taylor log10 s² = "
-                 "log10 a + b log10 m (%d fichiers, m &gt; 0 et s² &gt; 0)</caption>\n<tbody>\n",
+                 "<h3>Loi de puissance de Taylor log10 s² = log10 a + b log10 m (%d fichiers, m &gt; 0 et s² &gt; 0)</h3>\n"
+                 "<div class=\"defile\"><table class=\"taylor\">\n<tbody>\n",
                  e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "", e.taylor.fichiers);
     char t[160] = "";
     if (e.taylor.b_bas && e.taylor.b_haut)
@@ -552,8 +551,8 @@ void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
     ligne_ajustement(f, "log10 a", e.taylor.log10_a, "");
     ligne_ajustement(f, "r²", e.taylor.r2, "");
     std::fprintf(f,
-                 "</tbody></table></div>\n<div class=\"defile\"><table class=\"iwao\">\n<caption>Régression d'Iwao "
-                 "m* = α + β m (%d fichiers, m &gt; 0)</caption>\n<tbody>\n",
+                 "</tbody></table></div>\n<h3>Régression d'Iwao m* = α + β m (%d fichiers, m &gt; 0)</h3>\n"
+                 "<div class=\"defile\"><table class=\"iwao\">\n<tbody>\n",
                  e.iwao.fichiers);
     ligne_ajustement(f, "α", e.iwao.alpha, "");
     ligne_ajustement(f, "β", e.iwao.beta, "");

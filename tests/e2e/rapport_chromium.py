@@ -367,8 +367,8 @@ def main():
     mandataire = Mandataire()
     try:
         noms = ecrit_releves(rep, grille, cercles)
-        if capture:  # a clumped survey, a circle one with an error, one to which little applies
-            noms = [noms[0], noms[1], noms[3]]
+        if capture:  # clumped, a circle survey with an error, one to which little applies, a large one
+            noms = [noms[0], noms[1], noms[3], noms[4]]
         un = rapport(programme, rep, *OPTIONS, "--format", "html", "--travaux", "1", *noms)
         verifie(un.returncode == (0 if capture else 1), f"status {un.returncode}: {un.stderr.decode()}")
         page = un.stdout
