@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "rapport/echappement.h"
+
 namespace {
 
 constexpr double largeur = 800, hauteur = 600;
@@ -207,9 +209,8 @@ bool dessine_carte(const char* nom, format_image format, const char* titre, cons
                                    : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur),
                                                                 static_cast<int>(hauteur));
     cairo_t* cr = cairo_create(surface);
-    static char titre_valide[512];
-    utf8_valide(titre, titre_valide, sizeof titre_valide);
-    dessine(cr, titre_valide, r);
+    // cairo draws only valid UTF-8, and a file name need not be.
+    dessine(cr, echappe(titre).c_str(), r);
     cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
     if (st == CAIRO_STATUS_SUCCESS && format == format_image::png) st = cairo_surface_write_to_png(surface, nom);

@@ -22,13 +22,10 @@ bool nom_image(const char* modele, int rang, int total, char* nom, std::size_t p
 bool dessine_graphique(const char* nom, format_image format, const char* titre, const releve& r,
                        const statistiques& s, const char** raison);
 
+// The French reason for a cairo status that is not success.
+const char* raison_cairo(int statut);
+
 // The same picture into memory, for a page: the SVG document or the PNG
 // bytes appended to `sortie`. False when cairo could not draw it.
 bool dessine_graphique_memoire(format_image format, const char* titre, const releve& r, const statistiques& s,
                                std::string& sortie);
-
-// cairo draws only valid UTF-8, and a file name need not be: each byte
-// outside a well-formed sequence becomes '?'.
-void utf8_valide(const char* t, char* sortie, std::size_t place);
-// The French reason for a cairo status that is not success.
-const char* raison_cairo(int statut);

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "rapport/echappement.h"
+
 // "%.6g" with a decimal comma.
 const char* fr(double v) {
     static char t[8][32];
@@ -95,7 +97,7 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp);
 }  // namespace
 
 void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
-    std::fprintf(f, "Fichier : %s\n", nom);
+    std::fprintf(f, "Fichier : %s\n", echappe(nom).c_str());
     if (r.ed == edition::cercles)
         std::fprintf(f, "  Édition : cercles (vorande10), diamètre %d cm\n", r.diametre);
     else
@@ -170,9 +172,10 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
 
 namespace {
 
-// A field between quotes, quotes doubled.
-void champ_csv(std::FILE* f, const char* t) {
+// A field between quotes, quotes doubled; `avant` first, as it is.
+void champ_csv(std::FILE* f, const char* t, const char* avant = "") {
     std::fputc('"', f);
+    std::fputs(avant, f);
     for (; *t != '\0'; ++t) {
         if (*t == '"') std::fputc('"', f);
         std::fputc(*t, f);
@@ -180,17 +183,26 @@ void champ_csv(std::FILE* f, const char* t) {
     std::fputc('"', f);
 }
 
-void nombre_csv(std::FILE* f, const std::optional<double>& v) {
-    std::fputc(',', f);
-    if (v) std::fprintf(f, "%.10g", *v);
+// The field before each value is ended by the separator.
+void nombre_csv(std::FILE* f, const forme_csv& forme, const std::optional<double>& v) {
+    std::fputc(forme.separateur, f);
+    if (!v) return;
+    char t[32];
+    std::snprintf(t, sizeof t, "%.10g", *v);
+    for (char* c = t; *c != '\0'; ++c)
+        if (*c == '.') *c = forme.decimale;
+    std::fputs(t, f);
 }
 
-void entier_csv(std::FILE* f, long long v) { std::fprintf(f, ",%lld", v); }
+void entier_csv(std::FILE* f, const forme_csv& forme, long long v) {
+    std::fprintf(f, "%c%lld", forme.separateur, v);
+}
 
 }  // namespace
 
-void ecrit_entete_csv(std::FILE* f) {
-    std::fputs(
+void ecrit_entete_csv(std::FILE* f, const forme_csv& forme) {
+    if (forme.marque_utf8) std::fputs("\xEF\xBB\xBF", f);
+    const char* const noms =
         "fichier,edition,diametre,colonnes,lignes,n,total,moyenne,variance,distribution,"
         "indice_dispersion,khi2_dispersion,ddl,p_agregee,p_reguliere,taille_agregats,green,"
         "encombrement_lloyd,agregation_lloyd,morisita,khi2_morisita,p_morisita,morisita_uniforme,"
@@ -199,53 +211,56 @@ void ecrit_entete_csv(std::FILE* f) {
         "moran,p_moran,p_moran_permutations,geary,p_geary,p_geary_permutations,"
         "moran_reine,p_moran_reine,p_moran_reine_permutations,geary_reine,p_geary_reine,"
         "p_geary_reine_permutations,cellules_isolees,k_vraisemblance,k_vraisemblance_bas,"
-        "k_vraisemblance_haut\r\n",
-        f);
+        "k_vraisemblance_haut";
+    for (const char* c = noms; *c != '\0'; ++c) std::fputc(*c == ',' ? forme.separateur : *c, f);
+    std::fputs("\r\n", f);
 }
 
-void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
-    champ_csv(f, nom);
-    std::fprintf(f, ",%s,", nom_edition(r.ed));
+void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s, const forme_csv& forme) {
+    const char sep = forme.separateur;
+    const bool formule = forme.pour_tableur && nom[0] != '\0' && std::strchr("=+-@", nom[0]) != nullptr;
+    champ_csv(f, echappe(nom).c_str(), formule ? "'" : "");
+    std::fprintf(f, "%c%s%c", sep, nom_edition(r.ed), sep);
     if (r.ed == edition::cercles) std::fprintf(f, "%d", r.diametre);
-    entier_csv(f, r.colonnes);
-    entier_csv(f, r.lignes);
-    entier_csv(f, s.n);
-    entier_csv(f, s.total);
-    nombre_csv(f, s.moyenne);
-    nombre_csv(f, s.variance);
-    std::fputc(',', f);
+    entier_csv(f, forme, r.colonnes);
+    entier_csv(f, forme, r.lignes);
+    entier_csv(f, forme, s.n);
+    entier_csv(f, forme, s.total);
+    nombre_csv(f, forme, s.moyenne);
+    nombre_csv(f, forme, s.variance);
+    std::fputc(sep, f);
     for (int v = 0; v <= r.plus_grand; ++v)
-        std::fprintf(f, v > 0 ? " %d" : "%d", r.effectifs[static_cast<std::size_t>(v)]);
-    nombre_csv(f, s.indice_dispersion);
-    nombre_csv(f, s.khi2_dispersion);
-    std::fputc(',', f);
+        std::fprintf(f, "%s%d", v == 0 ? "" : forme.pour_tableur ? " | " : " ", r.effectifs[static_cast<std::size_t>(v)]);
+    nombre_csv(f, forme, s.indice_dispersion);
+    nombre_csv(f, forme, s.khi2_dispersion);
+    std::fputc(sep, f);
     if (s.n > 1) std::fprintf(f, "%d", s.ddl);
-    nombre_csv(f, s.p_agregee);
-    nombre_csv(f, s.p_reguliere);
-    nombre_csv(f, s.taille_agregats);
-    nombre_csv(f, s.green);
-    nombre_csv(f, s.encombrement);
-    nombre_csv(f, s.agregation);
-    nombre_csv(f, s.morisita);
-    nombre_csv(f, s.khi2_morisita);
-    nombre_csv(f, s.p_morisita);
-    nombre_csv(f, s.morisita_uniforme);
-    nombre_csv(f, s.morisita_agrege);
-    nombre_csv(f, s.khi2_bas);
-    nombre_csv(f, s.khi2_haut);
-    nombre_csv(f, s.morisita_standardise);
-    nombre_csv(f, s.k_binomiale);
-    nombre_csv(f, s.khi2_poisson);
-    std::fputc(',', f);
+    nombre_csv(f, forme, s.p_agregee);
+    nombre_csv(f, forme, s.p_reguliere);
+    nombre_csv(f, forme, s.taille_agregats);
+    nombre_csv(f, forme, s.green);
+    nombre_csv(f, forme, s.encombrement);
+    nombre_csv(f, forme, s.agregation);
+    nombre_csv(f, forme, s.morisita);
+    nombre_csv(f, forme, s.khi2_morisita);
+    nombre_csv(f, forme, s.p_morisita);
+    nombre_csv(f, forme, s.morisita_uniforme);
+    nombre_csv(f, forme, s.morisita_agrege);
+    nombre_csv(f, forme, s.khi2_bas);
+    nombre_csv(f, forme, s.khi2_haut);
+    nombre_csv(f, forme, s.morisita_standardise);
+    nombre_csv(f, forme, s.k_binomiale);
+    nombre_csv(f, forme, s.khi2_poisson);
+    std::fputc(sep, f);
     if (s.khi2_poisson) std::fprintf(f, "%d", s.ddl_poisson);
-    nombre_csv(f, s.p_poisson);
-    std::fprintf(f, ",%s,%d,", texte_verdict(s.conclusion), r.negatifs);
+    nombre_csv(f, forme, s.p_poisson);
+    std::fprintf(f, "%c%s%c%d%c", sep, texte_verdict(s.conclusion), sep, r.negatifs, sep);
     const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
     for (int i = 0; i < nommes; ++i) {
         const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
         std::fprintf(f, "%sL%dC%d=%d", i > 0 ? " " : "", c.ligne, c.colonne, c.valeur);
     }
-    std::fputc(',', f);
+    std::fputc(sep, f);
     char alertes[512] = "";
     for (alerte a : toutes_alertes)
         if (s.alertes & a) {
@@ -258,18 +273,18 @@ void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const stati
         const bool la = k < s.spatial.sortes;
         const autocorrelation& a = s.spatial.autocorrelations[static_cast<std::size_t>(k)];
         for (const test_spatial* t : {&a.moran, &a.geary}) {
-            nombre_csv(f, la ? t->valeur : std::nullopt);
-            nombre_csv(f, la ? t->p : std::nullopt);
-            nombre_csv(f, la ? t->p_permutations : std::nullopt);
+            nombre_csv(f, forme, la ? t->valeur : std::nullopt);
+            nombre_csv(f, forme, la ? t->p : std::nullopt);
+            nombre_csv(f, forme, la ? t->p_permutations : std::nullopt);
         }
     }
-    entier_csv(f, s.spatial.autocorrelations[0].isolees);
-    nombre_csv(f, s.k_vraisemblance);
-    nombre_csv(f, s.k_bas);
+    entier_csv(f, forme, s.spatial.autocorrelations[0].isolees);
+    nombre_csv(f, forme, s.k_vraisemblance);
+    nombre_csv(f, forme, s.k_bas);
     if (s.k_haut_infini)
-        std::fputs(",inf", f);
+        std::fprintf(f, "%cinf", sep);
     else
-        nombre_csv(f, s.k_haut);
+        nombre_csv(f, forme, s.k_haut);
     std::fputs("\r\n", f);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "rapport/carte.h"
+#include "rapport/echappement.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
 #include "rapport/sortie.h"
@@ -465,8 +466,11 @@ std::time_t date_du_rapport() {
     return std::time(nullptr);
 }
 
-void ecrit_texte_html(std::FILE* f, const char* t) {
-    for (; *t != '\0'; ++t) switch (*t) {
+void ecrit_texte_html(std::FILE* f, const char* texte) {
+    // Escaped as the other forms write it first, so that a control byte or
+    // a byte that is not UTF-8 shows as the same visible escape.
+    const std::string visible = echappe(texte);
+    for (const char* t = visible.c_str(); *t != '\0'; ++t) switch (*t) {
             case '&': std::fputs("&amp;", f); break;
             case '<': std::fputs("&lt;", f); break;
             case '>': std::fputs("&gt;", f); break;

@@ -37,5 +37,6 @@ struct entete_html {
 };
 bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std::FILE* resume, std::FILE* sections);
 
-// Text from a file (a name, a reader's message) as HTML text.
+// Text from a file (a name, a reader's message) as HTML text: escaped as
+// the other forms escape it (echappe), then as HTML.
 void ecrit_texte_html(std::FILE* f, const char* t);
