@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -304,6 +303,38 @@ TEST(RapportHtml, NomsEtTextesDesFichiersEnTexte) {
     }
 }
 
+// The figures of a text as the text form writes them: digits, a decimal
+// comma, an exponent (std::regex would do, but GCC 12 warns inside it
+// under the sanitizers).
+std::vector<std::string> nombres(const std::string& t) {
+    std::vector<std::string> n;
+    const auto chiffre = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+    for (std::size_t i = 0; i < t.size();) {
+        if (!chiffre(i)) {
+            ++i;
+            continue;
+        }
+        const std::size_t debut = i > 0 && t[i - 1] == '-' ? i - 1 : i;
+        while (chiffre(i)) ++i;
+        if (i < t.size() && t[i] == ',' && chiffre(i + 1))
+            for (++i; chiffre(i);) ++i;
+        if (i + 1 < t.size() && t[i] == 'e' && (t[i + 1] == '+' || t[i + 1] == '-') && chiffre(i + 2))
+            for (i += 2; chiffre(i);) ++i;
+        n.push_back(t.substr(debut, i - debut));
+    }
+    return n;
+}
+
+// Each value of an attribute `cle` ("id=\"") in t.
+std::vector<std::string> valeurs(const std::string& t, const std::string& cle) {
+    std::vector<std::string> v;
+    for (std::size_t p = t.find(cle); p != std::string::npos; p = t.find(cle, p + 1)) {
+        const std::size_t debut = p + cle.size();
+        v.push_back(t.substr(debut, t.find('"', debut) - debut));
+    }
+    return v;
+}
+
 // Every figure of the text form, with its decimal comma, every warning and
 // the verdict are in the file's section.
 TEST(RapportHtml, ChiffresEtAlertesDuTexte) {
@@ -313,17 +344,16 @@ TEST(RapportHtml, ChiffresEtAlertesDuTexte) {
         {{1, -4, 2}, {0, 1, -1}},
         {{0, 0, 9, 8, 0, 0, 1, 0}, {0, 7, 0, 0, 3, 0, 0, 1}, {0, 1, 0, 2, 0, 0, 6, 0}, {0, 3, 0, 0, 1, 0, 0, 0}},
     };
-    const std::regex nombre(R"(-?\d+(,\d+)?(e[+-]\d+)?)");
+    EXPECT_EQ(nombres("p = 1,45205e-302 ; -0,5 et 12, 3"),
+              (std::vector<std::string>{"1,45205e-302", "-0,5", "12", "3"}));
     for (const auto& lignes : releves) {
         remplit(lignes);
         const std::string texte = capture([](std::FILE* f) { ecrit_texte(f, "t.txt", r, s); });
         const std::string h = section_html("t.txt");
-        std::set<std::string> dans_la_page;
-        for (auto m = std::sregex_iterator(h.begin(), h.end(), nombre); m != std::sregex_iterator(); ++m)
-            dans_la_page.insert(m->str());
-        const std::string corps = texte.substr(texte.find('\n'));
-        for (auto m = std::sregex_iterator(corps.begin(), corps.end(), nombre); m != std::sregex_iterator(); ++m)
-            EXPECT_TRUE(dans_la_page.count(m->str())) << m->str() << " missing\n" << texte;
+        const std::vector<std::string> page = nombres(h);
+        const std::set<std::string> dans_la_page(page.begin(), page.end());
+        for (const std::string& n : nombres(texte.substr(texte.find('\n'))))
+            EXPECT_TRUE(dans_la_page.count(n)) << n << " missing\n" << texte;
         std::istringstream lignes_texte(texte);
         for (std::string l; std::getline(lignes_texte, l);) {
             const std::size_t a = l.find("Attention : ");
@@ -381,15 +411,16 @@ TEST(RapportHtml, SvgEnLigne) {
         for (std::string& p : picture)
             p = capture([&](std::FILE* f) { ecrit_svg_en_ligne(f, deux_lettres, "f1-", "class=\"image\"", page); });
     });
-    const std::regex symbole(R"re(<symbol id="(g[0-9a-f]{16})" overflow="visible"><path d="M ([12]) \2"/></symbol>\n)re");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(g, m, symbole)) << g;
-    const std::string nom1 = m.str(2) == "1" ? m.str(1) : "";
-    const std::string reste = m.suffix();
-    ASSERT_TRUE(std::regex_search(reste, m, symbole)) << g;
-    EXPECT_EQ(m.suffix(), "") << "each glyph once";
-    const std::string nom2 = m.str(2) == "2" ? m.str(1) : "";
-    ASSERT_FALSE(nom1.empty() || nom2.empty()) << g;
+    const std::vector<std::string> noms = valeurs(g, "<symbol id=\"");
+    ASSERT_EQ(noms.size(), 2u) << "each glyph once\n" << g;
+    for (const std::string& n : noms) {
+        EXPECT_EQ(n.size(), 17u) << n;
+        EXPECT_EQ(n.find_first_not_of("0123456789abcdef", 1), std::string::npos) << n;
+    }
+    const std::string& nom1 = noms[0];
+    const std::string& nom2 = noms[1];
+    EXPECT_EQ(g, "<symbol id=\"" + nom1 + "\" overflow=\"visible\"><path d=\"M 1 1\"/></symbol>\n<symbol id=\"" + nom2 +
+                     "\" overflow=\"visible\"><path d=\"M 2 2\"/></symbol>\n");
     EXPECT_EQ(picture[0], picture[1]);
     EXPECT_EQ(picture[0], "<svg class=\"image\" a=\"1\"><defs><g>\n</g></defs><use xlink:href=\"#" + nom2 +
                               "\"/><use xlink:href=\"#" + nom1 + "\"/></svg>");
@@ -399,16 +430,14 @@ TEST(RapportHtml, SvgEnLigne) {
     remplit({{0, 2, 2}, {5, 0, 2}});
     const std::string h = section_html("g.txt", 3) + glyphes;
     EXPECT_EQ(h.find("<?xml"), std::string::npos);
-    const std::regex declare(R"re( id="([^"]*)")re"), reference(R"re(href="#([^"]*)")re");
     std::set<std::string> declares;
-    for (auto d = std::sregex_iterator(h.begin(), h.end(), declare); d != std::sregex_iterator(); ++d) {
-        EXPECT_TRUE(d->str(1) == "f3" || d->str(1).rfind("f3-", 0) == 0 || d->str(1).rfind("g", 0) == 0) << d->str(1);
-        EXPECT_TRUE(declares.insert(d->str(1)).second) << d->str(1) << " declared twice";
+    for (const std::string& d : valeurs(h, " id=\"")) {
+        EXPECT_TRUE(d == "f3" || d.rfind("f3-", 0) == 0 || d.rfind("g", 0) == 0) << d;
+        EXPECT_TRUE(declares.insert(d).second) << d << " declared twice";
     }
-    int references = 0;
-    for (auto u = std::sregex_iterator(h.begin(), h.end(), reference); u != std::sregex_iterator(); ++u, ++references)
-        EXPECT_TRUE(declares.count(u->str(1))) << u->str(1);
-    EXPECT_GT(references, 0);
+    const std::vector<std::string> references = valeurs(h, "href=\"#");
+    for (const std::string& u : references) EXPECT_TRUE(declares.count(u)) << u;
+    EXPECT_FALSE(references.empty());
 }
 
 // cairo reads back the indexed PNG of a map: each pixel its palette entry.
