@@ -78,7 +78,8 @@ def main():
         with open(os.path.join(rep, nom), "rb") as f:
             f.read()
     t_rapport, csv_rapport = chrono([rapport, "--format", "csv", *noms], rep)
-    t_seul, _ = chrono([rapport, "--format", "csv", "--travaux", "1", *noms], rep)
+    # The better of two: one process alone is the figure a shared machine's load moves most.
+    t_seul = min(chrono([rapport, "--format", "csv", "--travaux", "1", *noms], rep)[0] for _ in range(2))
     t_python, csv_python = chrono([sys.executable, reference, *noms], rep)
     compare(csv_rapport, csv_python)
     processus = len(os.sched_getaffinity(0))

@@ -1,6 +1,5 @@
 #include "rapport/carte.h"
 
-#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -193,6 +192,21 @@ void dessine(cairo_t* cr, const char* titre, const releve& r) {
     dessine_legende(cr, r, largeur - marge - place_legende + 40, y0 + 20, h - 40);
 }
 
+struct carte_a_dessiner {
+    const char* titre;
+    const releve* r;
+};
+
+image_a_ecrire image_carte(format_image format, const carte_a_dessiner& c) {
+    return {format, largeur, hauteur,
+            [](cairo_t* cr, const void* donnees) {
+                const auto* a = static_cast<const carte_a_dessiner*>(donnees);
+                // cairo draws only valid UTF-8, and a file name need not be.
+                dessine(cr, echappe(a->titre).c_str(), *a->r);
+            },
+            &c};
+}
+
 }  // namespace
 
 void couleur_echelle(double t, double rvb[3]) {
@@ -204,19 +218,11 @@ void couleur_echelle(double t, double rvb[3]) {
 }
 
 bool dessine_carte(const char* nom, format_image format, const char* titre, const releve& r, const char** raison) {
-    cairo_surface_t* surface = format == format_image::svg
-                                   ? cairo_svg_surface_create(nom, largeur, hauteur)
-                                   : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur),
-                                                                static_cast<int>(hauteur));
-    cairo_t* cr = cairo_create(surface);
-    // cairo draws only valid UTF-8, and a file name need not be.
-    dessine(cr, echappe(titre).c_str(), r);
-    cairo_status_t st = cairo_status(cr);
-    cairo_destroy(cr);
-    if (st == CAIRO_STATUS_SUCCESS && format == format_image::png) st = cairo_surface_write_to_png(surface, nom);
-    cairo_surface_finish(surface);
-    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (st != CAIRO_STATUS_SUCCESS) *raison = raison_cairo(st);
-    return st == CAIRO_STATUS_SUCCESS;
+    const carte_a_dessiner c{titre, &r};
+    return ecrit_image(nom, image_carte(format, c), raison);
+}
+
+bool dessine_carte_memoire(format_image format, const char* titre, const releve& r, std::string& sortie) {
+    const carte_a_dessiner c{titre, &r};
+    return dessine_en_memoire(image_carte(format, c), sortie);
 }

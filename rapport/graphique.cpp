@@ -206,24 +206,31 @@ cairo_status_t ecrit_octets(void* f, const unsigned char* octets, unsigned int n
     return CAIRO_STATUS_SUCCESS;
 }
 
-// Draws the picture into fd. 0 when done, else the errno of the write,
-// or -1 when cairo could not draw.
-int dessine_dans(int fd, format_image format, const char* titre, const releve& r, const statistiques& s) {
-    flux_image flux{fd, 0};
+// Draws the picture, its bytes given to `ecrit` (a file's or memory's).
+cairo_status_t dessine_par(cairo_write_func_t ecrit, void* destination, const image_a_ecrire& image) {
+    const format_image format = image.format;
     cairo_surface_t* surface =
         format == format_image::svg
-            ? cairo_svg_surface_create_for_stream(ecrit_octets, &flux, largeur, hauteur)
-            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur), static_cast<int>(hauteur));
+            ? cairo_svg_surface_create_for_stream(ecrit, destination, image.largeur, image.hauteur)
+            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(image.largeur),
+                                         static_cast<int>(image.hauteur));
     cairo_t* cr = cairo_create(surface);
-    // cairo draws only valid UTF-8, and a file name need not be.
-    dessine(cr, echappe(titre).c_str(), r, s);
+    image.dessin(cr, image.donnees);
     cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
     if (st == CAIRO_STATUS_SUCCESS && format == format_image::png)
-        st = cairo_surface_write_to_png_stream(surface, ecrit_octets, &flux);
+        st = cairo_surface_write_to_png_stream(surface, ecrit, destination);
     cairo_surface_finish(surface);
     if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    return st;
+}
+
+// Draws the picture into fd. 0 when done, else the errno of the write,
+// or -1 when cairo could not draw.
+int dessine_dans(int fd, const image_a_ecrire& image) {
+    flux_image flux{fd, 0};
+    const cairo_status_t st = dessine_par(ecrit_octets, &flux, image);
     if (flux.erreur != 0) return flux.erreur;
     return st == CAIRO_STATUS_SUCCESS ? 0 : -1;
 }
@@ -246,8 +253,28 @@ bool nom_image(const char* modele, int rang, int total, char* nom, std::size_t p
     return static_cast<std::size_t>(std::snprintf(nom, place, "%.*s-%d%s", avant, modele, rang, e)) < place;
 }
 
+namespace {
+struct distribution_a_dessiner {
+    const char* titre;
+    const releve* r;
+    const statistiques* s;
+};
+}  // namespace
+
 bool dessine_graphique(const char* nom, format_image format, const char* titre, const releve& r,
                        const statistiques& s, const char** raison) {
+    const distribution_a_dessiner d{titre, &r, &s};
+    const image_a_ecrire image{format, largeur, hauteur,
+                               [](cairo_t* cr, const void* donnees) {
+                                   const auto* a = static_cast<const distribution_a_dessiner*>(donnees);
+                                   // cairo draws only valid UTF-8, and a file name need not be.
+                                   dessine(cr, echappe(a->titre).c_str(), *a->r, *a->s);
+                               },
+                               &d};
+    return ecrit_image(nom, image, raison);
+}
+
+bool ecrit_image(const char* nom, const image_a_ecrire& image, const char** raison) {
     // A picture named through a link replaces the file the link names.
     static char cible[PATH_MAX];
     struct stat st {};
@@ -273,7 +300,7 @@ bool dessine_graphique(const char* nom, format_image format, const char* titre, 
             *raison = ecriture_impossible(errno);
             return false;
         }
-        e = dessine_dans(fd, format, titre, r, s);
+        e = dessine_dans(fd, image);
         if (close(fd) != 0 && e == 0) e = errno;
     } else {
         // Written beside its target, then renamed onto it: a write that
@@ -298,7 +325,7 @@ bool dessine_graphique(const char* nom, format_image format, const char* titre, 
             mode = 0666 & ~masque;
         }
         (void)fchmod(fd, mode);
-        e = dessine_dans(fd, format, titre, r, s);
+        e = dessine_dans(fd, image);
         if (e == 0 && fsync(fd) != 0) e = errno;
         if (close(fd) != 0 && e == 0) e = errno;
         if (e == 0 && rename(temporaire, cible) != 0) e = errno;
@@ -308,24 +335,18 @@ bool dessine_graphique(const char* nom, format_image format, const char* titre, 
     return e == 0;
 }
 
-const char* raison_cairo(int statut) {
-    return statut == CAIRO_STATUS_WRITE_ERROR || statut == CAIRO_STATUS_FILE_NOT_FOUND ? "Écriture de l'image impossible"
-                                                                                         : "Dessin de l'image impossible";
+bool dessine_en_memoire(const image_a_ecrire& image, std::string& sortie) {
+    return dessine_par(ajoute_a_chaine, &sortie, image) == CAIRO_STATUS_SUCCESS;
 }
 
 bool dessine_graphique_memoire(format_image format, const char* titre, const releve& r, const statistiques& s,
                                std::string& sortie) {
-    cairo_surface_t* surface = format == format_image::svg
-                                   ? cairo_svg_surface_create_for_stream(ajoute_a_chaine, &sortie, largeur, hauteur)
-                                   : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur),
-                                                                static_cast<int>(hauteur));
-    cairo_t* cr = cairo_create(surface);
-    dessine(cr, echappe(titre).c_str(), r, s);
-    cairo_status_t st = cairo_status(cr);
-    cairo_destroy(cr);
-    if (st == CAIRO_STATUS_SUCCESS && format == format_image::png) st = png_en_memoire(surface, sortie);
-    cairo_surface_finish(surface);
-    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    return st == CAIRO_STATUS_SUCCESS;
+    const distribution_a_dessiner d{titre, &r, &s};
+    const image_a_ecrire image{format, largeur, hauteur,
+                               [](cairo_t* cr, const void* donnees) {
+                                   const auto* a = static_cast<const distribution_a_dessiner*>(donnees);
+                                   dessine(cr, echappe(a->titre).c_str(), *a->r, *a->s);
+                               },
+                               &d};
+    return dessine_en_memoire(image, sortie);
 }

@@ -2,6 +2,8 @@
 // or PNG picture (cairo).
 #pragma once
 
+#include <cairo.h>
+
 #include <string>
 
 #include "rapport/releve.h"
@@ -22,10 +24,23 @@ bool nom_image(const char* modele, int rang, int total, char* nom, std::size_t p
 bool dessine_graphique(const char* nom, format_image format, const char* titre, const releve& r,
                        const statistiques& s, const char** raison);
 
-// The French reason for a cairo status that is not success.
-const char* raison_cairo(int statut);
+// Any picture of the report: its size, and what draws it on a cairo
+// context given `donnees`.
+struct image_a_ecrire {
+    format_image format;
+    double largeur, hauteur;
+    void (*dessin)(cairo_t* cr, const void* donnees);
+    const void* donnees;
+};
 
-// The same picture into memory, for a page: the SVG document or the PNG
+// Writes it into `nom` as dessine_graphique writes its own: beside its
+// target then renamed onto it (a device or a pipe written as it is), a
+// link replacing the file it names. False with a French reason.
+bool ecrit_image(const char* nom, const image_a_ecrire& image, const char** raison);
+
+// Any picture drawn into memory, for a page: the SVG document or the PNG
 // bytes appended to `sortie`. False when cairo could not draw it.
+bool dessine_en_memoire(const image_a_ecrire& image, std::string& sortie);
+// The distribution picture so.
 bool dessine_graphique_memoire(format_image format, const char* titre, const releve& r, const statistiques& s,
                                std::string& sortie);

@@ -149,6 +149,17 @@ void garde_mesure(int i, std::FILE* vers) {
     }
 }
 
+// The picture of file i drawn by `dessin` into the name from `modele`;
+// false, with its reason in `erreurs`, when it could not be.
+template <typename Dessin>
+bool dessine_image(const char* modele, int i, int total, std::FILE* erreurs, Dessin dessin) {
+    char nom_dessin[4096];
+    const char* raison = "Nom d'image trop long";
+    if (nom_image(modele, i + 1, total, nom_dessin, sizeof nom_dessin) && dessin(nom_dessin, &raison)) return true;
+    std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom_dessin).c_str(), raison);
+    return false;
+}
+
 // Reads and reports the i-th file; its failures go to `erreurs`. `premier`:
 // no JSON object written yet to `sortie`. False when the file or its
 // picture failed.
@@ -186,23 +197,14 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     }
     premier = false;
     bool ok = true;
-    char nom_dessin[4096];
-    if (t.image != format_image::inconnu) {
-        const char* raison = "Nom d'image trop long";
-        if (!nom_image(t.graphique, i + 1, total, nom_dessin, sizeof nom_dessin) ||
-            !dessine_graphique(nom_dessin, t.image, nom, lu, stats, &raison)) {
-            std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom_dessin).c_str(), raison);
-            ok = false;
-        }
-    }
-    if (t.format_carte != format_image::inconnu) {
-        const char* raison = "Nom d'image trop long";
-        if (!nom_image(t.carte, i + 1, total, nom_dessin, sizeof nom_dessin) ||
-            !dessine_carte(nom_dessin, t.format_carte, nom, lu, &raison)) {
-            std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom_dessin).c_str(), raison);
-            ok = false;
-        }
-    }
+    if (t.image != format_image::inconnu)
+        ok = dessine_image(t.graphique, i, total, erreurs, [&](const char* n, const char** raison) {
+            return dessine_graphique(n, t.image, nom, lu, stats, raison);
+        });
+    if (t.format_carte != format_image::inconnu)
+        ok = dessine_image(t.carte, i, total, erreurs, [&](const char* n, const char** raison) {
+                 return dessine_carte(n, t.format_carte, nom, lu, raison);
+             }) && ok;
     return ok;
 }
 
@@ -353,9 +355,10 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
 }
 
 // Processes for `total` files: one per processor the report may use, and
-// enough files for each that starting it pays.
-int processus_pour(int total, int demandes) {
-    constexpr int fichiers_par_processus = 32;
+// enough files for each that starting it pays. A permutation test costs
+// far more a file than the rest: two files then pay for a process.
+int processus_pour(int total, int demandes, bool permutations) {
+    const int fichiers_par_processus = permutations ? 2 : 32;
     int n = demandes;
     if (n <= 0) {
         cpu_set_t cpus;
@@ -398,24 +401,28 @@ int main(int argc, char** argv) {
                    "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
         ->type_name("IMAGE")
         ->multi_option_policy(une_fois);
-    std::string carte;
-    app.add_option("--carte", carte,
-                   "Dessine les comptes à leur place (grille ou cercles) dans\n"
-                   "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
-        ->type_name("IMAGE");
     std::string travaux;
     CLI::Option* option_travaux = app.add_option("-j,--travaux", travaux,
                                                  "Processus d'analyse : par défaut un par processeur quand les\n"
                                                  "fichiers sont nombreux ; 1 : un seul")
                                       ->type_name("N")
                                       ->multi_option_policy(une_fois);
+    std::string carte;
+    CLI::Option* option_carte = app.add_option("--carte", carte,
+                                               "Dessine les comptes à leur place (grille ou cercles) dans\n"
+                                               "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
+                                    ->type_name("IMAGE")
+                                    ->multi_option_policy(une_fois);
     std::string permutations, graine;
-    app.add_option("--permutations", permutations,
-                   "Test de permutation de Moran et de Geary : N tirages (0 : aucun)")
-        ->type_name("N");
-    app.add_option("--graine", graine, "Graine des permutations (par défaut 1) ; même sortie pour\n"
-                                       "tout nombre de processus")
-        ->type_name("G");
+    CLI::Option* option_permutations =
+        app.add_option("--permutations", permutations, "Test de permutation de Moran et de Geary : N tirages (0 : aucun)")
+            ->type_name("N")
+            ->multi_option_policy(une_fois);
+    CLI::Option* option_graine = app.add_option("--graine", graine,
+                                                "Graine des permutations (par défaut 1) ; même sortie pour\n"
+                                                "tout nombre de processus")
+                                     ->type_name("G")
+                                     ->multi_option_policy(une_fois);
     app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser, un au moins")->type_name("FICHIER");
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
@@ -434,10 +441,12 @@ int main(int argc, char** argv) {
     for (const std::string& extra : app.remaining())
         if (extra != "--")
             return erreur_usage((extra[0] == '-' ? "option inconnue : " : "argument inattendu : ") + extra);
-    for (const CLI::Option* o : {option_format, option_graphique, option_travaux})
+    for (const CLI::Option* o :
+         {option_format, option_graphique, option_travaux, option_carte, option_permutations, option_graine})
         if (o->count() > 1) return erreur_usage(o->get_name() + " donné deux fois");
     if (option_graphique->count() > 0 && graphique.empty())
         return erreur_usage("nom d'image vide après --graphique");
+    if (option_carte->count() > 0 && carte.empty()) return erreur_usage("nom d'image vide après --carte");
     if (fichiers.empty()) return erreur_usage("aucun fichier de relevé donné");
 
     constexpr struct {
@@ -510,7 +519,7 @@ int main(int argc, char** argv) {
         }
     }
     bool premier = true;
-    const int processus = processus_pour(total, processus_demandes);
+    const int processus = processus_pour(total, processus_demandes, n_permutations > 0);
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
     // The fits across surveys, once every file's figures are here.
     ensemble_releves ensemble{};

@@ -208,6 +208,7 @@ void ecrit_entete_csv(std::FILE* f, const forme_csv& forme) {
         "encombrement_lloyd,agregation_lloyd,morisita,khi2_morisita,p_morisita,morisita_uniforme,"
         "morisita_agrege,khi2_2_5,khi2_97_5,morisita_standardise,k_binomiale_negative,"
         "khi2_poisson,ddl_poisson,p_poisson,verdict,negatifs,cellules_negatives,alertes,"
+        // Added after today's last column, so that today's scripts read theirs unchanged.
         "moran,p_moran,p_moran_permutations,geary,p_geary,p_geary_permutations,"
         "moran_reine,p_moran_reine,p_moran_reine_permutations,geary_reine,p_geary_reine,"
         "p_geary_reine_permutations,cellules_isolees,k_vraisemblance,k_vraisemblance_bas,"

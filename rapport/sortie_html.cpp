@@ -388,21 +388,10 @@ bool ecrit_carte_png(std::FILE* f, int rang, const releve& r) {
     return true;
 }
 
-// The map as the report draws it (carte.cpp), through a temporary file,
-// which is all that drawing writes to.
+// The map as the report draws it (carte.cpp, the --carte picture).
 bool ecrit_carte_svg(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r) {
-    std::FILE* t = std::tmpfile();
-    if (t == nullptr) return false;
-    char chemin[64];
-    std::snprintf(chemin, sizeof chemin, "/proc/self/fd/%d", fileno(t));
-    const char* raison = nullptr;
     std::string svg;
-    bool ok = dessine_carte(chemin, format_image::svg, nom, r, &raison) && std::fseek(t, 0, SEEK_SET) == 0;
-    char bloc[65536];
-    for (std::size_t n; ok && (n = std::fread(bloc, 1, sizeof bloc, t)) > 0;) svg.append(bloc, n);
-    ok = ok && std::ferror(t) == 0 && !svg.empty();
-    std::fclose(t);
-    if (!ok) return false;
+    if (!dessine_carte_memoire(format_image::svg, nom, r, svg)) return false;
     char prefixe[32];
     std::snprintf(prefixe, sizeof prefixe, "f%d-c", rang);
     ecrit_svg_en_ligne(f, svg, prefixe, "class=\"image carte\" role=\"img\" aria-label=\"Carte des comptes\"", glyphes);

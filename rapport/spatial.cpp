@@ -164,8 +164,10 @@ void statistiques_liens(const sommes_liens& s, const centrees& c, double m, int6
 
 int32_t permutes[cellules_max];
 
-// The permutation tests of I and c on the lists just built.
-void permute(const options_spatiales& o, generateur& g, const centrees& c, autocorrelation& a) {
+// The permutation tests of I and c on the cells in valeur_de (gardees of
+// them); `sommes_de` gives the link sums of a permuted copy.
+template <typename Sommes>
+void permute(const options_spatiales& o, generateur& g, const centrees& c, autocorrelation& a, Sommes sommes_de) {
     if (o.permutations <= 0 || !a.moran.valeur || !a.geary.valeur) return;
     int64_t somme = 0;
     for (int i = 0; i < gardees; ++i) somme += valeur_de[i];
@@ -173,13 +175,13 @@ void permute(const options_spatiales& o, generateur& g, const centrees& c, autoc
     // The observed figures by the same sums as the permuted ones, so that
     // a permutation that gives the same table ties exactly.
     double i_obs, c_obs;
-    statistiques_liens(sommes(valeur_de), c, m, a.liens, i_obs, c_obs);
+    statistiques_liens(sommes_de(valeur_de), c, m, a.liens, i_obs, c_obs);
     std::memcpy(permutes, valeur_de, sizeof(int32_t) * static_cast<std::size_t>(gardees));
     int loin_i = 0, loin_c = 0;
     for (int k = 0; k < o.permutations; ++k) {
         melange(g, permutes, gardees);
         double i_p, c_p;
-        statistiques_liens(sommes(permutes), c, m, a.liens, i_p, c_p);
+        statistiques_liens(sommes_de(permutes), c, m, a.liens, i_p, c_p);
         loin_i += aussi_extreme(i_p, i_obs, *a.moran.esperance);
         loin_c += aussi_extreme(c_p, c_obs, 1.0);
     }
@@ -213,7 +215,7 @@ void autocorrelation_par_listes(const releve& r, voisinage v, const options_spat
     const double s0 = 2.0 * static_cast<double>(a.liens);
     a.moran = moran_de(c, s0, deg2, zz);
     a.geary = geary_de(c, s0, deg2, ecarts);
-    permute(o, g, c, a);
+    permute(o, g, c, a, sommes);
 }
 
 // Orders 1..4 by breadth-first search from every kept cell.
@@ -478,6 +480,77 @@ void grille_entiere(const releve& r, resultats_spatiaux& s) {
     reine.geary = geary_de(cz, s0_reine, deg.reine, 2 * (ecarts_tour + ecarts_diagonales));
 }
 
+// The permutations of a whole grid: the table in reading order, its link
+// sums by the same shifts. Σx and Σx² do not change with the order, so
+// Σ deg x is deg_max Σx less the border cells' missing links times x.
+int bords;
+int32_t bord_cellule[cellules_max];
+uint8_t bord_manque[cellules_max];
+
+struct grille_permutee {
+    int lignes, colonnes;
+    const decalage* decalages;
+    int nombre;
+
+    int degre_max;
+    int64_t somme, somme_carres;
+
+    sommes_liens operator()(const int32_t* x) const {
+        const int L = lignes, C = colonnes;
+        sommes_liens s{};
+        for (int k = 0; k < nombre; ++k) {
+            const decalage d = decalages[k];
+            const int c0 = std::max(0, -d.dc), c1 = C - std::max(0, d.dc);
+            for (int l = 0; l + d.dl < L; ++l) {
+                const int32_t* a = x + l * C;
+                const int32_t* b = x + (l + d.dl) * C + d.dc;
+                int64_t t = 0;
+                for (int c = c0; c < c1; ++c) t += a[c] * b[c];  // counts below 2¹⁵: 32 bits hold each product
+                s.produits += t;
+            }
+        }
+        int64_t mx = 0, mx2 = 0;
+        for (int k = 0; k < bords; ++k) {
+            const int64_t v = x[bord_cellule[k]], d = bord_manque[k];
+            mx += d * v;
+            mx2 += d * v * v;
+        }
+        s.degres_x = degre_max * somme - mx;
+        s.degres_x2 = degre_max * somme_carres - mx2;
+        return s;
+    }
+};
+
+void permute_grille(const releve& r, const options_spatiales& o, generateur& g, autocorrelation& a) {
+    const int L = r.lignes, C = r.colonnes;
+    gardees = L * C;
+    for (int l = 0; l < L; ++l)
+        for (int c = 0; c < C; ++c) valeur_de[l * C + c] = r.comptes[l][c];
+    decalage d[4];
+    int n = demi_anneau(1, d);
+    if (a.sorte == voisinage::reine)
+        for (decalage x : demi_diagonales) d[n++] = x;
+    const int degre_max = 2 * n;
+    bords = 0;
+    int64_t somme = 0, somme_carres = 0;
+    for (int l = 0; l < L; ++l)
+        for (int c = 0; c < C; ++c) {
+            const int64_t v = valeur_de[l * C + c];
+            somme += v;
+            somme_carres += v * v;
+            int degre = 0;
+            for (int i = 0; i < n; ++i)
+                for (int sens : {-1, 1}) {
+                    const int l2 = l + sens * d[i].dl, c2 = c + sens * d[i].dc;
+                    degre += l2 >= 0 && l2 < L && c2 >= 0 && c2 < C;
+                }
+            if (degre == degre_max) continue;
+            bord_cellule[bords] = l * C + c;
+            bord_manque[bords++] = static_cast<uint8_t>(degre_max - degre);
+        }
+    permute(o, g, centre(valeur_de, gardees), a, grille_permutee{L, C, d, n, degre_max, somme, somme_carres});
+}
+
 // ---------------------------------------------------------------- blocked quadrats
 
 // Along `transects` lines of `longueur` cells; valeur(t, i) the i-th cell
@@ -632,13 +705,8 @@ void calcule_spatial(const releve& r, const options_spatiales& o, resultats_spat
     s.sorte_correlogramme = grille ? voisinage::tour : voisinage::cercles;
     if (grille && r.negatifs == 0 && r.lignes * r.colonnes >= 2 && !o.sans_raccourci) {
         grille_entiere(r, s);
-        // The permutations go through the lists, built only for them.
         if (o.permutations > 0)
-            for (int k = 0; k < 2; ++k) {
-                autocorrelation& a = s.autocorrelations[static_cast<std::size_t>(k)];
-                construit(r, a.sorte);
-                permute(o, g, centre(valeur_de, gardees), a);
-            }
+            for (autocorrelation& a : s.autocorrelations) permute_grille(r, o, g, a);
     } else if (grille) {
         // In the shifts' order, so that the permutations draw alike.
         autocorrelation_par_listes(r, voisinage::tour, o, g, s.autocorrelations[0]);
@@ -701,7 +769,31 @@ uint64_t tirage_borne(generateur& g, uint64_t borne) {
 }
 
 void melange(generateur& g, int32_t* v, int n) {
-    for (int i = n - 1; i > 0; --i) std::swap(v[i], v[tirage_borne(g, static_cast<uint64_t>(i) + 1)]);
+    // Tables hold far fewer than 2³² cells: each output gives two 32-bit
+    // draws, bounded as tirage_borne does with 64 bits.
+    uint64_t reserve = 0;
+    int moities = 0;
+    auto trente_deux = [&]() {
+        if (moities == 0) {
+            reserve = suivant(g);
+            moities = 2;
+        }
+        --moities;
+        return static_cast<uint32_t>(reserve >> (32 * moities));
+    };
+    for (int i = n - 1; i > 0; --i) {
+        const auto borne = static_cast<uint32_t>(i) + 1;
+        uint64_t m = static_cast<uint64_t>(trente_deux()) * borne;
+        auto bas = static_cast<uint32_t>(m);
+        if (bas < borne) {
+            const uint32_t seuil = (0u - borne) % borne;
+            while (bas < seuil) {
+                m = static_cast<uint64_t>(trente_deux()) * borne;
+                bas = static_cast<uint32_t>(m);
+            }
+        }
+        std::swap(v[i], v[m >> 32]);
+    }
 }
 
 uint64_t graine_fichier(uint64_t graine, int rang) {

@@ -97,7 +97,8 @@ uint64_t suivant(generateur& g);
 // Uniform on 0..borne − 1 without bias (Lemire: multiply, reject the
 // short range).
 uint64_t tirage_borne(generateur& g, uint64_t borne);
-// Fisher-Yates, from the last element down.
+// Fisher-Yates, from the last element down, each place drawn as
+// tirage_borne draws but on 32 bits, two draws from each output.
 void melange(generateur& g, int32_t* v, int n);
 uint64_t splitmix64(uint64_t& x);
 // Each file's seed from the run's seed and the file's rank (from 1) on

@@ -745,7 +745,7 @@ TEST(RapportCarte, CouleursALaPlaceDesComptes) {
     remplit({{0, 0}, {0, 0}});
     EXPECT_TRUE(dessine_carte(png.c_str(), format_image::png, "z.txt", r, &raison));
     EXPECT_FALSE(dessine_carte((rep / "absent" / "c.png").string().c_str(), format_image::png, "z.txt", r, &raison));
-    EXPECT_STREQ(raison, "Écriture de l'image impossible");
+    EXPECT_STREQ(raison, "Écriture de l'image impossible : dossier introuvable");
     fs::remove_all(rep);
 }
 

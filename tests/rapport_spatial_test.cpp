@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -96,8 +97,9 @@ void egaux(const test_spatial& a, const test_spatial& b, const char* quoi) {
 TEST(RapportSpatial, GrilleEntiereCommeParLesListes) {
     const lignes t = {{2, 0, 5, 1, 1, 0, 4}, {3, 3, 0, 0, 2, 1, 0}, {0, 6, 2, 1, 0, 0, 1},
                       {1, 4, 4, 0, 0, 2, 2}, {0, 2, 3, 1, 5, 0, 0}, {2, 0, 1, 1, 0, 3, 1}};
-    const resultats_spatiaux raccourci = calcule(t);
-    const resultats_spatiaux listes = calcule(t, edition::grille, 0, true);
+    // With the permutations, which draw alike on both ways.
+    const resultats_spatiaux raccourci = calcule(t, edition::grille, 99);
+    const resultats_spatiaux listes = calcule(t, edition::grille, 99, true);
     for (int k = 0; k < 2; ++k) {
         const auto& a = raccourci.autocorrelations[static_cast<std::size_t>(k)];
         const auto& b = listes.autocorrelations[static_cast<std::size_t>(k)];
@@ -105,6 +107,9 @@ TEST(RapportSpatial, GrilleEntiereCommeParLesListes) {
         EXPECT_EQ(a.cellules, b.cellules);
         egaux(a.moran, b.moran, "moran");
         egaux(a.geary, b.geary, "geary");
+        ASSERT_TRUE(a.moran.p_permutations && a.geary.p_permutations);
+        EXPECT_EQ(*a.moran.p_permutations, *b.moran.p_permutations);
+        EXPECT_EQ(*a.geary.p_permutations, *b.geary.p_permutations);
     }
     for (int k = 0; k < ordres_correlogramme; ++k) {
         EXPECT_EQ(raccourci.correlogramme[static_cast<std::size_t>(k)].liens,
@@ -294,6 +299,15 @@ TEST(RapportPermutations, TirageEtMelange) {
     std::sort(tries.begin(), tries.end());
     for (int i = 0; i < 50; ++i) EXPECT_EQ(tries[static_cast<std::size_t>(i)], i);
     EXPECT_NE(a, tries);
+    // Every order of three equally often: no bias in the shuffle's draws.
+    int ordres[3][3][3] = {};
+    for (int i = 0; i < 60000; ++i) {
+        int32_t t[3] = {0, 1, 2};
+        melange(g, t, 3);
+        ++ordres[t[0]][t[1]][t[2]];
+    }
+    for (const auto& o : {std::array<int, 3>{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}})
+        EXPECT_NEAR(ordres[o[0]][o[1]][o[2]], 10000, 500);
     // Each file its own seed, whatever the run's.
     EXPECT_NE(graine_fichier(1, 1), graine_fichier(1, 2));
     EXPECT_NE(graine_fichier(1, 1), graine_fichier(2, 1));

@@ -116,7 +116,7 @@ def main():
                     voulu = voulu.replace(" ", " | ")
                 if voulu == "":
                     ok = type_ is None
-                elif nom in TEXTES or voulu == "inf":  # an unbounded interval's end stays a word
+                elif nom in TEXTES or voulu == "inf":  # an interval without upper end: a word
                     ok = type_ == "string" and texte == voulu
                 else:
                     ok = type_ == "float" and abs(float(valeur) - float(voulu)) <= 1e-9 * max(1, abs(float(voulu)))

@@ -279,8 +279,8 @@ def cas_spatial(rapport, releves):
     for forme in ("json", "csv", "texte"):
         un = lance(rapport, "-f", forme, "-j", "1", *args, *fichiers)
         verifie(un.returncode == 0, f"{forme}: {un.stderr}")
-        for j in ("3", "8"):
-            plusieurs = lance(rapport, "-f", forme, "-j", j, *args, *fichiers)
+        for j in (("-j", "3"), ("-j", "8"), ()):
+            plusieurs = lance(rapport, "-f", forme, *j, *args, *fichiers)
             verifie(plusieurs.stdout == un.stdout, f"{forme} -j {j}: permutations differ from one process")
     objets = json.loads(lance(rapport, "-f", "json", "-j", "1", *args, *fichiers).stdout)
     for o in objets[:-1]:
