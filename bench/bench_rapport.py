@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """vorande-rapport against rapport_reference.py (plain Python 3, the same
-tally and statistics) on 10,000 grid-edition files of 100 x 200 counts,
+tally and statistics, the ML k by bisection) on 10,000 grid-edition files of 100 x 200 counts,
 each measured once, in one run. Both CSVs must agree. Then the permutation
 test's cost, on the first 100 files.
 
@@ -56,7 +56,7 @@ def compare(rapport, reference):
             try:
                 x, y = float(valeur), float(autre)
                 # p-values below 1e-12 are noise of either method.
-                egal = abs(x - y) <= 1e-6 * max(1.0, abs(x)) or (cle.startswith("p_") and max(x, y) < 1e-12)
+                egal = x == y or abs(x - y) <= 1e-6 * max(1.0, abs(x)) or (cle.startswith("p_") and max(x, y) < 1e-12)
             except ValueError:
                 egal = valeur == autre
             if not egal:

@@ -99,6 +99,59 @@ def poisson_pmf(v, m):
     return math.exp(-m + v * math.log(m) - math.lgamma(v + 1))
 
 
+def k_vraisemblance(effectifs, n, total):
+    """The negative binomial k by maximum likelihood (the mean at m), and the
+    ends of its 95 % profile-likelihood interval ("inf" when unbounded), by
+    bisection on ln k; None when the counts are not over-dispersed."""
+    m = total / n
+    if sum(f * (v - m) ** 2 for v, f in enumerate(effectifs)) / n <= m:
+        return None
+    au_dessus = []
+    reste = n
+    for f in effectifs[:-1]:
+        reste -= f
+        au_dessus.append(reste)
+
+    def score(k):  # n(u - ln(1 + u)) - sum A_j j/(k(k + j)), u = m/k: no cancellation near Poisson
+        u = m / k
+        g = u - math.log1p(u) if u > 0.1 else sum((-u) ** i / i for i in range(2, 25))
+        return n * g - sum(a * j / (k + j) for j, a in enumerate(au_dessus)) / k
+
+    def log_l(k):
+        return (sum(a * math.log(k + j) for j, a in enumerate(au_dessus)) - n * k * math.log1p(m / k)
+                + total * (math.log(m) - math.log(k + m)))
+
+    def bissection(f, bas, haut):
+        signe_bas = f(math.exp(bas)) > 0
+        for _ in range(200):
+            milieu = (bas + haut) / 2
+            if (f(math.exp(milieu)) > 0) == signe_bas:
+                bas = milieu
+            else:
+                haut = milieu
+        return math.exp((bas + haut) / 2)
+
+    bas, haut = -30.0, 0.0
+    while score(math.exp(haut)) > 0:
+        haut += 2
+        if haut > math.log(1e10):
+            return None
+    k = bissection(score, bas, haut)
+    cible = log_l(k) - 1.920729410347062
+    ecart = lambda x: log_l(x) - cible
+    a = math.log(k) - 1
+    while ecart(math.exp(a)) > 0:
+        a -= 2
+    k_bas = bissection(ecart, a, math.log(k))
+    poisson = total * math.log(m) - n * m
+    if poisson >= cible:
+        return k, k_bas, "inf"
+    b = math.log(k) + 1
+    while ecart(math.exp(b)) > 0:
+        b += 2
+    return k, k_bas, bissection(ecart, math.log(k), b)
+
+
 def statistiques(comptes):
     x = [v for v in comptes if v >= 0]
     plus_grand = max(x, default=0)
@@ -152,6 +205,9 @@ def statistiques(comptes):
                 s["green"] = (indice - 1) / (total - 1)
             if ecarts_n != total * (n - 1):
                 s["k_binomiale_negative"] = m * m / (s2 - m)
+            k = k_vraisemblance(effectifs, n, total)
+            if k:
+                s["k_vraisemblance"], s["k_vraisemblance_bas"], s["k_vraisemblance_haut"] = k
             s["verdict"] = ("agrégée" if s["p_agregee"] < 0.025 else
                             "régulière" if s["p_reguliere"] < 0.025 else "aléatoire")
     if total > 0:
@@ -186,7 +242,8 @@ COLONNES = ["fichier", "edition", "diametre", "colonnes", "lignes", "n", "total"
             "distribution", "indice_dispersion", "khi2_dispersion", "p_agregee", "p_reguliere",
             "taille_agregats", "green", "encombrement_lloyd", "agregation_lloyd", "morisita", "khi2_morisita",
             "p_morisita", "khi2_2_5", "khi2_97_5", "morisita_standardise", "k_binomiale_negative",
-            "khi2_poisson", "ddl_poisson", "p_poisson", "verdict", "negatifs"]
+            "khi2_poisson", "ddl_poisson", "p_poisson", "verdict", "negatifs", "k_vraisemblance",
+            "k_vraisemblance_bas", "k_vraisemblance_haut"]
 
 
 def main():

@@ -2,7 +2,7 @@
 // likelihood interval. With the mean estimated by m (its estimate
 // whatever k), the log-likelihood in k is, with A_j = #{x > j}:
 //   ln L(k) = Σ_j A_j ln(k + j) + n k ln(k/(k + m)) + N ln(m/(k + m)) − Σ ln x!
-// and its derivative Σ_j A_j/(k + j) + n ln(k/(k + m)) falls from +∞ to a
+// and its derivative Σ_j A_j/(k + j) − n ln(1 + m/k) falls from +∞ to a
 // limit of 0 at infinity, crossing 0 once exactly when Σ(x − m)²/n > m.
 #include <cmath>
 
@@ -24,10 +24,22 @@ struct vraisemblance {
         for (int j = 0; j < plus_grand; ++j) s += static_cast<double>(au_dessus[j]) * std::log(k + j);
         return s - n * k * std::log1p(m / k) + total * (std::log(m) - std::log(k + m)) + constante;
     }
+    // Near the Poisson limit both of its terms grow like N/k while their
+    // difference falls like 1/k²: written as n(u − ln(1 + u)) less
+    // Σ A_j j/(k(k + j)), u = m/k, it keeps its digits.
     double score(double k) const {
         double s = 0;
-        for (int j = 0; j < plus_grand; ++j) s += static_cast<double>(au_dessus[j]) / (k + j);
-        return s - n * std::log1p(m / k);
+        for (int j = 1; j < plus_grand; ++j) s += static_cast<double>(au_dessus[j]) * j / (k + j);
+        return n * u_moins_log1p(m / k) - s / k;
+    }
+    static double u_moins_log1p(double u) {
+        if (u > 0.1) return u - std::log1p(u);
+        double terme = -u, somme = 0;  // Σ_{i ≥ 2} (−u)^i / i
+        for (int i = 2; i <= 24; ++i) {
+            terme *= -u;
+            somme += terme / i;
+        }
+        return somme;
     }
     // −∂score/∂k, for Newton's steps.
     double courbure(double k) const {

@@ -352,6 +352,16 @@ TEST(RapportKVraisemblance, BornesEtAbsences) {
     EXPECT_FALSE(s.k_vraisemblance);
 }
 
+// 20,000 cells barely over-dispersed: k near 2.5e5, where the score's
+// two terms agree to 11 digits. Root and lower end by mpmath at 50 digits.
+TEST(RapportKVraisemblance, PresDeLaLimiteDePoisson) {
+    calcule({21, 126, 454, 1025, 1808, 2573, 3077, 2917, 2552, 2032, 1457, 893, 524, 295, 128, 73, 25, 13, 6, 0, 0, 1});
+    ASSERT_TRUE(s.k_vraisemblance);
+    EXPECT_NEAR(*s.k_vraisemblance, 254744.708347501, 1e-8 * 254744.708347501);
+    EXPECT_NEAR(*s.k_bas, 351.502273477865, 1e-8 * 351.502273477865);
+    EXPECT_TRUE(s.k_haut_infini);
+}
+
 // ---------------------------------------------------------------- verdict
 
 struct cas_verdict {
