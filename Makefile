@@ -14,7 +14,7 @@ PROGRAMMES = vorande02 vorande10 vorande-rapport
 # The build's own makes say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all programmes run run10 test test-simple test-sanitizers bench install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
+.PHONY: all programmes run run10 capture-rapport test test-simple test-sanitizers bench install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
 
 all: programmes ## build the three programs
 
@@ -52,6 +52,13 @@ bench: paquets-bench ## build and run the benchmarks (Release)
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVORANDE_TESTS=OFF -DVORANDE_BENCH=ON >/dev/null
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	cmake --build $(BUILD)-bench --target bench
+
+# The README's picture of the report's HTML page, as headless Chromium shows it.
+capture-rapport: paquets-test configure ## write docs/images/page_rapport.png, the report's HTML page in a browser
+	cmake --build $(BUILD) -j $(JOBS) --target vorande-rapport ecrit_releve_grille ecrit_releve_cercles
+	@mkdir -p docs/images
+	python3 tests/e2e/rapport_chromium.py $(CURDIR)/$(BUILD)/bin/vorande-rapport $(CURDIR)/$(BUILD)/bin/ecrit_releve_grille \
+	  $(CURDIR)/$(BUILD)/bin/ecrit_releve_cercles --capture $(CURDIR)/docs/images/page_rapport.png
 
 # PREFIX=/usr/local by default; DESTDIR stages the files elsewhere.
 install: programmes ## build, then install the programs and their man pages under PREFIX

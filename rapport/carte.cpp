@@ -197,6 +197,16 @@ struct carte_a_dessiner {
     const releve* r;
 };
 
+image_a_ecrire image_carte(format_image format, const carte_a_dessiner& c) {
+    return {format, largeur, hauteur,
+            [](cairo_t* cr, const void* donnees) {
+                const auto* a = static_cast<const carte_a_dessiner*>(donnees);
+                // cairo draws only valid UTF-8, and a file name need not be.
+                dessine(cr, echappe(a->titre).c_str(), *a->r);
+            },
+            &c};
+}
+
 }  // namespace
 
 void couleur_echelle(double t, double rvb[3]) {
@@ -209,12 +219,10 @@ void couleur_echelle(double t, double rvb[3]) {
 
 bool dessine_carte(const char* nom, format_image format, const char* titre, const releve& r, const char** raison) {
     const carte_a_dessiner c{titre, &r};
-    const image_a_ecrire image{format, largeur, hauteur,
-                               [](cairo_t* cr, const void* donnees) {
-                                   const auto* a = static_cast<const carte_a_dessiner*>(donnees);
-                                   // cairo draws only valid UTF-8, and a file name need not be.
-                                   dessine(cr, echappe(a->titre).c_str(), *a->r);
-                               },
-                               &c};
-    return ecrit_image(nom, image, raison);
+    return ecrit_image(nom, image_carte(format, c), raison);
+}
+
+bool dessine_carte_memoire(format_image format, const char* titre, const releve& r, std::string& sortie) {
+    const carte_a_dessiner c{titre, &r};
+    return dessine_en_memoire(image_carte(format, c), sortie);
 }

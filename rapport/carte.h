@@ -4,12 +4,17 @@
 // legend (SVG or PNG, cairo).
 #pragma once
 
+#include <string>
+
 #include "rapport/graphique.h"
 #include "rapport/releve.h"
 
 // Draws it into `nom`; titre names the count file. False with a French
 // reason when cairo could not write it.
 bool dessine_carte(const char* nom, format_image format, const char* titre, const releve& r, const char** raison);
+// The same into memory, for a page: the SVG document or the PNG bytes
+// appended to `sortie`.
+bool dessine_carte_memoire(format_image format, const char* titre, const releve& r, std::string& sortie);
 
 // The colour of a count on the scale, t from 0 (no object) to 1 (the
 // file's largest count): light to dark, red, green, blue from 0 to 1.

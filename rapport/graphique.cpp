@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "rapport/echappement.h"
+#include "rapport/images_memoire.h"
 
 namespace {
 
@@ -205,14 +206,12 @@ cairo_status_t ecrit_octets(void* f, const unsigned char* octets, unsigned int n
     return CAIRO_STATUS_SUCCESS;
 }
 
-// Draws the picture into fd. 0 when done, else the errno of the write,
-// or -1 when cairo could not draw.
-int dessine_dans(int fd, const image_a_ecrire& image) {
-    flux_image flux{fd, 0};
+// Draws the picture, its bytes given to `ecrit` (a file's or memory's).
+cairo_status_t dessine_par(cairo_write_func_t ecrit, void* destination, const image_a_ecrire& image) {
     const format_image format = image.format;
     cairo_surface_t* surface =
         format == format_image::svg
-            ? cairo_svg_surface_create_for_stream(ecrit_octets, &flux, image.largeur, image.hauteur)
+            ? cairo_svg_surface_create_for_stream(ecrit, destination, image.largeur, image.hauteur)
             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(image.largeur),
                                          static_cast<int>(image.hauteur));
     cairo_t* cr = cairo_create(surface);
@@ -220,10 +219,18 @@ int dessine_dans(int fd, const image_a_ecrire& image) {
     cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
     if (st == CAIRO_STATUS_SUCCESS && format == format_image::png)
-        st = cairo_surface_write_to_png_stream(surface, ecrit_octets, &flux);
+        st = cairo_surface_write_to_png_stream(surface, ecrit, destination);
     cairo_surface_finish(surface);
     if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    return st;
+}
+
+// Draws the picture into fd. 0 when done, else the errno of the write,
+// or -1 when cairo could not draw.
+int dessine_dans(int fd, const image_a_ecrire& image) {
+    flux_image flux{fd, 0};
+    const cairo_status_t st = dessine_par(ecrit_octets, &flux, image);
     if (flux.erreur != 0) return flux.erreur;
     return st == CAIRO_STATUS_SUCCESS ? 0 : -1;
 }
@@ -326,4 +333,20 @@ bool ecrit_image(const char* nom, const image_a_ecrire& image, const char** rais
     }
     if (e != 0) *raison = e < 0 ? "Dessin de l'image impossible" : ecriture_impossible(e);
     return e == 0;
+}
+
+bool dessine_en_memoire(const image_a_ecrire& image, std::string& sortie) {
+    return dessine_par(ajoute_a_chaine, &sortie, image) == CAIRO_STATUS_SUCCESS;
+}
+
+bool dessine_graphique_memoire(format_image format, const char* titre, const releve& r, const statistiques& s,
+                               std::string& sortie) {
+    const distribution_a_dessiner d{titre, &r, &s};
+    const image_a_ecrire image{format, largeur, hauteur,
+                               [](cairo_t* cr, const void* donnees) {
+                                   const auto* a = static_cast<const distribution_a_dessiner*>(donnees);
+                                   dessine(cr, echappe(a->titre).c_str(), *a->r, *a->s);
+                               },
+                               &d};
+    return dessine_en_memoire(image, sortie);
 }

@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include <string>
+
 #include "rapport/releve.h"
 #include "rapport/statistiques.h"
 
@@ -35,3 +37,10 @@ struct image_a_ecrire {
 // target then renamed onto it (a device or a pipe written as it is), a
 // link replacing the file it names. False with a French reason.
 bool ecrit_image(const char* nom, const image_a_ecrire& image, const char** raison);
+
+// Any picture drawn into memory, for a page: the SVG document or the PNG
+// bytes appended to `sortie`. False when cairo could not draw it.
+bool dessine_en_memoire(const image_a_ecrire& image, std::string& sortie);
+// The distribution picture so.
+bool dessine_graphique_memoire(format_image format, const char* titre, const releve& r, const statistiques& s,
+                               std::string& sortie);

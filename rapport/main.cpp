@@ -21,6 +21,7 @@
 #include "rapport/graphique.h"
 #include "rapport/releve.h"
 #include "rapport/sortie.h"
+#include "rapport/sortie_html.h"
 #include "rapport/statistiques.h"
 
 #ifndef VORANDE_VERSION
@@ -36,7 +37,7 @@ constexpr int statut_usage = 2;
 constexpr int fichiers_pour_barre = 10;
 constexpr int largeur_barre = 40;
 
-enum class format_sortie { texte, csv, csv_fr, json };
+enum class format_sortie { texte, csv, csv_fr, json, html };
 
 // ---------------------------------------------------------------- progress
 
@@ -126,6 +127,14 @@ struct travail {
 releve lu;
 statistiques stats;
 
+// The page is put together once every file is analysed: each process
+// writes its files' sections to its share of the output and their rows of
+// the summary and the glyphs of its pictures here.
+std::FILE* resume_html = nullptr;
+glyphes_page glyphes_html{};
+// Where the files' reports go: standard output, or the page's sections.
+std::FILE* sortie_rapport = stdout;
+
 // Each file's mean and variance, for the fits across surveys; a process
 // of a parallel run sends its share to the parent through `mesures`.
 std::vector<mesure_releve> mesures;
@@ -161,6 +170,10 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     echec_lecture e{};
     if (!lit_releve(nom, lu, e)) {
         std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom).c_str(), e.message);
+        if (t.forme == format_sortie::html) {
+            ecrit_echec_html(sortie, i + 1, nom, e.message);
+            ecrit_echec_resume_html(resume_html, i + 1, nom, e.message);
+        }
         return false;
     }
     // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
@@ -173,6 +186,10 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
             case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats, csv_rfc4180); break;
             case format_sortie::csv_fr: ecrit_ligne_csv(sortie, nom, lu, stats, csv_francais); break;
             case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
+            case format_sortie::html:
+                ecrit_fichier_html(sortie, glyphes_html, i + 1, nom, lu, stats);
+                ecrit_ligne_resume_html(resume_html, i + 1, nom, lu, stats);
+                break;
         }
     } catch (const std::exception& x) {
         std::fprintf(erreurs, "%s: %s: calcul impossible (%s)\n", programme, echappe(nom).c_str(), x.what());
@@ -204,7 +221,7 @@ int analyse_en_ordre(const travail& t, int debut, bool& premier) {
         std::FILE* erreurs = fmemopen(raisons, sizeof raisons, "w");
         if (erreurs == nullptr) erreurs = stderr;
         if (sortie_au_terminal) efface_barre();
-        const bool ok = analyse(t, i, stdout, erreurs, premier);
+        const bool ok = analyse(t, i, sortie_rapport, erreurs, premier);
         if (erreurs != stderr) std::fclose(erreurs);
         if (!ok) {
             ++echecs;
@@ -214,7 +231,7 @@ int analyse_en_ordre(const travail& t, int debut, bool& premier) {
                 std::fputs(raisons, stderr);
             }
         }
-        if (sortie_au_terminal) std::fflush(stdout);
+        if (sortie_au_terminal) std::fflush(sortie_rapport);
         if (barre_active) dessine_barre(i + 1, total);
     }
     return echecs;
@@ -229,6 +246,8 @@ struct part {
     pid_t pid;
     std::FILE* sortie;
     std::FILE* erreurs;
+    std::FILE* resume;  // the page's summary rows
+    std::FILE* glyphes;  // and the glyphs of its pictures
     std::FILE* mesures;
 };
 constexpr int parts_max = 64;
@@ -246,10 +265,17 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         p.fin = static_cast<int>(static_cast<long>(total) * (k + 1) / processus);
         p.sortie = std::tmpfile();
         p.erreurs = std::tmpfile();
+        const bool page = t.forme == format_sortie::html;
         p.mesures = std::tmpfile();
-        p.pid = p.sortie != nullptr && p.erreurs != nullptr && p.mesures != nullptr ? fork() : -1;
+        p.resume = page ? std::tmpfile() : nullptr;
+        p.glyphes = page ? std::tmpfile() : nullptr;
+        const bool pret = p.sortie != nullptr && p.erreurs != nullptr && p.mesures != nullptr &&
+                          (!page || (p.resume != nullptr && p.glyphes != nullptr));
+        p.pid = pret ? fork() : -1;
         if (p.pid == 0) {
             close(tube[0]);
+            resume_html = p.resume;
+            glyphes_html = {p.glyphes, {}};
             int echecs = 0;
             bool premier_ici = true;
             for (int i = p.debut; i < p.fin; ++i) {
@@ -257,8 +283,9 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
                 const char un = 1;
                 (void)!write(tube[1], &un, 1);
             }
-            const bool ecrit =
-                std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0 && std::fflush(p.mesures) == 0;
+            const bool ecrit = std::fflush(p.sortie) == 0 && std::fflush(p.erreurs) == 0 &&
+                               std::fflush(p.mesures) == 0 &&
+                               (!page || (std::fflush(p.resume) == 0 && std::fflush(p.glyphes) == 0));
             _exit(!ecrit ? 3 : echecs > 0 ? statut_echecs : 0);
         }
         if (p.pid < 0) break;
@@ -289,11 +316,17 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         // separator, made "," after an earlier share's objects.
         std::rewind(parts[k].sortie);
         int c = std::fgetc(parts[k].sortie);
-        if (c != EOF && t.forme == format_sortie::json && !premier) std::fputc(',', stdout);
+        if (c != EOF && t.forme == format_sortie::json && !premier) std::fputc(',', sortie_rapport);
         if (c != EOF) premier = false;
-        for (; c != EOF; c = std::fgetc(parts[k].sortie)) std::fputc(c, stdout);
+        for (; c != EOF; c = std::fgetc(parts[k].sortie)) std::fputc(c, sortie_rapport);
         std::fclose(parts[k].sortie);
-        std::fflush(stdout);
+        std::fflush(sortie_rapport);
+        for (auto [depuis, vers] : {std::pair{parts[k].resume, resume_html}, std::pair{parts[k].glyphes, glyphes_html.f}}) {
+            if (depuis == nullptr) continue;
+            std::rewind(depuis);
+            for (c = std::fgetc(depuis); c != EOF; c = std::fgetc(depuis)) std::fputc(c, vers);
+            std::fclose(depuis);
+        }
         std::rewind(parts[k].erreurs);
         for (c = std::fgetc(parts[k].erreurs); c != EOF; c = std::fgetc(parts[k].erreurs)) std::fputc(c, stderr);
         std::fclose(parts[k].erreurs);
@@ -313,6 +346,8 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
     for (int k = lances; k < processus; ++k) {
         if (parts[k].sortie != nullptr) std::fclose(parts[k].sortie);
         if (parts[k].erreurs != nullptr) std::fclose(parts[k].erreurs);
+        if (parts[k].resume != nullptr) std::fclose(parts[k].resume);
+        if (parts[k].glyphes != nullptr) std::fclose(parts[k].glyphes);
         if (parts[k].mesures != nullptr) std::fclose(parts[k].mesures);
     }
     if (lances < processus) echecs += analyse_en_ordre(t, parts[lances].debut, premier);
@@ -357,7 +392,8 @@ int main(int argc, char** argv) {
     constexpr auto une_fois = CLI::MultiOptionPolicy::TakeLast;
     CLI::Option* option_format =
         app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv, csv-fr (tableur\n"
-                           "en français : point-virgule, virgule décimale) ou json")
+                           "en français : point-virgule, virgule décimale), json ou html (une\n"
+                           "page autonome, images comprises)")
             ->type_name("FORME")
             ->multi_option_policy(une_fois);
     CLI::Option* option_graphique = app.add_option("-g,--graphique", graphique,
@@ -419,7 +455,8 @@ int main(int argc, char** argv) {
     } formes[] = {{"texte", format_sortie::texte},
                   {"csv", format_sortie::csv},
                   {"csv-fr", format_sortie::csv_fr},
-                  {"json", format_sortie::json}};
+                  {"json", format_sortie::json},
+                  {"html", format_sortie::html}};
     format_sortie forme = format_sortie::texte;
     bool connue = false;
     for (const auto& f : formes)
@@ -427,7 +464,7 @@ int main(int argc, char** argv) {
             forme = f.forme;
             connue = true;
         }
-    if (!connue) return erreur_usage("forme inconnue : " + format + " (texte, csv, csv-fr ou json)");
+    if (!connue) return erreur_usage("forme inconnue : " + format + " (texte, csv, csv-fr, json ou html)");
     int processus_demandes = 0;  // as many as pays
     if (!travaux.empty()) {
         char* fin = nullptr;
@@ -472,12 +509,21 @@ int main(int argc, char** argv) {
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout, csv_rfc4180);
     if (forme == format_sortie::csv_fr) ecrit_entete_csv(stdout, csv_francais);
     if (forme == format_sortie::json) ouvre_json(stdout);
+    if (forme == format_sortie::html) {
+        sortie_rapport = std::tmpfile();
+        resume_html = std::tmpfile();
+        glyphes_html.f = std::tmpfile();
+        if (sortie_rapport == nullptr || resume_html == nullptr || glyphes_html.f == nullptr) {
+            std::fprintf(stderr, "%s: fichier temporaire impossible pour la page\n", programme);
+            return statut_echecs;
+        }
+    }
     bool premier = true;
     const int processus = processus_pour(total, processus_demandes, n_permutations > 0);
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
     // The fits across surveys, once every file's figures are here.
+    ensemble_releves ensemble{};
     if (total > 1) {
-        ensemble_releves ensemble;
         ajuste_releves(mesures.data(), total, ensemble);
         if (forme == format_sortie::texte) ecrit_ensemble_texte(stdout, ensemble);
         if (forme == format_sortie::json) {
@@ -487,6 +533,14 @@ int main(int argc, char** argv) {
     }
     if (forme == format_sortie::json) ferme_json(stdout, premier);
     termine_barre();
+    if (forme == format_sortie::html) {
+        const std::string nom_version = std::string(programme) + " " + VORANDE_VERSION;
+        const entete_html e{date_du_rapport(), nom_version.c_str(), total, total > 1 ? &ensemble : nullptr};
+        if (!ecrit_page_html(stdout, e, glyphes_html.f, resume_html, sortie_rapport)) {
+            std::fprintf(stderr, "%s: relecture de la page impossible\n", programme);
+            return statut_echecs;
+        }
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: écriture du rapport impossible\n", programme);
         return statut_echecs;

@@ -6,8 +6,6 @@
 
 #include "rapport/echappement.h"
 
-namespace {
-
 // "%.6g" with a decimal comma.
 const char* fr(double v) {
     static char t[8][32];
@@ -20,6 +18,8 @@ const char* fr(double v) {
 }
 
 const char* fr(const std::optional<double>& v) { return v ? fr(*v) : "non calculable"; }
+
+namespace {
 
 const char* nom_edition(edition e) { return e == edition::cercles ? "cercles" : "grille"; }
 
@@ -36,6 +36,8 @@ void ligne_alignee(std::FILE* f, const char* libelle, const char* valeur) {
 
 void ligne(std::FILE* f, const char* libelle, const std::optional<double>& v) { ligne_alignee(f, libelle, fr(v)); }
 
+}  // namespace
+
 void classe(char* t, std::size_t place, const classe_poisson& c) {
     if (c.fin < 0)
         std::snprintf(t, place, "%d et +", c.debut);
@@ -44,6 +46,8 @@ void classe(char* t, std::size_t place, const classe_poisson& c) {
     else
         std::snprintf(t, place, "%d à %d", c.debut, c.fin);
 }
+
+namespace {
 
 void ecrit_negatifs_texte(std::FILE* f, const releve& r) {
     if (r.negatifs == 0) return;

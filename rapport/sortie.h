@@ -1,7 +1,9 @@
 // The report of one count file, in each of its three forms.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 
 #include "rapport/releve.h"
 #include "rapport/statistiques.h"
@@ -35,6 +37,13 @@ void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const stati
 void ouvre_json(std::FILE* f);
 void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s, bool premier);
 void ferme_json(std::FILE* f, bool vide);
+
+// A figure as the text form writes it, "%.6g" with a decimal comma;
+// "non calculable" when undefined. Each result lasts four calls.
+const char* fr(double v);
+const char* fr(const std::optional<double>& v);
+// A pooled Poisson class in words: "3", "2 à 4", "7 et +".
+void classe(char* t, std::size_t place, const classe_poisson& c);
 
 // The fits across surveys, once after the files: a text section, and a
 // last element {"ensemble": …} of the JSON array.

@@ -30,6 +30,15 @@ if(Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
+# The HTML page in headless Chromium (skipped where it is not installed).
+if(Python3_Interpreter_FOUND)
+  add_test(NAME rapport_e2e_page_chromium
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_chromium.py
+                   $<TARGET_FILE:vorande-rapport> $<TARGET_FILE:ecrit_releve_grille>
+                   $<TARGET_FILE:ecrit_releve_cercles>)
+  set_tests_properties(rapport_e2e_page_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
+
 # The spreadsheet CSV opened by LibreOffice, skipped where it is missing.
 if(Python3_Interpreter_FOUND)
   add_test(NAME rapport_tableur_libreoffice

@@ -1,26 +1,31 @@
-// The report's three forms and its picture, from records built here.
+// The report's forms and its picture, from records built here.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <cairo.h>
 
 #include "rapport/carte.h"
 #include "rapport/graphique.h"
+#include "rapport/images_memoire.h"
 #include "rapport/releve.h"
 #include "rapport/sortie.h"
+#include "rapport/sortie_html.h"
 #include "rapport/statistiques.h"
 
 namespace fs = std::filesystem;
@@ -256,6 +261,294 @@ TEST(RapportSortie, JsonUnObjetParFichier) {
                   ferme_json(f, true);
               })),
               nlohmann::json::array());
+}
+
+// ---------------------------------------------------------------- HTML
+
+// The section of one file, as the page holds it; its glyphs in `glyphes`.
+std::string glyphes;
+std::string section_html(const char* nom, int rang = 1) {
+    std::string h;
+    glyphes = capture([&](std::FILE* g) {
+        glyphes_page page{g, {}};
+        h = capture([&](std::FILE* f) { ecrit_fichier_html(f, page, rang, nom, r, s); });
+    });
+    return h;
+}
+
+TEST(RapportHtml, NomsEtTextesDesFichiersEnTexte) {
+    remplit({{1, 2}, {0, 1}});
+    const char* hostile = "<img src=x onerror=alert(1)>\"'&.txt";
+    const char* echappe = "&lt;img src=x onerror=alert(1)&gt;&quot;&#39;&amp;.txt";
+    const std::string fragments[] = {
+        section_html(hostile),
+        capture([&](std::FILE* f) { ecrit_ligne_resume_html(f, 1, hostile, r, s); }),
+        capture([&](std::FILE* f) { ecrit_echec_html(f, 1, hostile, "Ligne 2 : <b>"); }),
+        capture([&](std::FILE* f) { ecrit_echec_resume_html(f, 1, hostile, "Ligne 2 : <b>"); }),
+    };
+    for (const std::string& h : fragments) {
+        EXPECT_NE(h.find(echappe), std::string::npos) << h;
+        EXPECT_EQ(h.find("<img"), std::string::npos) << h;
+        EXPECT_EQ(h.find("<b>"), std::string::npos) << h;
+    }
+    EXPECT_NE(fragments[2].find("Ligne 2 : &lt;b&gt;"), std::string::npos) << fragments[2];
+
+    // Control bytes and bytes that are not UTF-8: the other forms' escape, then HTML's.
+    const char* commandes = "\x1b]0;<titre>\x07relev\xe9.txt";
+    for (const std::string& h : {section_html(commandes),
+                                 capture([&](std::FILE* f) { ecrit_ligne_resume_html(f, 1, commandes, r, s); })}) {
+        EXPECT_NE(h.find("\\x1b]0;&lt;titre&gt;\\arelev\\xe9.txt"), std::string::npos) << h;
+        EXPECT_EQ(h.find('\x1b'), std::string::npos);
+        EXPECT_EQ(h.find('\x07'), std::string::npos);
+    }
+}
+
+// The figures of a text as the text form writes them: digits, a decimal
+// comma, an exponent (std::regex would do, but GCC 12 warns inside it
+// under the sanitizers).
+std::vector<std::string> nombres(const std::string& t) {
+    std::vector<std::string> n;
+    const auto chiffre = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+    for (std::size_t i = 0; i < t.size();) {
+        if (!chiffre(i)) {
+            ++i;
+            continue;
+        }
+        const std::size_t debut = i > 0 && t[i - 1] == '-' ? i - 1 : i;
+        while (chiffre(i)) ++i;
+        if (i < t.size() && t[i] == ',' && chiffre(i + 1))
+            for (++i; chiffre(i);) ++i;
+        if (i + 1 < t.size() && t[i] == 'e' && (t[i + 1] == '+' || t[i + 1] == '-') && chiffre(i + 2))
+            for (i += 2; chiffre(i);) ++i;
+        n.push_back(t.substr(debut, i - debut));
+    }
+    return n;
+}
+
+// Each value of an attribute `cle` ("id=\"") in t.
+std::vector<std::string> valeurs(const std::string& t, const std::string& cle) {
+    std::vector<std::string> v;
+    for (std::size_t p = t.find(cle); p != std::string::npos; p = t.find(cle, p + 1)) {
+        const std::size_t debut = p + cle.size();
+        v.push_back(t.substr(debut, t.find('"', debut) - debut));
+    }
+    return v;
+}
+
+// Every figure of the text form, with its decimal comma, every warning and
+// the verdict are in the file's section.
+TEST(RapportHtml, ChiffresEtAlertesDuTexte) {
+    const std::vector<std::vector<std::vector<int16_t>>> releves = {
+        {{0, 2, 2}, {5, 0, 2}},
+        {{0, 0}, {0, 0}},
+        {{1, -4, 2}, {0, 1, -1}},
+        {{0, 0, 9, 8, 0, 0, 1, 0}, {0, 7, 0, 0, 3, 0, 0, 1}, {0, 1, 0, 2, 0, 0, 6, 0}, {0, 3, 0, 0, 1, 0, 0, 0}},
+    };
+    EXPECT_EQ(nombres("p = 1,45205e-302 ; -0,5 et 12, 3"),
+              (std::vector<std::string>{"1,45205e-302", "-0,5", "12", "3"}));
+    for (const auto& lignes : releves) {
+        remplit(lignes);
+        const std::string texte = capture([](std::FILE* f) { ecrit_texte(f, "t.txt", r, s); });
+        const std::string h = section_html("t.txt");
+        const std::vector<std::string> page = nombres(h);
+        const std::set<std::string> dans_la_page(page.begin(), page.end());
+        for (const std::string& n : nombres(texte.substr(texte.find('\n'))))
+            EXPECT_TRUE(dans_la_page.count(n)) << n << " missing\n" << texte;
+        std::istringstream lignes_texte(texte);
+        for (std::string l; std::getline(lignes_texte, l);) {
+            const std::size_t a = l.find("Attention : ");
+            if (a != std::string::npos) {
+                EXPECT_NE(h.find(l.substr(a)), std::string::npos) << l;
+            }
+            if (l.find("Verdict") != std::string::npos) {
+                EXPECT_NE(h.find(texte_verdict(s.conclusion)), std::string::npos) << l;
+            }
+        }
+        EXPECT_EQ(texte.find("non calculable") != std::string::npos, h.find("non calculable") != std::string::npos);
+    }
+}
+
+TEST(RapportHtml, Base64) {
+    const std::pair<const char*, const char*> cas[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+                                                       {"foobar", "Zm9vYmFy"}};
+    for (const auto& [clair, code] : cas)
+        EXPECT_EQ(capture([&](std::FILE* f) { ecrit_base64(f, clair); }), code) << clair;
+    const std::string long_(10000, '\xff');
+    EXPECT_EQ(capture([&](std::FILE* f) { ecrit_base64(f, long_); }).size(), 13336u);
+}
+
+TEST(RapportHtml, SvgEnLigne) {
+    const std::pair<const char*, const char*> cas[] = {
+        {"<?xml version=\"1.0\"?>\n<svg width=\"8pt\"><g id=\"surface7\"/></svg>",
+         "<svg class=\"image\" width=\"8pt\"><g id=\"f2-0\"/></svg>"},
+        // Renumbered by first appearance, a use before its declaration too.
+        {"<svg a=\"1\"><use xlink:href=\"#glyph0-2\"/><symbol id=\"glyph0-1\"/><symbol id=\"glyph0-2\"/>"
+         "<rect style=\"fill:url(#glyph0-1)\"/></svg>",
+         "<svg class=\"image\" a=\"1\"><use xlink:href=\"#f2-0\"/><symbol id=\"f2-1\"/><symbol id=\"f2-0\"/>"
+         "<rect style=\"fill:url(#f2-1)\"/></svg>"},
+        // Coordinates to a hundredth of a pixel.
+        {"<svg version=\"1.1\"><path d=\"M 84.3125 193.792969 L -0.001 1.5 L 2.999 -3.12501\"/></svg>",
+         "<svg class=\"image\" version=\"1.1\"><path d=\"M 84.31 193.79 L 0 1.5 L 3 -3.13\"/></svg>"},
+    };
+    for (const auto& [svg, attendu] : cas) {
+        const std::string g = capture([&](std::FILE* fg) {
+            glyphes_page page{fg, {}};
+            EXPECT_EQ(capture([&](std::FILE* f) { ecrit_svg_en_ligne(f, svg, "f2-", "class=\"image\"", page); }),
+                      attendu);
+        });
+        EXPECT_EQ(g, "");
+    }
+
+    // Glyphs leave the picture for the page, once each, named from their outline.
+    const std::string deux_lettres =
+        "<svg a=\"1\"><defs><g>\n<symbol overflow=\"visible\" id=\"glyph0-1\">\n<path d=\"M 1 1\"/>\n</symbol>\n"
+        "<symbol overflow=\"visible\" id=\"glyph0-2\">\n<path d=\"M 2 2\"/>\n</symbol>\n</g></defs>"
+        "<use xlink:href=\"#glyph0-2\"/><use xlink:href=\"#glyph0-1\"/></svg>";
+    std::string picture[2];
+    const std::string g = capture([&](std::FILE* fg) {
+        glyphes_page page{fg, {}};
+        for (std::string& p : picture)
+            p = capture([&](std::FILE* f) { ecrit_svg_en_ligne(f, deux_lettres, "f1-", "class=\"image\"", page); });
+    });
+    const std::vector<std::string> noms = valeurs(g, "<symbol id=\"");
+    ASSERT_EQ(noms.size(), 2u) << "each glyph once\n" << g;
+    for (const std::string& n : noms) {
+        EXPECT_EQ(n.size(), 17u) << n;
+        EXPECT_EQ(n.find_first_not_of("0123456789abcdef", 1), std::string::npos) << n;
+    }
+    const std::string& nom1 = noms[0];
+    const std::string& nom2 = noms[1];
+    EXPECT_EQ(g, "<symbol id=\"" + nom1 + "\" overflow=\"visible\"><path d=\"M 1 1\"/></symbol>\n<symbol id=\"" + nom2 +
+                     "\" overflow=\"visible\"><path d=\"M 2 2\"/></symbol>\n");
+    EXPECT_EQ(picture[0], picture[1]);
+    EXPECT_EQ(picture[0], "<svg class=\"image\" a=\"1\"><defs><g>\n</g></defs><use xlink:href=\"#" + nom2 +
+                              "\"/><use xlink:href=\"#" + nom1 + "\"/></svg>");
+
+    // The distribution picture: its ids are its own, and each reference
+    // finds its declaration, there or among the page's glyphs.
+    remplit({{0, 2, 2}, {5, 0, 2}});
+    const std::string h = section_html("g.txt", 3) + glyphes;
+    EXPECT_EQ(h.find("<?xml"), std::string::npos);
+    std::set<std::string> declares;
+    for (const std::string& d : valeurs(h, " id=\"")) {
+        EXPECT_TRUE(d == "f3" || d.rfind("f3-", 0) == 0 || d.rfind("g", 0) == 0) << d;
+        EXPECT_TRUE(declares.insert(d).second) << d << " declared twice";
+    }
+    const std::vector<std::string> references = valeurs(h, "href=\"#");
+    for (const std::string& u : references) EXPECT_TRUE(declares.count(u)) << u;
+    EXPECT_FALSE(references.empty());
+}
+
+// cairo reads back the indexed PNG of a map: each pixel its palette entry.
+cairo_status_t lit_chaine(void* source, unsigned char* octets, unsigned int n) {
+    auto* reste = static_cast<std::string_view*>(source);
+    if (reste->size() < n) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(octets, reste->data(), n);
+    reste->remove_prefix(n);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+TEST(RapportHtml, PngIndexe) {
+    const unsigned char palette[3][3] = {{255, 255, 217}, {8, 29, 88}, {191, 191, 191}};
+    const unsigned char indices[] = {0, 1, 2, 2, 1, 0};
+    std::string png;
+    ASSERT_TRUE(png_indexe(3, 2, indices, palette, 3, png));
+    std::string_view lu = png;
+    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(lit_chaine, &lu);
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(image), 3);
+    ASSERT_EQ(cairo_image_surface_get_height(image), 2);
+    const unsigned char* pixels = cairo_image_surface_get_data(image);
+    const int pas = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            uint32_t p;
+            std::memcpy(&p, pixels + y * pas + x * 4, sizeof p);
+            const unsigned char* c = palette[indices[y * 3 + x]];
+            EXPECT_EQ(p & 0xFFFFFF, static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2])) << x << "," << y;
+        }
+    cairo_surface_destroy(image);
+}
+
+// A small survey's map is the report's drawing, inline; past 2500 cells,
+// one pixel a cell as PNG data, drawn as large on the page.
+TEST(RapportHtml, CarteSvgOuPng) {
+    const std::pair<int, int> tailles[] = {{10, 10}, {50, 50}, {60, 50}, {100, 200}};
+    for (const auto& [colonnes, lignes] : tailles) {
+        std::vector<std::vector<int16_t>> t(static_cast<std::size_t>(lignes), std::vector<int16_t>(static_cast<std::size_t>(colonnes)));
+        for (int l = 0; l < lignes; ++l)
+            for (int c = 0; c < colonnes; ++c) t[static_cast<std::size_t>(l)][static_cast<std::size_t>(c)] = static_cast<int16_t>((l * 7 + c * 3) % 5);
+        t[1][2] = -1;
+        remplit(t);
+        const std::string h = section_html("carte.txt", 2);
+        const std::size_t carte = h.find("<figure class=\"carte\">");
+        ASSERT_NE(carte, std::string::npos);
+        const std::string figure = h.substr(carte, h.find("</figure>", carte) - carte);
+        const bool png = colonnes * lignes > 2500;
+        EXPECT_EQ(figure.find("<img class=\"carte\"") != std::string::npos, png) << colonnes << "x" << lignes;
+        EXPECT_EQ(figure.find("<svg class=\"image carte\"") != std::string::npos, !png) << colonnes << "x" << lignes;
+        if (png) {
+            char taille[64];
+            const int echelle = 600 / std::max(colonnes, lignes);
+            std::snprintf(taille, sizeof taille, "width=\"%d\" height=\"%d\"", colonnes * echelle, lignes * echelle);
+            EXPECT_NE(figure.find(taille), std::string::npos) << figure.substr(0, 300);
+            EXPECT_NE(figure.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
+        }
+    }
+}
+
+TEST(RapportHtml, PageEntiere) {
+    for (int fichiers : {1, 2}) {
+        std::FILE* resume = std::tmpfile();
+        std::FILE* sections = std::tmpfile();
+        glyphes_page g{std::tmpfile(), {}};
+        remplit({{0, 2, 2}, {5, 0, 2}});
+        for (int i = 1; i <= fichiers; ++i) {
+            char nom[16];
+            std::snprintf(nom, sizeof nom, "r%d.txt", i);
+            ecrit_fichier_html(sections, g, i, nom, r, s);
+            ecrit_ligne_resume_html(resume, i, nom, r, s);
+        }
+        const entete_html e{1766700000, "vorande-rapport 9.9", fichiers, nullptr};
+        const std::string p =
+            capture([&](std::FILE* f) { EXPECT_TRUE(ecrit_page_html(f, e, g.f, resume, sections)); });
+        std::fclose(g.f);
+        std::fclose(resume);
+        std::fclose(sections);
+        EXPECT_EQ(p.rfind("<!DOCTYPE html>\n<html lang=\"fr\">", 0), 0u);
+        EXPECT_NE(p.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+                         "'unsafe-inline'; img-src data:;"),
+                  std::string::npos);
+        EXPECT_NE(p.find("<time datetime=\"2025-12-25T22:00:00Z\">25 décembre 2025 à 22 h 00 UTC</time> par "
+                         "vorande-rapport 9.9"),
+                  std::string::npos)
+            << p.substr(0, 4000);
+        EXPECT_EQ(p.find("<script"), std::string::npos);
+        EXPECT_EQ(p.find("<h2>Résumé</h2>") != std::string::npos, fichiers > 1);
+        if (fichiers > 1) {
+            const std::size_t un = p.find("1. <a href=\"#f1\">r1.txt"), deux = p.find("2. <a href=\"#f2\">r2.txt");
+            EXPECT_LT(un, deux);
+            EXPECT_LT(deux, p.find("<section class=\"fichier\" id=\"f1\">"));
+        }
+        EXPECT_EQ(p.substr(p.size() - 16), "</body>\n</html>\n");
+    }
+}
+
+TEST(RapportHtml, DateDuRapport) {
+    const char* avant = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string garde = avant != nullptr ? avant : "";
+    setenv("SOURCE_DATE_EPOCH", "1766700000", 1);
+    EXPECT_EQ(date_du_rapport(), 1766700000);
+    // Not a number of seconds: the clock, as without it.
+    for (const char* faux : {"demain", "12x", "-5", ""}) {
+        setenv("SOURCE_DATE_EPOCH", faux, 1);
+        EXPECT_GE(date_du_rapport(), 1766700000) << faux;
+    }
+    if (avant != nullptr)
+        setenv("SOURCE_DATE_EPOCH", garde.c_str(), 1);
+    else
+        unsetenv("SOURCE_DATE_EPOCH");
 }
 
 // The spatial figures in each form: a two-wide striped table (rook I =

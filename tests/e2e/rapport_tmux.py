@@ -124,7 +124,7 @@ def cas_options(rapport, releves):
     verifie(r.returncode == 0 and r.stdout.decode().startswith("vorande-rapport "), f"-V: {r}")
     # Usage errors: status 2, a French reason and the way to the help.
     for args, raison in (((), "aucun fichier de relevé donné"),
-                         (("--format", "xml", fichiers[0]), "forme inconnue : xml (texte, csv, csv-fr ou json)"),
+                         (("--format", "xml", fichiers[0]), "forme inconnue : xml (texte, csv, csv-fr, json ou html)"),
                          (("-j", "abc", fichiers[0]), "nombre de processus refusé : abc (de 1 à 64)"),
                          (("--travaux=65", fichiers[0]), "nombre de processus refusé : 65 (de 1 à 64)"),
                          (("--inconnue", fichiers[0]), "option inconnue : --inconnue"),

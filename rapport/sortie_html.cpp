@@ -1,0 +1,589 @@
+#include "rapport/sortie_html.h"
+
+#include <cairo.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "rapport/carte.h"
+#include "rapport/echappement.h"
+#include "rapport/graphique.h"
+#include "rapport/images_memoire.h"
+#include "rapport/sortie.h"
+
+namespace {
+
+// Only what the page itself holds: its inline styles and its data images.
+// default-src covers neither the base address nor forms: they are shut too.
+constexpr const char politique[] =
+    "default-src 'none'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'";
+
+// Narrow screens first: tables that wrap their words, pictures that shrink,
+// long names broken anywhere. In print, each file starts a page and no
+// table or picture is cut.
+constexpr const char styles[] = R"(*{box-sizing:border-box}
+html{-webkit-text-size-adjust:100%;text-size-adjust:100%}
+body{margin:0 auto;max-width:60rem;padding:0 .75rem 2rem;font:16px/1.45 system-ui,"DejaVu Sans",sans-serif;color:#1a1a1a;background:#fff;font-variant-numeric:tabular-nums}
+header{border-bottom:2px solid #1a1a1a;margin-bottom:1rem}
+h1{font-size:1.45rem;margin:.8rem 0 .2rem}
+h2{font-size:1.2rem;margin:1.6rem 0 .4rem;overflow-wrap:anywhere}
+h3{font-size:1rem;margin:1rem 0 .3rem}
+p{margin:.3rem 0}
+a{color:#1d4f91}
+.nom,.nom a{overflow-wrap:anywhere;word-break:break-word}
+.rang{color:#555;font-weight:normal}
+.defile{max-width:100%;overflow-x:auto}
+table{border-collapse:collapse;margin:.3rem 0 .8rem}
+caption{text-align:left;font-weight:bold;padding:.2rem 0}
+th,td{padding:.2rem .45rem;border-bottom:1px solid #c8c8c8;text-align:left;vertical-align:top}
+thead th{border-bottom:2px solid #888;background:#f1f1f1}
+.nb{text-align:right;white-space:nowrap}
+.nc{white-space:normal}
+td.epreuve{font-size:.9em}
+dl.identite{display:grid;grid-template-columns:max-content 1fr;gap:.1rem .8rem;margin:.3rem 0}
+dl.identite dt{color:#444}
+dl.identite dd{margin:0}
+.verdict{font-size:1.1rem;margin:.6rem 0;padding:.4rem .6rem;border-left:4px solid #1d4f91;background:#eef3fa}
+.alertes{margin:.4rem 0;padding:.3rem .6rem .3rem 1.6rem;border-left:4px solid #b35900;background:#fdf3e7;color:#6b3500}
+.echec{border-left-color:#a00;background:#fbeaea;color:#700}
+.paire{display:grid;grid-template-columns:repeat(auto-fit,minmax(15rem,1fr));gap:0 1.5rem}
+figure{margin:.6rem 0}
+figcaption{font-size:.9em;color:#444}
+.glyphes{position:absolute;width:0;height:0;overflow:hidden}
+svg.correlogramme{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
+img.carte{display:block;max-width:100%;height:auto;image-rendering:pixelated}
+svg.legende{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
+.image{display:block;width:100%;max-width:50rem;height:auto}
+@media (max-width:30rem){body{font-size:14px;padding:0 .4rem 1rem}th,td{padding:.2rem .25rem}
+table.resume,table.resume tbody,table.resume tr,table.resume td{display:block}
+table.resume thead{display:none}
+table.resume tr{display:flex;flex-wrap:wrap;gap:0 .9rem;border-bottom:1px solid #c8c8c8;padding:.3rem 0}
+table.resume td{border:0;padding:0;text-align:left}
+table.resume td.nom{flex-basis:100%}
+table.resume td[data-nom]::before{content:attr(data-nom) " = ";color:#555}
+td.verdict-resume{font-weight:bold}}
+@page{margin:14mm}
+@media print{body{max-width:none;padding:0;font-size:10pt}section.fichier{break-before:page}table,figure,dl,.verdict,.alertes{break-inside:avoid}h2,h3,caption{break-after:avoid}a{color:inherit;text-decoration:none}.defile{overflow:visible}}
+)";
+
+constexpr const char* mois[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                                "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+
+// A statistic's cell: its figure as the text form writes it.
+void cellule_nombre(std::FILE* f, const std::optional<double>& v) {
+    // Only the words of an undefined figure may wrap.
+    std::fprintf(f, v ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", fr(v));
+}
+
+// A cell of the summary, named for the narrow layout, where each file's
+// row becomes a small block of named figures.
+void cellule_resume(std::FILE* f, const char* nom, const std::optional<double>& v) {
+    std::fprintf(f, "<td class=\"nb%s\" data-nom=\"%s\">%s</td>", v ? "" : " nc", nom, fr(v));
+}
+
+// Text of the program's own, known to hold nothing to escape.
+void ligne_statistique(std::FILE* f, const char* libelle, const std::optional<double>& v, const char* epreuve) {
+    std::fprintf(f, "<tr><th scope=\"row\">%s</th>", libelle);
+    cellule_nombre(f, v);
+    std::fprintf(f, "<td class=\"epreuve\">%s</td></tr>\n", epreuve);
+}
+
+const char* explication(verdict v) {
+    switch (v) {
+        case verdict::aleatoire: return "les objets sont répartis au hasard, comme le veut la loi de Poisson";
+        case verdict::agregee: return "les objets sont groupés en agrégats";
+        case verdict::reguliere: return "les objets sont répartis plus régulièrement que le hasard ne le ferait";
+        case verdict::non_poissonnienne:
+            return "s²/m est proche de 1, mais les comptes ne suivent pas la loi de Poisson";
+        case verdict::indetermine: break;
+    }
+    return "les comptes ne suffisent pas à conclure";
+}
+
+void ecrit_identite(std::FILE* f, const releve& r, const statistiques& s) {
+    std::fputs("<dl class=\"identite\">\n", f);
+    if (r.ed == edition::cercles)
+        std::fprintf(f, "<dt>Édition</dt><dd>cercles (vorande10), diamètre %d cm</dd>\n", r.diametre);
+    else
+        std::fputs("<dt>Édition</dt><dd>grille (vorande02)</dd>\n", f);
+    std::fprintf(f, "<dt>Dimensions</dt><dd>%d colonne%s × %d ligne%s</dd>\n", r.colonnes,
+                 r.colonnes > 1 ? "s" : "", r.lignes, r.lignes > 1 ? "s" : "");
+    std::fprintf(f, "<dt>Cercles n</dt><dd>%lld</dd>\n<dt>Total N</dt><dd>%lld</dd>\n", static_cast<long long>(s.n),
+                 static_cast<long long>(s.total));
+    std::fprintf(f, "<dt>Moyenne m</dt><dd>%s</dd>\n<dt>Variance s² (n − 1)</dt><dd>%s</dd>\n", fr(s.moyenne),
+                 fr(s.variance));
+    std::fputs("</dl>\n", f);
+}
+
+void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
+    const int isolees = s.spatial.sortes > 0 ? s.spatial.autocorrelations[0].isolees : 0;
+    if (r.negatifs == 0 && s.alertes == 0 && isolees == 0) return;
+    std::fputs("<ul class=\"alertes\" role=\"note\">\n", f);
+    if (r.negatifs > 0) {
+        const char* pl = r.negatifs > 1 ? "s" : "";
+        std::fprintf(f,
+                     "<li>Attention : %d compte%s négatif%s (erreur de saisie), laissé%s hors de toute "
+                     "statistique :",
+                     r.negatifs, pl, pl, pl);
+        const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
+        for (int i = 0; i < nommes; ++i) {
+            const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
+            std::fprintf(f, "%s ligne %d colonne %d (%d)", i > 0 ? "," : "", c.ligne, c.colonne, c.valeur);
+        }
+        if (r.negatifs > nommes) std::fprintf(f, ", et %d autres", r.negatifs - nommes);
+        std::fputs(".</li>\n", f);
+    }
+    for (alerte a : toutes_alertes)
+        if (s.alertes & a) std::fprintf(f, "<li>Attention : %s.</li>\n", texte_alerte(a));
+    if (isolees > 0)
+        std::fprintf(f, "<li>Attention : %d cellule%s sans voisin, laissée%s hors des statistiques spatiales.</li>\n",
+                     isolees, isolees > 1 ? "s" : "", isolees > 1 ? "s" : "");
+    std::fputs("</ul>\n", f);
+}
+
+void ecrit_tableau_statistiques(std::FILE* f, const statistiques& s) {
+    std::fputs(
+        "<div class=\"defile\"><table class=\"statistiques\">\n<caption>Indices de dispersion</caption>\n"
+        "<thead><tr><th scope=\"col\">Statistique</th><th scope=\"col\" class=\"nb\">Valeur</th>"
+        "<th scope=\"col\">Épreuve, intervalle</th></tr></thead>\n<tbody>\n",
+        f);
+    char t[256];
+    t[0] = '\0';
+    if (s.khi2_dispersion)
+        std::snprintf(t, sizeof t,
+                      "khi² (n − 1)s²/m = %s à %d ddl ; p agrégée (khi² au moins aussi grand) = %s ; "
+                      "p régulière (khi² au plus aussi grand) = %s",
+                      fr(*s.khi2_dispersion), s.ddl, fr(s.p_agregee), fr(s.p_reguliere));
+    ligne_statistique(f, "Indice de dispersion s²/m", s.indice_dispersion, t);
+    ligne_statistique(f, "Indice de taille des agrégats s²/m − 1", s.taille_agregats, "");
+    ligne_statistique(f, "Indice de Green (s²/m − 1)/(N − 1)", s.green, "");
+    ligne_statistique(f, "Encombrement moyen de Lloyd m + s²/m − 1", s.encombrement, "");
+    ligne_statistique(f, "Indice d'agrégation de Lloyd (encombrement/m)", s.agregation, "");
+    t[0] = '\0';
+    if (s.khi2_morisita && s.p_morisita)
+        std::snprintf(t, sizeof t, "khi² Id(N − 1) + n − N = %s à %d ddl ; p = %s", fr(*s.khi2_morisita), s.ddl,
+                      fr(*s.p_morisita));
+    ligne_statistique(f, "Indice de Morisita n(Σx² − Σx)/(N² − N)", s.morisita, t);
+    t[0] = '\0';
+    if (s.khi2_bas && s.morisita_uniforme)
+        std::snprintf(t, sizeof t,
+                      "indices uniforme et agrégé Mu, Mc : %s et %s ; khi² à 2,5 %% et 97,5 %% : %s et %s",
+                      fr(*s.morisita_uniforme), fr(*s.morisita_agrege), fr(*s.khi2_bas), fr(*s.khi2_haut));
+    ligne_statistique(f, "Indice de Morisita standardisé (Smith-Gill)", s.morisita_standardise, t);
+    ligne_statistique(f, "k de la binomiale négative m²/(s² − m)", s.k_binomiale, "");
+    t[0] = '\0';
+    if (s.k_vraisemblance)
+        std::snprintf(t, sizeof t, "intervalle à 95 %% (vraisemblance profilée) : %s à %s ; log-vraisemblance %s",
+                      fr(s.k_bas), s.k_haut_infini ? "l'infini" : fr(s.k_haut), fr(s.log_vraisemblance));
+    ligne_statistique(f, "k de la binomiale négative, maximum de vraisemblance", s.k_vraisemblance, t);
+    std::fputs("</tbody></table></div>\n", f);
+}
+
+void ecrit_distribution(std::FILE* f, const releve& r, const statistiques& s) {
+    const bool poisson = s.moyenne && *s.moyenne > 0;
+    std::fputs(
+        "<div class=\"defile\"><table class=\"distribution\">\n<caption>Distribution</caption>\n"
+        "<thead><tr><th scope=\"col\" class=\"nb\">objets</th><th scope=\"col\" class=\"nb\">cercles</th>"
+        "<th scope=\"col\" class=\"nb\">attendus (Poisson)</th></tr></thead>\n<tbody>\n",
+        f);
+    for (int v = 0; v <= r.plus_grand; ++v)
+        std::fprintf(f, "<tr><td class=\"nb\">%d%s</td><td class=\"nb\">%d</td><td class=\"nb\">%s</td></tr>\n", v,
+                     v == r.plus_grand && v > 0 && poisson ? "+" : "", r.effectifs[static_cast<std::size_t>(v)],
+                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]) : "");
+    std::fputs("</tbody></table></div>\n", f);
+}
+
+void ecrit_poisson(std::FILE* f, const statistiques& s) {
+    std::fputs("<div class=\"defile\"><table class=\"poisson\">\n<caption>Ajustement à la loi de Poisson</caption>\n", f);
+    char t[64];
+    if (s.khi2_poisson) {
+        std::fputs(
+            "<thead><tr><th scope=\"col\">classe</th><th scope=\"col\" class=\"nb\">observés</th>"
+            "<th scope=\"col\" class=\"nb\">attendus</th></tr></thead>\n<tbody>\n",
+            f);
+        for (int i = 0; i < s.classes; ++i) {
+            const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
+            classe(t, sizeof t, c);
+            std::fprintf(f, "<tr><td>%s</td><td class=\"nb\">%lld</td><td class=\"nb\">%s</td></tr>\n", t,
+                         static_cast<long long>(c.observe), fr(c.attendu));
+        }
+        std::fprintf(f,
+                     "</tbody>\n<tfoot><tr><td colspan=\"3\">khi² (observés / attendus) = %s à %d ddl ; "
+                     "p = %s</td></tr></tfoot>\n",
+                     fr(*s.khi2_poisson), s.ddl_poisson, fr(s.p_poisson));
+    } else {
+        std::fputs("<tbody><tr><td>khi² : non calculable</td></tr></tbody>\n", f);
+    }
+    std::fputs("</table></div>\n", f);
+}
+
+const char* texte_voisins(voisinage v) {
+    switch (v) {
+        case voisinage::tour: return "cellules à un côté commun (tour)";
+        case voisinage::reine: return "cellules à un côté ou un coin commun (reine)";
+        case voisinage::cercles: break;
+    }
+    return "cercles à bord commun sur l'image";
+}
+
+// Moran's I and Geary's c side by side, one row per figure: three columns
+// fit a narrow screen where six would not.
+void ecrit_autocorrelation(std::FILE* f, const autocorrelation& a, const resultats_spatiaux& sp) {
+    std::fprintf(f,
+                 "<div class=\"defile\"><table class=\"autocorrelation\">\n<caption>Voisins : %s ; %d cellules, "
+                 "%lld liens</caption>\n<thead><tr><th scope=\"col\"></th><th scope=\"col\" class=\"nb\">I de Moran</th>"
+                 "<th scope=\"col\" class=\"nb\">c de Geary</th></tr></thead>\n<tbody>\n",
+                 texte_voisins(a.sorte), a.cellules, static_cast<long long>(a.liens));
+    const std::pair<const char*, std::optional<double> test_spatial::*> lignes[] = {
+        {"valeur", &test_spatial::valeur}, {"espérance", &test_spatial::esperance},
+        {"variance", &test_spatial::variance}, {"z", &test_spatial::z}, {"p", &test_spatial::p},
+        {"p permut.", &test_spatial::p_permutations}};
+    for (const auto& [libelle, champ] : lignes) {
+        if (champ == &test_spatial::p_permutations && sp.permutations <= 0) continue;
+        std::fprintf(f, "<tr><th scope=\"row\">%s</th>", libelle);
+        cellule_nombre(f, a.moran.*champ);
+        cellule_nombre(f, a.geary.*champ);
+        std::fputs("</tr>\n", f);
+    }
+    std::fputs("</tbody></table></div>\n", f);
+}
+
+void ecrit_blocs(std::FILE* f, const char* sens, const std::array<variance_blocs, tailles_blocs_max>& b, int n) {
+    if (n == 0) return;
+    std::fprintf(f,
+                 "<div class=\"defile\"><table class=\"blocs\">\n<caption>%s</caption>\n<thead><tr>"
+                 "<th scope=\"col\" class=\"nb\">taille</th><th scope=\"col\" class=\"nb\">variance</th>"
+                 "<th scope=\"col\" class=\"nb\">paires</th><th scope=\"col\" class=\"nb\">cellules laissées</th>"
+                 "</tr></thead>\n<tbody>\n",
+                 sens);
+    for (int k = 0; k < n; ++k) {
+        const variance_blocs& v = b[static_cast<std::size_t>(k)];
+        std::fprintf(f, "<tr><td class=\"nb\">%d</td>", 1 << k);
+        cellule_nombre(f, v.variance);
+        std::fprintf(f, "<td class=\"nb\">%lld</td><td class=\"nb\">%lld</td></tr>\n", static_cast<long long>(v.paires),
+                     static_cast<long long>(v.laissees));
+    }
+    std::fputs("</tbody></table></div>\n", f);
+}
+
+// Moran's I by neighbour order, drawn beside its table: a bar a order from
+// the zero line, full where p < 0,05.
+void ecrit_image_correlogramme(std::FILE* f, const resultats_spatiaux& sp) {
+    constexpr int l = 320, h = 160, x0 = 40, y0 = 80, pas = 64;
+    std::fprintf(f,
+                 "<svg class=\"correlogramme\" role=\"img\" aria-label=\"Corrélogramme : I de Moran par ordre de "
+                 "voisinage\" viewBox=\"0 0 %d %d\" xmlns=\"http://www.w3.org/2000/svg\">\n"
+                 "<path d=\"M%d 10V150M%d %dH%d\" stroke=\"#000\" fill=\"none\"/>\n"
+                 "<text x=\"%d\" y=\"14\" text-anchor=\"end\">1</text><text x=\"%d\" y=\"%d\" "
+                 "text-anchor=\"end\">0</text><text x=\"%d\" y=\"154\" text-anchor=\"end\">−1</text>\n",
+                 l, h, x0, x0, y0, l - 8, x0 - 4, x0 - 4, y0 + 4, x0 - 4);
+    for (int k = 0; k < ordres_correlogramme; ++k) {
+        const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
+        const int x = x0 + 12 + k * pas;
+        if (o.moran.valeur) {
+            const double v = *o.moran.valeur < -1 ? -1 : *o.moran.valeur > 1 ? 1 : *o.moran.valeur;
+            const double haut = v >= 0 ? y0 - v * 70 : y0, taille = v >= 0 ? v * 70 : -v * 70;
+            const bool significatif = o.moran.p && *o.moran.p < 0.05;
+            std::fprintf(f, "<rect x=\"%d\" y=\"%.1f\" width=\"40\" height=\"%.1f\" fill=\"%s\" stroke=\"#1d4f91\"/>\n",
+                         x, haut, taille < 0.5 ? 0.5 : taille, significatif ? "#1d4f91" : "#fff");
+        }
+        std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%d</text>\n", x + 20, h - 2, k + 1);
+    }
+    std::fputs("</svg>\n", f);
+}
+
+void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
+    if (sp.sortes == 0) return;
+    std::fputs("<h3>Autocorrélation spatiale</h3>\n<p>Poids binaires, moments sous randomisation.</p>\n", f);
+    std::fputs("<div class=\"paire\">\n", f);
+    for (int k = 0; k < sp.sortes; ++k) ecrit_autocorrelation(f, sp.autocorrelations[static_cast<std::size_t>(k)], sp);
+    std::fputs("</div>\n", f);
+    if (sp.permutations > 0)
+        std::fprintf(f, "<p>%d permutations, graine du fichier %llu.</p>\n", sp.permutations,
+                     static_cast<unsigned long long>(sp.graine));
+    std::fputs("<div class=\"paire\">\n<div class=\"defile\"><table class=\"correlogramme\">\n<caption>Corrélogramme : I de "
+               "Moran par ordre de voisinage</caption>\n<thead><tr><th scope=\"col\" class=\"nb\">ordre</th>"
+               "<th scope=\"col\" class=\"nb\">liens</th><th scope=\"col\" class=\"nb\">I</th>"
+               "<th scope=\"col\" class=\"nb\">p</th></tr></thead>\n<tbody>\n",
+               f);
+    for (int k = 0; k < ordres_correlogramme; ++k) {
+        const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
+        std::fprintf(f, "<tr><td class=\"nb\">%d</td><td class=\"nb\">%lld</td>", k + 1,
+                     static_cast<long long>(o.liens));
+        cellule_nombre(f, o.moran.valeur);
+        cellule_nombre(f, o.moran.p);
+        std::fputs("</tr>\n", f);
+    }
+    std::fputs("</tbody></table></div>\n<figure>\n", f);
+    ecrit_image_correlogramme(f, sp);
+    std::fputs("<figcaption>Barre pleine : p &lt; 0,05.</figcaption>\n</figure>\n</div>\n", f);
+    if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;
+    std::fputs("<h3>Variance des blocs (Greig-Smith)</h3>\n<div class=\"paire\">\n", f);
+    ecrit_blocs(f, "le long des lignes", sp.blocs_lignes, sp.tailles_lignes);
+    ecrit_blocs(f, "le long des colonnes", sp.blocs_colonnes, sp.tailles_colonnes);
+    std::fputs("</div>\n", f);
+}
+
+// Past this many cells a map goes as a PNG of one pixel a cell, enlarged
+// by the browser without smoothing: as SVG each cell would be a shape of
+// its own, some 150 bytes, 3 MB for a 100 × 200 grid.
+constexpr int cellules_carte_svg = 2500;
+constexpr int cote_carte = 600;  // pixels of the map's longer side on the page
+
+void ecrit_legende_carte(std::FILE* f, int rang, const releve& r) {
+    std::fprintf(f,
+                 "<svg class=\"legende\" role=\"img\" aria-label=\"Échelle des comptes, de 0 à %d\" viewBox=\"0 0 320 "
+                 "44\" xmlns=\"http://www.w3.org/2000/svg\">\n<defs><linearGradient id=\"f%d-echelle\">",
+                 r.plus_grand, rang);
+    for (int k = 0; k <= 8; ++k) {
+        double c[3];
+        couleur_echelle(k / 8.0, c);
+        std::fprintf(f, "<stop offset=\"%d%%\" stop-color=\"#%02x%02x%02x\"/>", k * 100 / 8,
+                     static_cast<int>(std::lround(c[0] * 255)), static_cast<int>(std::lround(c[1] * 255)),
+                     static_cast<int>(std::lround(c[2] * 255)));
+    }
+    std::fprintf(f,
+                 "</linearGradient></defs>\n<rect x=\"10\" y=\"4\" width=\"300\" height=\"16\" fill=\"url(#f%d-echelle)\" "
+                 "stroke=\"#888\"/>\n<text x=\"10\" y=\"38\">0</text><text x=\"310\" y=\"38\" "
+                 "text-anchor=\"end\">%d</text>\n</svg>\n",
+                 rang, r.plus_grand);
+}
+
+// One pixel a cell, from the map's own colour scale: index v for count v
+// when the counts fit the palette, else the scale cut in 254 steps; the
+// entry after the scale grey, for a negative count.
+bool ecrit_carte_png(std::FILE* f, int rang, const releve& r) {
+    constexpr int pas_echelle = 254;
+    const int pas = r.plus_grand <= pas_echelle ? r.plus_grand : pas_echelle, gris = pas + 1;
+    static unsigned char palette[256][3];
+    for (int k = 0; k <= pas; ++k) {
+        double rvb[3];
+        couleur_echelle(pas > 0 ? static_cast<double>(k) / pas : 0, rvb);
+        for (int i = 0; i < 3; ++i) palette[k][i] = static_cast<unsigned char>(std::lround(rvb[i] * 255));
+    }
+    palette[gris][0] = palette[gris][1] = palette[gris][2] = 191;
+    static unsigned char indices[releve_lignes_max * releve_colonnes_max];
+    for (int l = 0; l < r.lignes; ++l)
+        for (int c = 0; c < r.colonnes; ++c) {
+            const long v = r.comptes[l][c];
+            indices[l * r.colonnes + c] =
+                static_cast<unsigned char>(v < 0 ? gris : pas == r.plus_grand ? v : (v * pas + r.plus_grand / 2) / r.plus_grand);
+        }
+    std::string png;
+    if (!png_indexe(r.colonnes, r.lignes, indices, palette, gris + 1, png)) return false;
+    const int plus_long = r.colonnes > r.lignes ? r.colonnes : r.lignes;
+    const int echelle = cote_carte / plus_long > 1 ? cote_carte / plus_long : 1;
+    std::fprintf(f,
+                 "<img class=\"carte\" id=\"f%d-carte\" width=\"%d\" height=\"%d\" alt=\"Carte des comptes, %d colonnes × %d "
+                 "lignes\" src=\"data:image/png;base64,",
+                 rang, r.colonnes * echelle, r.lignes * echelle, r.colonnes, r.lignes);
+    ecrit_base64(f, png);
+    std::fputs("\">\n", f);
+    ecrit_legende_carte(f, rang, r);
+    return true;
+}
+
+// The map as the report draws it (carte.cpp, the --carte picture).
+bool ecrit_carte_svg(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r) {
+    std::string svg;
+    if (!dessine_carte_memoire(format_image::svg, nom, r, svg)) return false;
+    char prefixe[32];
+    std::snprintf(prefixe, sizeof prefixe, "f%d-c", rang);
+    ecrit_svg_en_ligne(f, svg, prefixe, "class=\"image carte\" role=\"img\" aria-label=\"Carte des comptes\"", glyphes);
+    return true;
+}
+
+void ecrit_carte(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r) {
+    std::fputs("<h3>Carte des comptes</h3>\n<figure class=\"carte\">\n", f);
+    const bool ok = r.lignes * r.colonnes <= cellules_carte_svg ? ecrit_carte_svg(f, glyphes, rang, nom, r)
+                                                                : ecrit_carte_png(f, rang, r);
+    if (!ok) std::fputs("<p class=\"alertes\">Dessin de la carte impossible.</p>\n", f);
+    std::fputs(
+        "<figcaption>Chaque cellule à sa place, de clair (aucun objet) à foncé (le plus grand compte) ; en gris, "
+        "un compte négatif laissé de côté.</figcaption>\n</figure>\n",
+        f);
+}
+
+void ecrit_image_distribution(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r, const statistiques& s) {
+    std::string svg;
+    std::fputs("<figure class=\"graphique\">\n", f);
+    if (dessine_graphique_memoire(format_image::svg, nom, r, s, svg)) {
+        char prefixe[32], attributs[160];
+        std::snprintf(prefixe, sizeof prefixe, "f%d-", rang);
+        std::snprintf(attributs, sizeof attributs,
+                      "class=\"image\" role=\"img\" aria-label=\"Distribution observée et attendue de Poisson\"");
+        ecrit_svg_en_ligne(f, svg, prefixe, attributs, glyphes);
+    } else {
+        std::fputs("<p class=\"alertes\">Dessin de l'image impossible.</p>\n", f);
+    }
+    std::fputs(
+        "<figcaption>Nombre de cercles par nombre d'objets : observés (barres) et attendus de la loi de Poisson "
+        "de même moyenne (points).</figcaption>\n</figure>\n",
+        f);
+}
+
+void ecrit_titre_fichier(std::FILE* f, int rang, const char* nom) {
+    std::fprintf(f, "<section class=\"fichier\" id=\"f%d\">\n<h2><span class=\"rang\">%d.</span> <span class=\"nom\">",
+                 rang, rang);
+    ecrit_texte_html(f, nom);
+    std::fputs("</span></h2>\n", f);
+}
+
+bool recopie(std::FILE* depuis, std::FILE* vers) {
+    if (std::fflush(depuis) != 0 || std::fseek(depuis, 0, SEEK_SET) != 0) return false;
+    char bloc[65536];
+    std::size_t n;
+    while ((n = std::fread(bloc, 1, sizeof bloc, depuis)) > 0) std::fwrite(bloc, 1, n, vers);
+    return std::ferror(depuis) == 0;
+}
+
+}  // namespace
+
+std::time_t date_du_rapport() {
+    const char* source = std::getenv("SOURCE_DATE_EPOCH");
+    if (source != nullptr && *source != '\0') {
+        char* fin = nullptr;
+        errno = 0;
+        const long long secondes = std::strtoll(source, &fin, 10);
+        if (*fin == '\0' && errno == 0 && secondes >= 0) return static_cast<std::time_t>(secondes);
+    }
+    return std::time(nullptr);
+}
+
+void ecrit_texte_html(std::FILE* f, const char* texte) {
+    // Escaped as the other forms write it first, so that a control byte or
+    // a byte that is not UTF-8 shows as the same visible escape.
+    const std::string visible = echappe(texte);
+    for (const char* t = visible.c_str(); *t != '\0'; ++t) switch (*t) {
+            case '&': std::fputs("&amp;", f); break;
+            case '<': std::fputs("&lt;", f); break;
+            case '>': std::fputs("&gt;", f); break;
+            case '"': std::fputs("&quot;", f); break;
+            case '\'': std::fputs("&#39;", f); break;
+            default: std::fputc(*t, f);
+        }
+}
+
+void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r, const statistiques& s) {
+    ecrit_titre_fichier(f, rang, nom);
+    ecrit_identite(f, r, s);
+    std::fprintf(f,
+                 "<p class=\"verdict\">Verdict (5 %%, indice de dispersion puis ajustement à Poisson) : "
+                 "<strong>%s</strong> — %s.</p>\n",
+                 texte_verdict(s.conclusion), explication(s.conclusion));
+    ecrit_alertes(f, r, s);
+    ecrit_tableau_statistiques(f, s);
+    std::fputs("<h3>Distribution des comptes</h3>\n", f);
+    ecrit_image_distribution(f, glyphes, rang, nom, r, s);
+    std::fputs("<div class=\"paire\">\n", f);
+    ecrit_distribution(f, r, s);
+    ecrit_poisson(f, s);
+    std::fputs("</div>\n", f);
+    ecrit_carte(f, glyphes, rang, nom, r);
+    ecrit_spatial(f, s.spatial);
+    std::fputs("</section>\n", f);
+}
+
+void ecrit_ligne_resume_html(std::FILE* f, int rang, const char* nom, const releve& r, const statistiques& s) {
+    std::fprintf(f, "<tr><td class=\"nom\">%d. <a href=\"#f%d\">", rang, rang);
+    ecrit_texte_html(f, nom);
+    if (r.ed == edition::cercles)
+        std::fprintf(f, "</a><br>cercles, %d cm</td>", r.diametre);
+    else
+        std::fputs("</a><br>grille</td>", f);
+    std::fprintf(f, "<td class=\"nb\" data-nom=\"n\">%lld</td>", static_cast<long long>(s.n));
+    cellule_resume(f, "m", s.moyenne);
+    cellule_resume(f, "s²/m", s.indice_dispersion);
+    if (s.spatial.sortes > 0)
+        cellule_resume(f, "I", s.spatial.autocorrelations[0].moran.valeur);
+    else
+        std::fputs("<td></td>", f);
+    std::fprintf(f, "<td class=\"verdict-resume\">%s</td></tr>\n", texte_verdict(s.conclusion));
+}
+
+void ecrit_echec_html(std::FILE* f, int rang, const char* nom, const char* raison) {
+    ecrit_titre_fichier(f, rang, nom);
+    std::fputs("<p class=\"alertes echec\" role=\"note\">Fichier non analysé : ", f);
+    ecrit_texte_html(f, raison);
+    std::fputs(".</p>\n</section>\n", f);
+}
+
+void ecrit_echec_resume_html(std::FILE* f, int rang, const char* nom, const char* raison) {
+    std::fprintf(f, "<tr><td class=\"nom\">%d. <a href=\"#f%d\">", rang, rang);
+    ecrit_texte_html(f, nom);
+    std::fputs("</a></td><td colspan=\"5\">non analysé : ", f);
+    ecrit_texte_html(f, raison);
+    std::fputs("</td></tr>\n", f);
+}
+
+namespace {
+
+void ligne_ajustement(std::FILE* f, const char* libelle, const std::optional<double>& v, const char* detail) {
+    std::fprintf(f, "<tr><th scope=\"row\">%s</th>", libelle);
+    cellule_nombre(f, v);
+    std::fprintf(f, "<td class=\"epreuve\">%s</td></tr>\n", detail);
+}
+
+void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
+    std::fprintf(f,
+                 "<section class=\"ensemble\">\n<h2>Ensemble des relevés</h2>\n<p>%d fichier%s lu%s.</p>\n"
+                 "<h3>Loi de puissance de Taylor log10 s² = log10 a + b log10 m (%d fichiers, m &gt; 0 et s² &gt; 0)</h3>\n"
+                 "<div class=\"defile\"><table class=\"taylor\">\n<tbody>\n",
+                 e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "", e.taylor.fichiers);
+    char t[160] = "";
+    if (e.taylor.b_bas && e.taylor.b_haut)
+        std::snprintf(t, sizeof t, "intervalle à 95 %% (t de Student) : %s à %s", fr(*e.taylor.b_bas),
+                      fr(*e.taylor.b_haut));
+    ligne_ajustement(f, "b", e.taylor.b, t);
+    ligne_ajustement(f, "a", e.taylor.a, "");
+    ligne_ajustement(f, "log10 a", e.taylor.log10_a, "");
+    ligne_ajustement(f, "r²", e.taylor.r2, "");
+    std::fprintf(f,
+                 "</tbody></table></div>\n<h3>Régression d'Iwao m* = α + β m (%d fichiers, m &gt; 0)</h3>\n"
+                 "<div class=\"defile\"><table class=\"iwao\">\n<tbody>\n",
+                 e.iwao.fichiers);
+    ligne_ajustement(f, "α", e.iwao.alpha, "");
+    ligne_ajustement(f, "β", e.iwao.beta, "");
+    ligne_ajustement(f, "r²", e.iwao.r2, "");
+    std::fputs("</tbody></table></div>\n</section>\n", f);
+}
+
+}  // namespace
+
+bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std::FILE* resume, std::FILE* sections) {
+    std::tm t{};
+    gmtime_r(&e.date, &t);
+    char iso[32];
+    std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &t);
+    std::fprintf(f,
+                 "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
+                 "<meta http-equiv=\"Content-Security-Policy\" content=\"%s\">\n"
+                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                 "<title>Rapport de relevés VORANDE TALVEN</title>\n<style>\n%s</style>\n</head>\n<body>\n",
+                 politique, styles);
+    std::fprintf(f,
+                 "<header>\n<h1>Rapport de relevés</h1>\n<p>Établi le <time datetime=\"%s\">%d %s %d à %02d h %02d "
+                 "UTC</time> par %s (VORANDE TALVEN), %d fichier%s.</p>\n</header>\n<main>\n",
+                 iso, t.tm_mday, mois[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, e.programme, e.fichiers,
+                 e.fichiers > 1 ? "s" : "");
+    bool lu = ecrit_glyphes(f, glyphes);
+    if (e.fichiers > 1) {
+        std::fputs(
+            "<section class=\"resume\">\n<h2>Résumé</h2>\n<div class=\"defile\"><table class=\"resume\">\n"
+            "<thead><tr><th scope=\"col\">Fichier</th><th scope=\"col\" class=\"nb\">n</th>"
+            "<th scope=\"col\" class=\"nb\">m</th><th scope=\"col\" class=\"nb\">s²/m</th>"
+            "<th scope=\"col\" class=\"nb\">I de Moran</th><th scope=\"col\">Verdict</th></tr></thead>\n<tbody>\n",
+            f);
+        lu = recopie(resume, f) && lu;
+        std::fputs("</tbody></table></div>\n</section>\n", f);
+        if (e.ensemble != nullptr) ecrit_ensemble(f, *e.ensemble);
+    }
+    lu = recopie(sections, f) && lu;
+    std::fputs("</main>\n</body>\n</html>\n", f);
+    return lu;
+}
