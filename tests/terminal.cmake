@@ -29,6 +29,10 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME terminal_interroge_pty
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/interroge_pty.py $<TARGET_FILE:interroge_essai>)
   set_tests_properties(terminal_interroge_pty PROPERTIES TIMEOUT 60)
+  add_test(NAME terminal_interroge_pty_morcele
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/interroge_pty.py $<TARGET_FILE:interroge_essai>
+                   morcele)
+  set_tests_properties(terminal_interroge_pty_morcele PROPERTIES TIMEOUT 60)
   foreach(cas IN LISTS cas_e2e)
     add_test(NAME terminal_e2e_${cas}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/vorande02_tmux.py
