@@ -1,6 +1,8 @@
 // The terminal's answers to the graphics questions, as real terminals send them.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "toolkit/terminal/reponses_terminal.h"
 
 namespace {
@@ -48,6 +50,33 @@ TEST(ReponsesTerminal, WhatEachTerminalsAnswersSay) {
         EXPECT_EQ(analyse_reponses(c.reponses), c.attendu) << c.terminal;
         EXPECT_EQ(attributs_recus(c.reponses), c.attendu.attributs) << c.terminal;
     }
+}
+
+// The colours a terminal says it has, asked with XTGETTCAP.
+TEST(ReponsesTerminal, TheColoursTheTerminalHas) {
+    const struct {
+        const char* terminal;
+        std::string reponses;
+        int couleurs;
+    } cas[] = {
+        {"xterm", "\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 256},
+        {"kitty", "\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?62;c", 256},
+        {"upper-case hex", "\x1bP1+r636F6C6F7273=323536\x1b\\\x1b[?62c", 256},
+        {"the termcap name", "\x1bP1+r436f=3838\x1b\\\x1b[?62c", 88},
+        {"direct colour", "\x1bP1+r636f6c6f7273=3136373737323136\x1b\\\x1b[?62c", 100000},
+        {"among others", "\x1bP1+r6b637562=1b5b44;636f6c6f7273=3136\x1b\\\x1b[?62c", 16},
+        {"not known", "\x1bP0+r636f6c6f7273\x1b\\\x1b[?62c", 0},
+        {"older xterms' refusal", "\x1bP0+r\x1b\\\x1b[?62c", 0},
+        {"ignored: the attributes alone", "\x1b[?1;2c", 0},
+        {"another DCS answer", "\x1bP1$r0m\x1b\\\x1b[?62c", 0},
+        {"odd hex", "\x1bP1+r636f6c6f7273=32353\x1b\\\x1b[?62c", 0},
+        {"not hex", "\x1bP1+r636f6c6f7273=zz\x1b\\\x1b[?62c", 0},
+        {"a value that is no number", "\x1bP1+r636f6c6f7273=3235x6\x1b\\\x1b[?62c", 0},
+        {"an empty value", "\x1bP1+r636f6c6f7273=\x1b\\\x1b[?62c", 0},
+        {"a name too long", "\x1bP1+r" + std::string(40, '6') + "=323536\x1b\\\x1b[?62c", 0},
+        {"cut before ST", "\x1bP1+r636f6c6f7273=323536", 0},
+    };
+    for (const auto& c : cas) EXPECT_EQ(analyse_reponses(c.reponses).couleurs, c.couleurs) << c.terminal;
 }
 
 // Best first: sixel, kitty, braille where the terminal shows it, else none.

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p, std::size_t n) {
     const std::string_view r(reinterpret_cast<const char*>(p), n);
     const capacites_terminal c = analyse_reponses(r);
-    for (int v : {c.zone_largeur, c.zone_hauteur, c.case_largeur, c.case_hauteur})
+    for (int v : {c.zone_largeur, c.zone_hauteur, c.case_largeur, c.case_hauteur, c.couleurs})
         if (v < 0 || v > 100000) std::abort();
     if (attributs_recus(r) != c.attributs) std::abort();
     if ((c.sixel || c.kitty) && n < 5) std::abort();

@@ -1,7 +1,9 @@
-// What a terminal's answers to the graphics questions say: the primary
-// device attributes (CSI ? … c, sixel when they list 4), the kitty
-// graphics reply (APC G i=…;OK ST), and the sizes in pixels of the text
-// area (CSI 4 ; h ; w t) and of a cell (CSI 6 ; h ; w t).
+// What a terminal's answers to its questions say: the primary device
+// attributes (CSI ? … c, sixel when they list 4), the kitty graphics reply
+// (APC G i=…;OK ST), the sizes in pixels of the text area (CSI 4 ; h ; w t)
+// and of a cell (CSI 6 ; h ; w t), and the number of colours its own
+// terminfo entry gives (XTGETTCAP: DCS 1 + r 636f6c6f7273=323536 ST, the
+// name and value in hex, for colors=256).
 #pragma once
 
 #include <string_view>
@@ -15,12 +17,17 @@ struct capacites_terminal {
     bool kitty = false;
     int zone_largeur = 0, zone_hauteur = 0;  // text area in pixels; 0 unknown
     int case_largeur = 0, case_hauteur = 0;  // one cell in pixels; 0 unknown
+    int couleurs = 0;                        // colours the terminal says it has; 0 unknown
     bool operator==(const capacites_terminal&) const = default;
 };
 
 // Answers as the terminal sent them, one after the other; anything that
 // is not understood is passed over.
 capacites_terminal analyse_reponses(std::string_view reponses);
+
+// The question for the number of colours, then the device attributes:
+// a terminal that ignores the first still answers the second.
+inline constexpr std::string_view question_couleurs = "\x1bP+q636f6c6f7273\x1b\\\x1b[c";
 
 // True once the device attributes are in (they come last, the terminal
 // answering in order).

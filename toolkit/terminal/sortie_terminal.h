@@ -37,6 +37,10 @@ constexpr int touches_par_octet = static_cast<int>(std::tuple_size_v<decltype(to
 constexpr int delai_suite_reponse_ms = 1000;
 constexpr int delai_reponse_tardive_ms = 1000;
 
+// The question for the colours at the start: only a terminal that does
+// not answer the device attributes waits it whole.
+constexpr int delai_question_couleurs_ms = 250;
+
 class sortie_terminal final : public sortie_console {
 public:
     void demarre();
