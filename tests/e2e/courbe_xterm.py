@@ -54,8 +54,9 @@ class Image:
 
 
 class Xterm:
-    def __init__(self, programme, colonnes, lignes, dossier):
+    def __init__(self, programme, colonnes, lignes, dossier, options=("-ti", "vt340")):
         self.dossier = dossier
+        self.options = list(options)
         self.xvfb = self.xterm = self.journal = None
         self.raison = ""
         try:
@@ -100,7 +101,7 @@ class Xterm:
                 return False
             time.sleep(0.1)
         self.journal = open(os.path.join(dossier, "xterm.log"), "w+")
-        self.xterm = subprocess.Popen(["xterm", "-ti", "vt340", "-geometry", f"{colonnes}x{lignes}", "-e", programme],
+        self.xterm = subprocess.Popen(["xterm", *self.options, "-geometry", f"{colonnes}x{lignes}", "-e", programme],
                                       env=self.env, stdout=self.journal, stderr=self.journal)
         self.fenetre = None
         while self.fenetre is None:
