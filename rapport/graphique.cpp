@@ -2,11 +2,19 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "rapport/echappement.h"
 
 namespace {
 
@@ -150,28 +158,73 @@ void dessine(cairo_t* cr, const char* titre, const releve& r, const statistiques
     }
 }
 
-// cairo draws only valid UTF-8, and a file name need not be: each byte
-// outside a well-formed sequence becomes '?'.
-void utf8_valide(const char* t, char* sortie, std::size_t place) {
-    std::size_t j = 0;
-    for (std::size_t i = 0; t[i] != '\0' && j + 5 < place;) {
-        const auto o = static_cast<unsigned char>(t[i]);
-        const int suite = o < 0x80 ? 0 : o >= 0xC2 && o <= 0xDF ? 1 : o >= 0xE0 && o <= 0xEF ? 2 : o >= 0xF0 && o <= 0xF4 ? 3 : -1;
-        int k = 1;
-        while (suite > 0 && k <= suite && (static_cast<unsigned char>(t[i + k]) & 0xC0) == 0x80) ++k;
-        if (suite < 0 || k != suite + 1) {
-            sortie[j++] = '?';
-            ++i;
-            continue;
-        }
-        for (int b = 0; b <= suite; ++b) sortie[j++] = t[i++];
+// The system's reason, in French for the common ones.
+const char* raison_systeme(int erreur) {
+    switch (erreur) {
+        case ENOENT:
+        case ENOTDIR: return "dossier introuvable";
+        case EACCES:
+        case EPERM: return "accès refusé";
+        case ENOSPC:
+        case EDQUOT: return "disque plein";
+        case EFBIG: return "fichier trop grand";
+        case EROFS: return "disque en lecture seule";
+        case EISDIR: return "ce nom désigne un dossier";
+        case ENAMETOOLONG: return "nom trop long";
+        case EIO: return "erreur d'entrée-sortie";
     }
-    sortie[j] = '\0';
+    return std::strerror(erreur);
 }
 
-const char* raison_cairo(cairo_status_t st) {
-    return st == CAIRO_STATUS_WRITE_ERROR || st == CAIRO_STATUS_FILE_NOT_FOUND ? "Écriture de l'image impossible"
-                                                                                 : "Dessin de l'image impossible";
+char raison_ecriture[160];
+
+const char* ecriture_impossible(int erreur) {
+    std::snprintf(raison_ecriture, sizeof raison_ecriture, "Écriture de l'image impossible : %s",
+                  raison_systeme(erreur));
+    return raison_ecriture;
+}
+
+// cairo's output, into a descriptor; the first failure's errno is kept.
+struct flux_image {
+    int fd;
+    int erreur;
+};
+
+cairo_status_t ecrit_octets(void* f, const unsigned char* octets, unsigned int n) {
+    auto* flux = static_cast<flux_image*>(f);
+    while (n > 0) {
+        const ssize_t k = write(flux->fd, octets, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) {
+            flux->erreur = k < 0 ? errno : EIO;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        octets += k;
+        n -= static_cast<unsigned int>(k);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Draws the picture into fd. 0 when done, else the errno of the write,
+// or -1 when cairo could not draw.
+int dessine_dans(int fd, format_image format, const char* titre, const releve& r, const statistiques& s) {
+    flux_image flux{fd, 0};
+    cairo_surface_t* surface =
+        format == format_image::svg
+            ? cairo_svg_surface_create_for_stream(ecrit_octets, &flux, largeur, hauteur)
+            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur), static_cast<int>(hauteur));
+    cairo_t* cr = cairo_create(surface);
+    // cairo draws only valid UTF-8, and a file name need not be.
+    dessine(cr, echappe(titre).c_str(), r, s);
+    cairo_status_t st = cairo_status(cr);
+    cairo_destroy(cr);
+    if (st == CAIRO_STATUS_SUCCESS && format == format_image::png)
+        st = cairo_surface_write_to_png_stream(surface, ecrit_octets, &flux);
+    cairo_surface_finish(surface);
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (flux.erreur != 0) return flux.erreur;
+    return st == CAIRO_STATUS_SUCCESS ? 0 : -1;
 }
 
 }  // namespace
@@ -194,21 +247,62 @@ bool nom_image(const char* modele, int rang, int total, char* nom, std::size_t p
 
 bool dessine_graphique(const char* nom, format_image format, const char* titre, const releve& r,
                        const statistiques& s, const char** raison) {
-    cairo_surface_t* surface = format == format_image::svg
-                                   ? cairo_svg_surface_create(nom, largeur, hauteur)
-                                   : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(largeur),
-                                                                static_cast<int>(hauteur));
-    cairo_t* cr = cairo_create(surface);
-    static char titre_valide[512];
-    utf8_valide(titre, titre_valide, sizeof titre_valide);
-    dessine(cr, titre_valide, r, s);
-    cairo_status_t st = cairo_status(cr);
-    cairo_destroy(cr);
-    if (st == CAIRO_STATUS_SUCCESS && format == format_image::png)
-        st = cairo_surface_write_to_png(surface, nom);
-    cairo_surface_finish(surface);
-    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (st != CAIRO_STATUS_SUCCESS) *raison = raison_cairo(st);
-    return st == CAIRO_STATUS_SUCCESS;
+    // A picture named through a link replaces the file the link names.
+    static char cible[PATH_MAX];
+    struct stat st {};
+    bool existe = lstat(nom, &st) == 0;
+    if (existe && S_ISLNK(st.st_mode) && realpath(nom, cible) != nullptr) {
+        existe = stat(cible, &st) == 0;
+    } else {
+        existe = existe && !S_ISLNK(st.st_mode);  // a link to nothing is replaced
+        if (std::snprintf(cible, sizeof cible, "%s", nom) >= static_cast<int>(sizeof cible)) {
+            *raison = ecriture_impossible(ENAMETOOLONG);
+            return false;
+        }
+    }
+    if (existe && S_ISDIR(st.st_mode)) {
+        *raison = ecriture_impossible(EISDIR);
+        return false;
+    }
+    int e;
+    if (existe && !S_ISREG(st.st_mode)) {
+        // A device or a pipe is written to as it is: nothing to replace.
+        const int fd = open(cible, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            *raison = ecriture_impossible(errno);
+            return false;
+        }
+        e = dessine_dans(fd, format, titre, r, s);
+        if (close(fd) != 0 && e == 0) e = errno;
+    } else {
+        // Written beside its target, then renamed onto it: a write that
+        // fails (a full disk, a size limit) leaves the earlier picture.
+        static char temporaire[PATH_MAX + 32];
+        const char* barre = std::strrchr(cible, '/');
+        const int rep = barre == nullptr ? 0 : static_cast<int>(barre - cible) + 1;
+        if (std::snprintf(temporaire, sizeof temporaire, "%.*s.%s-XXXXXX", rep, cible, cible + rep) >=
+            static_cast<int>(sizeof temporaire)) {
+            *raison = ecriture_impossible(ENAMETOOLONG);
+            return false;
+        }
+        const int fd = mkostemp(temporaire, O_CLOEXEC);
+        if (fd < 0) {
+            *raison = ecriture_impossible(errno);
+            return false;
+        }
+        mode_t mode = st.st_mode & 07777;
+        if (!existe) {
+            const mode_t masque = umask(0);
+            umask(masque);
+            mode = 0666 & ~masque;
+        }
+        (void)fchmod(fd, mode);
+        e = dessine_dans(fd, format, titre, r, s);
+        if (e == 0 && fsync(fd) != 0) e = errno;
+        if (close(fd) != 0 && e == 0) e = errno;
+        if (e == 0 && rename(temporaire, cible) != 0) e = errno;
+        if (e != 0) unlink(temporaire);
+    }
+    if (e != 0) *raison = e < 0 ? "Dessin de l'image impossible" : ecriture_impossible(e);
+    return e == 0;
 }

@@ -1,6 +1,7 @@
 // vorande-rapport: the dispersion statistics of saved surveys, straight
 // from the count files of both editions.
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "rapport/echappement.h"
 #include "rapport/graphique.h"
 #include "rapport/releve.h"
 #include "rapport/sortie.h"
@@ -32,7 +35,7 @@ constexpr int statut_usage = 2;
 constexpr int fichiers_pour_barre = 10;
 constexpr int largeur_barre = 40;
 
-enum class format_sortie { texte, csv, json };
+enum class format_sortie { texte, csv, csv_fr, json };
 
 // ---------------------------------------------------------------- progress
 
@@ -69,20 +72,40 @@ void termine_barre() {
 
 // ---------------------------------------------------------------- usage
 
-// CLI11's reasons are English; ours say the same in French.
+// CLI11's reasons are English; ours say the same in French. An unknown
+// option is taken as an extra (allow_extras) and named by main.
 std::string message_usage(const CLI::ParseError& e) {
     const std::string quoi = e.what();
     const std::size_t deux_points = quoi.find(": ");
     const std::string avant = deux_points == std::string::npos ? "" : quoi.substr(0, deux_points);
-    const std::string apres = deux_points == std::string::npos ? quoi : quoi.substr(deux_points + 2);
-    if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) return "aucun fichier de relevé donné";
-    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) return "argument inattendu : " + apres;
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) return "valeur manquante après " + avant;
     return quoi;
 }
 
+// CLI11's help, in French words and French typography ("Options :").
+class aide_francaise : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string nom) const override {
+        return "Utilisation : " + nom + " [OPTIONS] FICHIER...\n";
+    }
+    std::string make_group(std::string groupe, bool positionnels,
+                           std::vector<const CLI::Option*> options) const override {
+        std::string s = CLI::Formatter::make_group(groupe, positionnels, options);
+        const std::size_t deux_points = s.find(':');
+        if (deux_points != std::string::npos) s.insert(deux_points, " ");
+        return s;
+    }
+    std::string make_option_name(const CLI::Option* o, bool positionnel) const override {
+        return positionnel ? "FICHIER..." : CLI::Formatter::make_option_name(o, positionnel);
+    }
+    std::string make_option_opts(const CLI::Option* o) const override {
+        return o->get_positional() ? "" : CLI::Formatter::make_option_opts(o);
+    }
+};
+
 int erreur_usage(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nEssayez « %s --help ».\n", programme, message.c_str(), programme);
+    // The message may quote what was typed: escaped, as the names are.
+    std::fprintf(stderr, "%s: %s\nEssayez « %s --help ».\n", programme, echappe(message).c_str(), programme);
     return statut_usage;
 }
 
@@ -106,7 +129,7 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     const char* nom = (*t.fichiers)[static_cast<std::size_t>(i)].c_str();
     echec_lecture e{};
     if (!lit_releve(nom, lu, e)) {
-        std::fprintf(erreurs, "%s: %s: %s\n", programme, nom, e.message);
+        std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom).c_str(), e.message);
         return false;
     }
     // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
@@ -114,11 +137,12 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
         calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
         switch (t.forme) {
             case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
-            case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats); break;
+            case format_sortie::csv: ecrit_ligne_csv(sortie, nom, lu, stats, csv_rfc4180); break;
+            case format_sortie::csv_fr: ecrit_ligne_csv(sortie, nom, lu, stats, csv_francais); break;
             case format_sortie::json: ecrit_objet_json(sortie, nom, lu, stats, premier); break;
         }
     } catch (const std::exception& x) {
-        std::fprintf(erreurs, "%s: %s: calcul impossible (%s)\n", programme, nom, x.what());
+        std::fprintf(erreurs, "%s: %s: calcul impossible (%s)\n", programme, echappe(nom).c_str(), x.what());
         return false;
     }
     premier = false;
@@ -128,7 +152,7 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     if (nom_image(t.graphique, i + 1, total, nom_dessin, sizeof nom_dessin) &&
         dessine_graphique(nom_dessin, t.image, nom, lu, stats, &raison))
         return true;
-    std::fprintf(erreurs, "%s: %s: %s\n", programme, nom_dessin, raison);
+    std::fprintf(erreurs, "%s: %s: %s\n", programme, echappe(nom_dessin).c_str(), raison);
     return false;
 }
 
@@ -237,8 +261,8 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         std::fclose(parts[k].erreurs);
         if (!fini)
             std::fprintf(stderr, "%s: analyse de %s à %s interrompue\n", programme,
-                         (*t.fichiers)[static_cast<std::size_t>(parts[k].debut)].c_str(),
-                         (*t.fichiers)[static_cast<std::size_t>(parts[k].fin - 1)].c_str());
+                         echappe((*t.fichiers)[static_cast<std::size_t>(parts[k].debut)]).c_str(),
+                         echappe((*t.fichiers)[static_cast<std::size_t>(parts[k].fin - 1)]).c_str());
     }
     // The files no process took (fork or tmpfile failed) are analysed here, after.
     for (int k = lances; k < processus; ++k) {
@@ -265,31 +289,42 @@ int processus_pour(int total, int demandes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit fails the picture's write with its reason, rather
+    // than ending the report.
+    signal(SIGXFSZ, SIG_IGN);
     CLI::App app{
         "Analyse la répartition des objets comptés dans des relevés de VORANDE TALVEN (fichiers des\n"
         "éditions grille et cercles) : aléatoire (Poisson), agrégée ou régulière.",
         programme};
-    app.get_formatter()->label("Usage", "Utilisation");
-    app.get_formatter()->label("OPTIONS", "OPTIONS");
-    app.get_formatter()->label("Positionals", "Arguments");
-    app.get_formatter()->label("REQUIRED", "obligatoire");
+    app.formatter(std::make_shared<aide_francaise>());
+    app.get_formatter()->label("Positionals", "Fichiers");
     app.get_formatter()->column_width(32);
+    // Unknown options are kept, to be named; the files are checked after.
+    app.allow_extras();
     app.set_help_flag("-h,--help", "Affiche cette aide et quitte");
     app.set_version_flag("-V,--version", std::string(programme) + " " + VORANDE_VERSION + " (VORANDE TALVEN)",
                          "Affiche la version et quitte");
     std::vector<std::string> fichiers;
     std::string format = "texte", graphique;
-    app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv ou json")->type_name("FORME");
-    app.add_option("-g,--graphique", graphique,
+    // Each option once: a second one is refused, below, rather than one of them dropped.
+    constexpr auto une_fois = CLI::MultiOptionPolicy::TakeLast;
+    CLI::Option* option_format =
+        app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv, csv-fr (tableur\n"
+                           "en français : point-virgule, virgule décimale) ou json")
+            ->type_name("FORME")
+            ->multi_option_policy(une_fois);
+    CLI::Option* option_graphique = app.add_option("-g,--graphique", graphique,
                    "Dessine la distribution observée et l'attendue de Poisson dans\n"
                    "IMAGE (.svg ou .png) ; avec plusieurs fichiers, IMAGE-1.svg, …")
-        ->type_name("IMAGE");
+        ->type_name("IMAGE")
+        ->multi_option_policy(une_fois);
     std::string travaux;
-    app.add_option("-j,--travaux", travaux,
-                   "Processus d'analyse : par défaut un par processeur quand les\n"
-                   "fichiers sont nombreux ; 1 : un seul")
-        ->type_name("N");
-    app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser")->type_name("FICHIER")->required();
+    CLI::Option* option_travaux = app.add_option("-j,--travaux", travaux,
+                                                 "Processus d'analyse : par défaut un par processeur quand les\n"
+                                                 "fichiers sont nombreux ; 1 : un seul")
+                                      ->type_name("N")
+                                      ->multi_option_policy(une_fois);
+    app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser, un au moins")->type_name("FICHIER");
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
         "(raison sur la sortie d'erreur), 2 erreur d'utilisation. Voir vorande-rapport(1).");
@@ -302,11 +337,32 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return erreur_usage(message_usage(e));
     }
+    // Every name after "--" is a file: an extra is an option nobody knows
+    // (CLI11 keeps the "--" itself among them).
+    for (const std::string& extra : app.remaining())
+        if (extra != "--")
+            return erreur_usage((extra[0] == '-' ? "option inconnue : " : "argument inattendu : ") + extra);
+    for (const CLI::Option* o : {option_format, option_graphique, option_travaux})
+        if (o->count() > 1) return erreur_usage(o->get_name() + " donné deux fois");
+    if (option_graphique->count() > 0 && graphique.empty())
+        return erreur_usage("nom d'image vide après --graphique");
+    if (fichiers.empty()) return erreur_usage("aucun fichier de relevé donné");
 
-    if (format != "texte" && format != "csv" && format != "json")
-        return erreur_usage("forme inconnue : " + format + " (texte, csv ou json)");
-    const format_sortie forme = format == "csv" ? format_sortie::csv : format == "json" ? format_sortie::json
-                                                                                          : format_sortie::texte;
+    constexpr struct {
+        const char* nom;
+        format_sortie forme;
+    } formes[] = {{"texte", format_sortie::texte},
+                  {"csv", format_sortie::csv},
+                  {"csv-fr", format_sortie::csv_fr},
+                  {"json", format_sortie::json}};
+    format_sortie forme = format_sortie::texte;
+    bool connue = false;
+    for (const auto& f : formes)
+        if (format == f.nom) {
+            forme = f.forme;
+            connue = true;
+        }
+    if (!connue) return erreur_usage("forme inconnue : " + format + " (texte, csv, csv-fr ou json)");
     int processus_demandes = 0;  // as many as pays
     if (!travaux.empty()) {
         char* fin = nullptr;
@@ -324,7 +380,8 @@ int main(int argc, char** argv) {
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
     const travail t{&fichiers, forme, image, graphique.c_str()};
 
-    if (forme == format_sortie::csv) ecrit_entete_csv(stdout);
+    if (forme == format_sortie::csv) ecrit_entete_csv(stdout, csv_rfc4180);
+    if (forme == format_sortie::csv_fr) ecrit_entete_csv(stdout, csv_francais);
     if (forme == format_sortie::json) ouvre_json(stdout);
     bool premier = true;
     const int processus = processus_pour(total, processus_demandes);

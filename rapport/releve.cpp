@@ -8,26 +8,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "toolkit/ecran/cp437.h"
-
 namespace {
 
 constexpr unsigned char ctrl_z = 0x1A;  // DOS end of data, as the reader takes it
 
 bool blanc(unsigned char o) { return o == ' ' || o == '\t' || o == '\r' || o == '\v' || o == '\f'; }
 
-// The editions' readers take the name as CP437 bytes of at most 79, as
-// typed in the programs. A command-line name is UTF-8; true when it
-// converts there and back unchanged, into nom_cp437.
-char nom_cp437[80];
-
-bool nom_en_cp437(const char* nom) {
-    const std::size_t n = std::strlen(nom);
-    if (n == 0 || cp437::depuis_utf8(nom, n, nom_cp437, sizeof nom_cp437) >= sizeof nom_cp437) return false;
-    static char retour[sizeof nom_cp437 * cp437::utf8_par_code + 1];
-    cp437::vers_utf8(nom_cp437, sizeof nom_cp437, retour, sizeof retour);
-    return std::strcmp(retour, nom) == 0;
-}
+// The editions' readers take a CP437 name of at most 79 bytes and drop
+// the blanks before a dot, as the grid browser pads its names. A
+// command-line name is opened exactly as given: the reader gets the
+// descriptor the report opened, by its /proc path, whatever the name.
+char chemin_fd[32];
 
 void echec_propre(int ligne, const char* texte, echec_lecture& e) {
     e.ligne = ligne;
@@ -73,17 +64,13 @@ entete reconnait_entete(const unsigned char* o, std::size_t n) {
 }
 
 bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
-    const bool nom_direct = nom_en_cp437(nom);
     // O_NONBLOCK: a pipe must not hang the report; the reader refuses it.
     const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        const int erreur = errno;
-        if (nom_direct) return lit_releve_grille(nom_cp437, r, e);  // the reader's own reason
-        echec_ouverture(erreur, e);
+        echec_ouverture(errno, e);
         return false;
     }
-    // A name the reader cannot take reaches it as the descriptor just opened.
-    if (!nom_direct) std::snprintf(nom_cp437, sizeof nom_cp437, "/proc/self/fd/%d", fd);
+    std::snprintf(chemin_fd, sizeof chemin_fd, "/proc/self/fd/%d", fd);
 
     static unsigned char debut[4096];
     struct stat st {};
@@ -96,11 +83,11 @@ bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
     const std::size_t n = k > 0 ? static_cast<std::size_t>(k) : 0;
     if (k < 0) {
         // Directory, device, pipe, or a read that fails: the reader says which.
-        lu = lit_releve_grille(nom_cp437, r, e);
+        lu = lit_releve_grille(chemin_fd, r, e);
     } else {
         switch (reconnait_entete(debut, n)) {
-            case entete::cercles: lu = lit_releve_cercles(nom_cp437, r, e); break;
-            case entete::grille: lu = lit_releve_grille(nom_cp437, r, e); break;
+            case entete::cercles: lu = lit_releve_cercles(chemin_fd, r, e); break;
+            case entete::grille: lu = lit_releve_grille(chemin_fd, r, e); break;
             case entete::vide: echec_propre(0, "Fichier vide", e); break;
             case entete::inconnu: echec_propre(ligne_entete(debut, n), "ni grille ni cercles", e); break;
         }

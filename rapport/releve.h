@@ -53,9 +53,9 @@ enum class entete { grille, cercles, vide, inconnu };
 entete reconnait_entete(const unsigned char* octets, std::size_t n);
 
 // Each edition's reader, behind one signature. `nom_cp437` goes to the
-// edition's nomfichier as is.
+// edition's nomfichier as is; the report gives it the /proc path of the
+// descriptor it opened.
 bool lit_releve_grille(const char* nom_cp437, releve& r, echec_lecture& e);
 bool lit_releve_cercles(const char* nom_cp437, releve& r, echec_lecture& e);
-// The reader's text for a failure to open (errno), for names the reader
-// cannot be given.
+// The reader's text for a failure to open (errno).
 void echec_ouverture(int erreur, echec_lecture& e);

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "rapport/echappement.h"
+
 namespace {
 
 // "%.6g" with a decimal comma.
@@ -85,7 +87,7 @@ const char* texte_alerte(alerte a) {
 // ---------------------------------------------------------------- text
 
 void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
-    std::fprintf(f, "Fichier : %s\n", nom);
+    std::fprintf(f, "Fichier : %s\n", echappe(nom).c_str());
     if (r.ed == edition::cercles)
         std::fprintf(f, "  Édition : cercles (vorande10), diamètre %d cm\n", r.diametre);
     else
@@ -157,9 +159,10 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
 
 namespace {
 
-// A field between quotes, quotes doubled.
-void champ_csv(std::FILE* f, const char* t) {
+// A field between quotes, quotes doubled; `avant` first, as it is.
+void champ_csv(std::FILE* f, const char* t, const char* avant = "") {
     std::fputc('"', f);
+    std::fputs(avant, f);
     for (; *t != '\0'; ++t) {
         if (*t == '"') std::fputc('"', f);
         std::fputc(*t, f);
@@ -167,68 +170,80 @@ void champ_csv(std::FILE* f, const char* t) {
     std::fputc('"', f);
 }
 
-void nombre_csv(std::FILE* f, const std::optional<double>& v) {
-    std::fputc(',', f);
-    if (v) std::fprintf(f, "%.10g", *v);
+// The field before each value is ended by the separator.
+void nombre_csv(std::FILE* f, const forme_csv& forme, const std::optional<double>& v) {
+    std::fputc(forme.separateur, f);
+    if (!v) return;
+    char t[32];
+    std::snprintf(t, sizeof t, "%.10g", *v);
+    for (char* c = t; *c != '\0'; ++c)
+        if (*c == '.') *c = forme.decimale;
+    std::fputs(t, f);
 }
 
-void entier_csv(std::FILE* f, long long v) { std::fprintf(f, ",%lld", v); }
+void entier_csv(std::FILE* f, const forme_csv& forme, long long v) {
+    std::fprintf(f, "%c%lld", forme.separateur, v);
+}
 
 }  // namespace
 
-void ecrit_entete_csv(std::FILE* f) {
-    std::fputs(
+void ecrit_entete_csv(std::FILE* f, const forme_csv& forme) {
+    if (forme.marque_utf8) std::fputs("\xEF\xBB\xBF", f);
+    const char* const noms =
         "fichier,edition,diametre,colonnes,lignes,n,total,moyenne,variance,distribution,"
         "indice_dispersion,khi2_dispersion,ddl,p_agregee,p_reguliere,taille_agregats,green,"
         "encombrement_lloyd,agregation_lloyd,morisita,khi2_morisita,p_morisita,morisita_uniforme,"
         "morisita_agrege,khi2_2_5,khi2_97_5,morisita_standardise,k_binomiale_negative,"
-        "khi2_poisson,ddl_poisson,p_poisson,verdict,negatifs,cellules_negatives,alertes\r\n",
-        f);
+        "khi2_poisson,ddl_poisson,p_poisson,verdict,negatifs,cellules_negatives,alertes";
+    for (const char* c = noms; *c != '\0'; ++c) std::fputc(*c == ',' ? forme.separateur : *c, f);
+    std::fputs("\r\n", f);
 }
 
-void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
-    champ_csv(f, nom);
-    std::fprintf(f, ",%s,", nom_edition(r.ed));
+void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s, const forme_csv& forme) {
+    const char sep = forme.separateur;
+    const bool formule = forme.pour_tableur && nom[0] != '\0' && std::strchr("=+-@", nom[0]) != nullptr;
+    champ_csv(f, echappe(nom).c_str(), formule ? "'" : "");
+    std::fprintf(f, "%c%s%c", sep, nom_edition(r.ed), sep);
     if (r.ed == edition::cercles) std::fprintf(f, "%d", r.diametre);
-    entier_csv(f, r.colonnes);
-    entier_csv(f, r.lignes);
-    entier_csv(f, s.n);
-    entier_csv(f, s.total);
-    nombre_csv(f, s.moyenne);
-    nombre_csv(f, s.variance);
-    std::fputc(',', f);
+    entier_csv(f, forme, r.colonnes);
+    entier_csv(f, forme, r.lignes);
+    entier_csv(f, forme, s.n);
+    entier_csv(f, forme, s.total);
+    nombre_csv(f, forme, s.moyenne);
+    nombre_csv(f, forme, s.variance);
+    std::fputc(sep, f);
     for (int v = 0; v <= r.plus_grand; ++v)
-        std::fprintf(f, v > 0 ? " %d" : "%d", r.effectifs[static_cast<std::size_t>(v)]);
-    nombre_csv(f, s.indice_dispersion);
-    nombre_csv(f, s.khi2_dispersion);
-    std::fputc(',', f);
+        std::fprintf(f, "%s%d", v == 0 ? "" : forme.pour_tableur ? " | " : " ", r.effectifs[static_cast<std::size_t>(v)]);
+    nombre_csv(f, forme, s.indice_dispersion);
+    nombre_csv(f, forme, s.khi2_dispersion);
+    std::fputc(sep, f);
     if (s.n > 1) std::fprintf(f, "%d", s.ddl);
-    nombre_csv(f, s.p_agregee);
-    nombre_csv(f, s.p_reguliere);
-    nombre_csv(f, s.taille_agregats);
-    nombre_csv(f, s.green);
-    nombre_csv(f, s.encombrement);
-    nombre_csv(f, s.agregation);
-    nombre_csv(f, s.morisita);
-    nombre_csv(f, s.khi2_morisita);
-    nombre_csv(f, s.p_morisita);
-    nombre_csv(f, s.morisita_uniforme);
-    nombre_csv(f, s.morisita_agrege);
-    nombre_csv(f, s.khi2_bas);
-    nombre_csv(f, s.khi2_haut);
-    nombre_csv(f, s.morisita_standardise);
-    nombre_csv(f, s.k_binomiale);
-    nombre_csv(f, s.khi2_poisson);
-    std::fputc(',', f);
+    nombre_csv(f, forme, s.p_agregee);
+    nombre_csv(f, forme, s.p_reguliere);
+    nombre_csv(f, forme, s.taille_agregats);
+    nombre_csv(f, forme, s.green);
+    nombre_csv(f, forme, s.encombrement);
+    nombre_csv(f, forme, s.agregation);
+    nombre_csv(f, forme, s.morisita);
+    nombre_csv(f, forme, s.khi2_morisita);
+    nombre_csv(f, forme, s.p_morisita);
+    nombre_csv(f, forme, s.morisita_uniforme);
+    nombre_csv(f, forme, s.morisita_agrege);
+    nombre_csv(f, forme, s.khi2_bas);
+    nombre_csv(f, forme, s.khi2_haut);
+    nombre_csv(f, forme, s.morisita_standardise);
+    nombre_csv(f, forme, s.k_binomiale);
+    nombre_csv(f, forme, s.khi2_poisson);
+    std::fputc(sep, f);
     if (s.khi2_poisson) std::fprintf(f, "%d", s.ddl_poisson);
-    nombre_csv(f, s.p_poisson);
-    std::fprintf(f, ",%s,%d,", texte_verdict(s.conclusion), r.negatifs);
+    nombre_csv(f, forme, s.p_poisson);
+    std::fprintf(f, "%c%s%c%d%c", sep, texte_verdict(s.conclusion), sep, r.negatifs, sep);
     const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
     for (int i = 0; i < nommes; ++i) {
         const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
         std::fprintf(f, "%sL%dC%d=%d", i > 0 ? " " : "", c.ligne, c.colonne, c.valeur);
     }
-    std::fputc(',', f);
+    std::fputc(sep, f);
     char alertes[512] = "";
     for (alerte a : toutes_alertes)
         if (s.alertes & a) {

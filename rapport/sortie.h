@@ -9,10 +9,25 @@
 // French text, for reading: decimal commas.
 void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s);
 
-// One row per file for a spreadsheet (RFC 4180, decimal points); an
-// undefined statistic is an empty field.
-void ecrit_entete_csv(std::FILE* f);
-void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s);
+// One row per file for a spreadsheet; an undefined statistic is an empty
+// field. Two forms: RFC 4180 (commas, decimal points), which R and Python
+// read; and the one a French-locale spreadsheet opens in columns
+// (semicolons, decimal commas, a UTF-8 byte order mark before the header),
+// where a text field is never taken for a number or a formula: the
+// distribution's counts are parted by " | " (a French spreadsheet reads
+// "12 345" as twelve thousand..., quoted or not) and a name that starts
+// with = + - or @ gets a leading apostrophe.
+struct forme_csv {
+    char separateur;
+    char decimale;
+    bool marque_utf8;
+    bool pour_tableur;
+};
+inline constexpr forme_csv csv_rfc4180{',', '.', false, false};
+inline constexpr forme_csv csv_francais{';', ',', true, true};
+void ecrit_entete_csv(std::FILE* f, const forme_csv& forme = csv_rfc4180);
+void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s,
+                     const forme_csv& forme = csv_rfc4180);
 
 // One JSON object per file, in one array: ouvre, then each object, then
 // ferme. Each object starts with its own separator: "\n" for the array's

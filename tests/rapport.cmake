@@ -1,7 +1,8 @@
 # vorande-rapport: its statistics, its reading of both editions' files,
 # its outputs; the real program from the command line and in tmux; the
 # install of the three programs with their man pages.
-add_executable(tests_rapport rapport_statistiques_test.cpp rapport_lecture_test.cpp rapport_sortie_test.cpp)
+add_executable(tests_rapport rapport_statistiques_test.cpp rapport_lecture_test.cpp rapport_sortie_test.cpp
+                             rapport_echappement_test.cpp)
 target_link_libraries(tests_rapport PRIVATE rapport GTest::gtest_main)
 target_compile_definitions(tests_rapport PRIVATE VORANDE_TMP_TESTS="${CMAKE_CURRENT_BINARY_DIR}/tmp")
 gtest_discover_tests(tests_rapport)
@@ -17,7 +18,7 @@ find_program(TMUX_POUR_RAPPORT tmux)
 if(Python3_Interpreter_FOUND)
   set(cas_rapport options sortie_sans_terminal parallele)
   if(TMUX_POUR_RAPPORT)
-    list(APPEND cas_rapport terminal)
+    list(APPEND cas_rapport terminal noms_hostiles)
   endif()
   foreach(cas IN LISTS cas_rapport)
     add_test(NAME rapport_e2e_${cas}
@@ -26,6 +27,14 @@ if(Python3_Interpreter_FOUND)
                      $<TARGET_FILE:ecrit_releve_cercles> ${cas})
     set_tests_properties(rapport_e2e_${cas} PROPERTIES TIMEOUT 120)
   endforeach()
+endif()
+
+# The spreadsheet CSV opened by LibreOffice, skipped where it is missing.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME rapport_tableur_libreoffice
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_tableur.py
+                   $<TARGET_FILE:vorande-rapport> $<TARGET_FILE:ecrit_releve_grille> $<TARGET_FILE:ecrit_releve_cercles>)
+  set_tests_properties(rapport_tableur_libreoffice PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
 
 # Installed into a fresh prefix: the programs and pages that must be there.

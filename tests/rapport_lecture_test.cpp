@@ -188,6 +188,29 @@ TEST_F(RapportLecture, NomAccentue) {
     EXPECT_EQ(r.effectifs[3], 1);
 }
 
+// Command-line names are opened exactly as given: blanks before a dot,
+// leading or trailing blanks are part of the name, each file its own
+// figures, and none stands in for another that is missing.
+TEST_F(RapportLecture, NomsTelsQueDonnes) {
+    const char* const noms[] = {"AB  .TXT", "AB.TXT", " AB.TXT", "AB.TXT ", "AB .", "  .TXT", ".TXT"};
+    int valeur = 1;
+    for (const char* nom : noms) fichier(nom, "1 1\n" + std::to_string(valeur++) + "\n");
+    valeur = 1;
+    for (const char* nom : noms) {
+        echec_lecture e{};
+        ASSERT_TRUE(lit_releve((rep + "/" + nom).c_str(), r, e)) << '"' << nom << "\": " << e.message;
+        EXPECT_EQ(r.plus_grand, valeur) << '"' << nom << '"';
+        ++valeur;
+    }
+    fs::remove(rep + "/AB.TXT");
+    fichier("CD  .TXT", "1 1\n3\n");
+    for (const char* absent : {"AB.TXT", "CD.TXT"}) {
+        echec_lecture e{};
+        EXPECT_FALSE(lit_releve((rep + "/" + absent).c_str(), r, e)) << absent;
+        EXPECT_STREQ(e.message, "Fichier introuvable") << absent;
+    }
+}
+
 struct cas_refus {
     const char* nom;
     std::string_view contenu;

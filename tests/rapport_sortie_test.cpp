@@ -1,9 +1,13 @@
 // The report's three forms and its picture, from records built here.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -59,7 +63,7 @@ std::string capture(F ecrit) {
 }
 
 // RFC 4180 fields of one line (quotes doubled inside quoted fields).
-std::vector<std::string> champs(const std::string& ligne) {
+std::vector<std::string> champs(const std::string& ligne, char separateur = ',') {
     std::vector<std::string> c(1);
     bool guillemets = false;
     for (std::size_t i = 0; i < ligne.size(); ++i) {
@@ -70,7 +74,7 @@ std::vector<std::string> champs(const std::string& ligne) {
             else c.back() += o;
         } else if (o == '"') {
             guillemets = true;
-        } else if (o == ',') {
+        } else if (o == separateur) {
             c.emplace_back();
         } else {
             c.back() += o;
@@ -167,6 +171,54 @@ TEST(RapportSortie, CsvUneLigneParFichier) {
     EXPECT_NE(valeur(cz, "alertes").find("moyenne nulle"), std::string::npos);
 }
 
+// The spreadsheet form, field by field against the RFC form of the same
+// rows: semicolons, decimal commas, the byte order mark, the distribution
+// that cannot be read as one number, names that would be formulas.
+TEST(RapportSortie, CsvPourTableurFrancais) {
+    const char* const noms[] = {"dossier; \"ancien\"/g.txt", "=1+1.txt", "+33.txt", "-tiret.txt", "@SOMME.txt",
+                                "a=b.txt", "\x1b]0;x\a.txt"};
+    const char* const vus[] = {"dossier; \"ancien\"/g.txt", "'=1+1.txt", "'+33.txt", "'-tiret.txt", "'@SOMME.txt",
+                               "a=b.txt", "\\x1b]0;x\\a.txt"};
+    auto lignes = [&](const forme_csv& forme) {
+        const std::string t = capture([&](std::FILE* f) {
+            ecrit_entete_csv(f, forme);
+            for (const char* nom : noms) {
+                remplit({{0, 2, 2}, {5, 0, 2}});
+                ecrit_ligne_csv(f, nom, r, s, forme);
+            }
+        });
+        std::vector<std::vector<std::string>> l;
+        std::istringstream flux(t);
+        for (std::string ligne; std::getline(flux, ligne);) {
+            EXPECT_EQ(ligne.back(), '\r');
+            ligne.pop_back();
+            l.push_back(champs(ligne, forme.separateur));
+        }
+        return std::make_pair(t, l);
+    };
+    auto [texte_fr, fr] = lignes(csv_francais);
+    const auto [texte_rfc, rfc] = lignes(csv_rfc4180);
+    EXPECT_EQ(texte_fr.rfind("\xEF\xBB\xBF" "fichier;edition;diametre;", 0), 0u) << texte_fr;
+    EXPECT_EQ(texte_rfc.rfind("fichier,edition,diametre,", 0), 0u);
+    ASSERT_EQ(fr.size(), std::size(noms) + 1);
+    ASSERT_EQ(rfc.size(), fr.size());
+    fr[0][0].erase(0, 3);  // the byte order mark
+    EXPECT_EQ(fr[0], rfc[0]);
+    for (std::size_t i = 1; i < fr.size(); ++i) {
+        ASSERT_EQ(fr[i].size(), rfc[i].size());
+        EXPECT_EQ(fr[i][0], vus[i - 1]);
+        for (std::size_t c = 1; c < fr[i].size(); ++c) {
+            std::string attendu;
+            for (char o : rfc[i][c])
+                attendu += o == '.' ? "," : o == ' ' && fr[0][c] == "distribution" ? " | " : std::string(1, o);
+            EXPECT_EQ(fr[i][c], attendu) << fr[0][c];
+        }
+    }
+    EXPECT_EQ(fr[1][7], "1,833333333");  // moyenne
+    EXPECT_NE(texte_fr.find(";2 | 0 | 3 | 0 | 0 | 1;"), std::string::npos);
+    EXPECT_NE(texte_rfc.find("\"-tiret.txt\","), std::string::npos);  // the RFC form keeps the name as it is
+}
+
 TEST(RapportSortie, JsonUnObjetParFichier) {
     const std::string t = capture([](std::FILE* f) {
         ouvre_json(f);
@@ -238,13 +290,78 @@ TEST(RapportGraphique, ImagesEcrites) {
     // Every count zero: no Poisson curve, still a picture.
     remplit({{0, 0}});
     EXPECT_TRUE(dessine_graphique(png.c_str(), format_image::png, "z.txt", r, s, &raison));
-    // A directory that does not exist.
-    const std::string absent = (rep / "absent" / "d.svg").string();
-    EXPECT_FALSE(dessine_graphique(absent.c_str(), format_image::svg, "g.txt", r, s, &raison));
-    EXPECT_STREQ(raison, "Écriture de l'image impossible");
-    const std::string absent_png = (rep / "absent" / "d.png").string();
-    EXPECT_FALSE(dessine_graphique(absent_png.c_str(), format_image::png, "g.txt", r, s, &raison));
-    EXPECT_STREQ(raison, "Écriture de l'image impossible");
+    // Places it cannot be written to, each with the system's reason.
+    fs::create_directory(rep / "dossier.svg");
+    struct {
+        std::string nom;
+        const char* raison;
+    } const refus[] = {
+        {(rep / "absent" / "d.svg").string(), "Écriture de l'image impossible : dossier introuvable"},
+        {(rep / "absent" / "d.png").string(), "Écriture de l'image impossible : dossier introuvable"},
+        {(rep / "d.png" / "d.svg").string(), "Écriture de l'image impossible : dossier introuvable"},
+        {(rep / "dossier.svg").string(), "Écriture de l'image impossible : ce nom désigne un dossier"},
+    };
+    for (const auto& c : refus) {
+        EXPECT_FALSE(dessine_graphique(c.nom.c_str(), format_de(c.nom.c_str()), "g.txt", r, s, &raison)) << c.nom;
+        EXPECT_STREQ(raison, c.raison) << c.nom;
+    }
+    if (geteuid() != 0) {  // root writes whatever the permissions say
+        fs::create_directory(rep / "protege");
+        fs::permissions(rep / "protege", fs::perms::owner_read | fs::perms::owner_exec);
+        const std::string protege = (rep / "protege" / "d.svg").string();
+        EXPECT_FALSE(dessine_graphique(protege.c_str(), format_image::svg, "g.txt", r, s, &raison));
+        EXPECT_STREQ(raison, "Écriture de l'image impossible : accès refusé");
+        fs::permissions(rep / "protege", fs::perms::owner_all);
+    }
+    fs::remove_all(rep);
+}
+
+// A write that fails half-way (here a file size limit, as a full disk
+// would) leaves the earlier picture whole and nothing beside it; one
+// that succeeds replaces it, through a link to it too.
+TEST(RapportGraphique, EcritureRateeGardeLImagePrecedente) {
+    const fs::path rep = fs::path(VORANDE_TMP_TESTS) / ("rapport-image-panne-" + std::to_string(getpid()));
+    fs::remove_all(rep);
+    fs::create_directories(rep);
+    remplit({{0, 2, 2}, {5, 0, 2}});
+    const char* raison = nullptr;
+    for (const char* nom : {"d.png", "d.svg"}) {
+        const std::string image = (rep / nom).string();
+        const format_image format = format_de(nom);
+        ASSERT_TRUE(dessine_graphique(image.c_str(), format, "avant.txt", r, s, &raison));
+        std::stringstream avant;
+        avant << std::ifstream(image, std::ios::binary).rdbuf();
+        ASSERT_GT(avant.str().size(), 600u);
+        std::fflush(nullptr);
+        const pid_t p = fork();
+        ASSERT_GE(p, 0);
+        if (p == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limite{512, 512};
+            setrlimit(RLIMIT_FSIZE, &limite);
+            const bool ok = dessine_graphique(image.c_str(), format, "apres.txt", r, s, &raison);
+            _exit(ok ? 1 : std::strcmp(raison, "Écriture de l'image impossible : fichier trop grand") == 0 ? 0 : 2);
+        }
+        int statut = 0;
+        ASSERT_EQ(waitpid(p, &statut, 0), p);
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << nom << ": status " << statut;
+        std::stringstream apres;
+        apres << std::ifstream(image, std::ios::binary).rdbuf();
+        EXPECT_EQ(apres.str(), avant.str()) << nom;
+        EXPECT_EQ(std::distance(fs::directory_iterator(rep), fs::directory_iterator()), 1) << nom;
+        // Through a link: the file it names is replaced, the link stays.
+        const fs::path lien = rep / (std::string("lien-") + nom);
+        fs::create_symlink(nom, lien);
+        remplit({{0, 0}});
+        ASSERT_TRUE(dessine_graphique(lien.c_str(), format, "lien.txt", r, s, &raison));
+        EXPECT_TRUE(fs::is_symlink(lien));
+        std::stringstream nouveau;
+        nouveau << std::ifstream(image, std::ios::binary).rdbuf();
+        EXPECT_NE(nouveau.str(), avant.str()) << nom;
+        fs::remove(lien);
+        fs::remove(image);
+        remplit({{0, 2, 2}, {5, 0, 2}});
+    }
     fs::remove_all(rep);
 }
 

@@ -2,7 +2,7 @@
 """vorande-rapport from the command line, and on a terminal in tmux.
 
 Usage: rapport_tmux.py VORANDE-RAPPORT ECRIT_RELEVE_GRILLE ECRIT_RELEVE_CERCLES CASE
-CASE: options, sortie_sans_terminal, parallele, terminal.
+CASE: options, sortie_sans_terminal, parallele, terminal, noms_hostiles.
 
 The count files are written by each edition's own writer (ecriture_disc),
 through the two small ecrit_releve programs; the report's CSV is checked
@@ -12,6 +12,7 @@ import csv
 import json
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -112,16 +113,26 @@ def cas_options(rapport, releves):
     r = lance(rapport, "--help")
     aide = r.stdout.decode()
     verifie(r.returncode == 0, f"--help status {r.returncode}")
-    for t in ("Utilisation", "--format", "--graphique", "--version", "Statut de sortie"):
+    for t in ("Utilisation : vorande-rapport [OPTIONS] FICHIER...", "Options :", "Fichiers :", "--format",
+              "--graphique", "--version", "Statut de sortie"):
         verifie(t in aide, f"--help lacks {t!r}:\n{aide}")
+    # Nothing left of CLI11's own English words, nor an English colon.
+    for t in ("Usage", "Arguments", "Positionals", "REQUIRED", "obligatoire", "Options:", "Fichiers:"):
+        verifie(t not in aide, f"--help holds {t!r}:\n{aide}")
     r = lance(rapport, "-V")
     verifie(r.returncode == 0 and r.stdout.decode().startswith("vorande-rapport "), f"-V: {r}")
     # Usage errors: status 2, a French reason and the way to the help.
     for args, raison in (((), "aucun fichier de relevé donné"),
-                         (("--format", "xml", fichiers[0]), "forme inconnue : xml (texte, csv ou json)"),
+                         (("--format", "xml", fichiers[0]), "forme inconnue : xml (texte, csv, csv-fr ou json)"),
                          (("-j", "abc", fichiers[0]), "nombre de processus refusé : abc (de 1 à 64)"),
                          (("--travaux=65", fichiers[0]), "nombre de processus refusé : 65 (de 1 à 64)"),
-                         (("--inconnue", fichiers[0]), "argument inattendu"),
+                         (("--inconnue", fichiers[0]), "option inconnue : --inconnue"),
+                         (("--bogus",), "option inconnue : --bogus"),
+                         ((fichiers[0], "-x"), "option inconnue : -x"),
+                         (("-f", "json", "-f", "csv", fichiers[0]), "--format donné deux fois"),
+                         (("-g", "a.svg", "--graphique=b.svg", fichiers[0]), "--graphique donné deux fois"),
+                         (("-j", "1", "-j2", fichiers[0]), "--travaux donné deux fois"),
+                         (("-g", "", fichiers[0]), "nom d'image vide après --graphique"),
                          (("-g", "image.jpg", fichiers[0]), "image sans extension .svg ni .png"),
                          (("-f",), "valeur manquante après --format")):
         r = lance(rapport, *args)
@@ -161,8 +172,22 @@ def cas_options(rapport, releves):
     svg = os.path.join(releves.rep, "une.svg")
     r = lance(rapport, "--graphique", svg, fichiers[0])
     verifie(r.returncode == 0 and open(svg).read().find("<svg") >= 0, f"{svg}: {r.stderr}")
-    r = lance(rapport, "-g", os.path.join(releves.rep, "absent", "d.svg"), fichiers[0])
-    verifie(r.returncode == 1 and b"criture de l'image impossible" in r.stderr, f"unwritable picture: {r}")
+    absente = os.path.join(releves.rep, "absent", "d.svg")
+    r = lance(rapport, "-g", absente, fichiers[0])
+    # The first line: a sanitizer build may add its own report after it.
+    verifie(r.returncode == 1 and r.stderr.decode().splitlines()[0] == f"vorande-rapport: {absente}: "
+            "Écriture de l'image impossible : dossier introuvable", f"unwritable picture: {r}")
+    # A write cut by a size limit, as by a full disk: the earlier picture stays, and nothing beside it.
+    with open(svg, "rb") as f:
+        avant = f.read()
+    limite = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+    r = subprocess.run([rapport, "-g", svg, fichiers[1]], capture_output=True, env=ENV, timeout=DELAI,
+                       preexec_fn=limite)
+    verifie(r.returncode == 1 and r.stderr.decode().splitlines()[0] == f"vorande-rapport: {svg}: "
+            "Écriture de l'image impossible : fichier trop grand", f"size limit: {r.stderr}")
+    with open(svg, "rb") as f:
+        verifie(f.read() == avant, "the earlier picture was changed")
+    verifie(not [n for n in os.listdir(releves.rep) if n.startswith(".une.svg")], "a temporary picture left")
 
 
 def cas_sortie_sans_terminal(rapport, releves):
@@ -243,6 +268,73 @@ def cas_terminal(rapport, releves):
         verifie_csv(f.read().replace("lot/", ""), lot)
 
 
+def cas_noms_hostiles(rapport, releves):
+    """Names that would act on a terminal reach it escaped, in every form and message."""
+    rep = os.fsencode(releves.rep)
+    noms = {  # name on disk -> as the report writes it
+        b"\x1b]0;PIRATE\x07.txt": b"\\x1b]0;PIRATE\\a.txt",
+        b"ligne\nfausse.txt": b"ligne\\nfausse.txt",
+        b"relev\xe9 \xc2\x9b2J.txt": b"relev\\xe9 \\xc2\\x9b2J.txt",
+    }
+    for nom in noms:
+        with open(os.path.join(rep, nom), "wb") as f:
+            f.write(b"2 1\n1 3\n")
+    mauvais = b"\x1b[2Jmauvais.txt"
+    with open(os.path.join(rep, mauvais), "wb") as f:
+        f.write(b"2 1\n1 x\n")
+    absent = b"\x1b]2;ABSENT\x07"
+    image = b"\x1b]0;IMAGE\x07"
+
+    def sans_controle(octets, fins):
+        return all(o >= 0x20 and o != 0x7F or bytes([o]) in fins for o in octets)
+
+    arguments = [os.path.join(rep, n) for n in [*noms, mauvais, absent]]
+    for forme in ("texte", "csv"):
+        r = subprocess.run([rapport, "-f", forme, *arguments], capture_output=True, env=ENV, timeout=DELAI)
+        verifie(r.returncode == 1, f"{forme}: status {r.returncode}")
+        verifie(sans_controle(r.stdout, (b"\n", b"\r")), f"{forme}: a raw control in {r.stdout!r}")
+        verifie(sans_controle(r.stderr, (b"\n",)), f"{forme}: a raw control in {r.stderr!r}")
+        for nom, vu in noms.items():
+            verifie(rep + b"/" + vu in r.stdout, f"{forme}: {vu!r} not in {r.stdout!r}")
+        verifie(r.stderr.splitlines() == [b"vorande-rapport: " + rep + b"/\\x1b[2Jmauvais.txt: Ligne 2 : nombre attendu",
+                                          b"vorande-rapport: " + rep + b"/\\x1b]2;ABSENT\\a: Fichier introuvable"],
+                f"{forme}: {r.stderr!r}")
+    lignes = list(csv.reader(subprocess.run([rapport, "-f", "csv", arguments[1]], capture_output=True, env=ENV,
+                                            timeout=DELAI).stdout.decode().splitlines()))
+    verifie(len(lignes) == 2 and lignes[1][0] == releves.rep + "/ligne\\nfausse.txt", f"CSV {lignes}")
+    # Usage errors that quote what was typed, and a picture's name.
+    for args, vu in (((b"-f", b"\x1b]0;X\x07", arguments[0]), b"forme inconnue : \\x1b]0;X\\a"),
+                     ((b"-g", image, arguments[0]), b"image sans extension .svg ni .png : \\x1b]0;IMAGE\\a")):
+        r = subprocess.run([rapport, *args], capture_output=True, env=ENV, timeout=DELAI)
+        verifie(r.returncode == 2 and vu in r.stderr and sans_controle(r.stderr, (b"\n",)), f"{args}: {r.stderr!r}")
+    r = subprocess.run([rapport, "-g", os.path.join(rep, b"absent", image + b".svg"), arguments[0]],
+                       capture_output=True, env=ENV, timeout=DELAI)
+    verifie(r.returncode == 1 and b"\\x1b]0;IMAGE\\a.svg: " in r.stderr and sans_controle(r.stderr, (b"\n",)),
+            f"picture: {r.stderr!r}")
+
+    # On a real terminal: the names do not retitle it.
+    socket = os.path.join(releves.rep, "tmux.socket")
+    script = (f"cd '{releves.rep}' && '{rapport}' *.txt $'\\e]2;ABSENT\\a' ; '{rapport}' -f csv *.txt; "
+              f"echo FINI; exec sleep 600")
+    def tmux(*args):
+        r = subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", *args], env=ENV, capture_output=True,
+                           text=True, timeout=DELAI)
+        verifie(r.returncode == 0, f"tmux {args}: {r.stderr}")
+        return r.stdout
+    tmux("new-session", "-d", "-x", "150", "-y", "50", "bash", "--norc", "-c", script)
+    try:
+        fin = time.monotonic() + DELAI
+        while "FINI" not in (ecran := tmux("capture-pane", "-p")):
+            verifie(time.monotonic() < fin, f"the report did not end; the pane shows:\n{ecran}")
+            time.sleep(0.05)
+        titre = tmux("display-message", "-p", "#{pane_title}")
+        verifie("PIRATE" not in titre and "ABSENT" not in titre, f"the terminal was retitled: {titre!r}")
+        verifie('"\\x1b]0;PIRATE\\a.txt",grille' in ecran and "vorande-rapport: \\x1b]2;ABSENT\\a: Fichier" in ecran,
+                f"pane:\n{ecran}")
+    finally:
+        subprocess.run(["tmux", "-S", socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
@@ -251,7 +343,8 @@ def main():
     rep = tempfile.mkdtemp(prefix="rapport-e2e-")
     try:
         {"options": cas_options, "sortie_sans_terminal": cas_sortie_sans_terminal,
-         "parallele": cas_parallele, "terminal": cas_terminal}[cas](rapport, Releves(rep, grille, cercles))
+         "parallele": cas_parallele, "terminal": cas_terminal,
+         "noms_hostiles": cas_noms_hostiles}[cas](rapport, Releves(rep, grille, cercles))
     except Echec as e:
         print(f"FAILED {cas}: {e}")
         sys.exit(1)

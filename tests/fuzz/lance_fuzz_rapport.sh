@@ -19,7 +19,8 @@ for edition in grille cercles; do
     done
 done
 clang++ $options -fsanitize=fuzzer "$src/tests/fuzz/fuzz_rapport.cpp" "$src/rapport/releve.cpp" \
-    "$src/rapport/statistiques.cpp" "$src/rapport/sortie.cpp" "$src/toolkit/ecran/cp437.cpp" "$travail"/objets/*.o \
+    "$src/rapport/statistiques.cpp" "$src/rapport/sortie.cpp" "$src/rapport/echappement.cpp" \
+    "$src/toolkit/ecran/cp437.cpp" "$travail"/objets/*.o \
     -o "$travail/fuzz_rapport"
 # Seeds: both editions' own files.
 cp "$src"/tests/fuzz/corpus/grille/* "$src"/tests/fuzz/corpus/cercles/* "$travail/corpus/" 2>/dev/null || true
