@@ -2,7 +2,7 @@
 // questions while keys are typed around the answers, then reads the keys
 // until 'z' and writes the answers and the keys to the file named by its
 // first argument, one per line. With "morcele" second, other questions,
-// whose answers come byte by byte, the last one after its time is up.
+// whose answers come byte by byte, some after their question's time.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -45,6 +45,8 @@ void programme() {
         rapport += lisible(terminal_io::interroge("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\", 10000, fin_chaine)) + "\n";
         rapport += lisible(terminal_io::interroge("\x1bP+q636f6c6f7273\x1b\\\x1b[14t\x1b[c", 10000, fin_attributs)) + "\n";
         rapport += lisible(terminal_io::interroge("\x1b[>c\x1b[c", 100, fin_attributs)) + "\n";
+        rapport += lisible(terminal_io::interroge("\x1b[c", 10000, fin_attributs)) + "\n";
+        rapport += lisible(terminal_io::interroge("\x1b[c", 100, fin_attributs)) + "\n";
     } else {
         rapport += lisible(terminal_io::interroge("\x1b[c", 10000, fin_attributs)) + "\n";
         rapport += lisible(terminal_io::interroge("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\", 10000, fin_chaine)) + "\n";

@@ -79,6 +79,30 @@ TEST(ReponsesTerminal, TheColoursTheTerminalHas) {
     for (const auto& c : cas) EXPECT_EQ(analyse_reponses(c.reponses).couleurs, c.couleurs) << c.terminal;
 }
 
+// Where the answers of a question end: just past its device attributes,
+// what comes after belonging to the next question.
+TEST(ReponsesTerminal, WhereTheDeviceAttributesEnd) {
+    constexpr auto npos = std::string_view::npos;
+    const struct {
+        std::string_view reponses;
+        std::size_t debut, fin;
+    } cas[] = {
+        {"", 0, npos},
+        {"\x1b[?62c", 0, 6},
+        {"\x1b[>41;379;0c\x1b[?63;1;4c\x1b[?62;9c", 0, 22},
+        {"\x1b[>41;379;0c\x1b[?63;1;4c\x1b[?62;9c", 22, 30},
+        {"\x1b[>41;379;0c\x1b[?63;1;4c\x1b[?62;9c", 30, npos},
+        {"\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?64;1c", 0, 34},
+        {"\x1b_Gi=31;OK\x1b\\\x1b[4;325;480t", 0, npos},
+        {"\x1b[?62;4", 0, npos},
+    };
+    for (const auto& c : cas) EXPECT_EQ(apres_attributs(c.reponses, c.debut), c.fin) << c.reponses << " from " << c.debut;
+    EXPECT_EQ(questions_attributs("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[c"), 1);
+    EXPECT_EQ(questions_attributs(question_couleurs), 1);
+    EXPECT_EQ(questions_attributs("\x1b[>c\x1b[0c\x1b[c"), 2);
+    EXPECT_EQ(questions_attributs("\x1b]11;?\x1b\\"), 0);
+}
+
 // Best first: sixel, kitty, braille where the terminal shows it, else none.
 TEST(ReponsesTerminal, ThePresentationChosen) {
     using p = presentation_graphique;

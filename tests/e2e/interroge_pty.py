@@ -7,7 +7,8 @@ order, must reach the program, none made of an answer's bytes.
 In the "morcele" case every answer comes byte by byte, the pieces further
 apart than the Escape delay, as over a slow link; a lone Escape is typed
 before one; the last answer comes after its question's time is up, and
-is swallowed, not typed.
+is swallowed, not typed; one that comes during the next question is not
+taken for that question's.
 
 Usage: interroge_pty.py INTERROGE_ESSAI [morcele]
 """
@@ -49,13 +50,19 @@ ECHANGES_MORCELES = [
     (b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\", [b"\x1b[A", Octets(b"\x1b_Gi=31;OK\x1b\\"), b"\r"]),
     (b"\x1bP+q636f6c6f7273\x1b\\\x1b[14t\x1b[c",
      [Octets(b"\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[4;325;480t\x1b[?63;1;4c"), b"1"]),
-    # Its time is 100 ms: this comes later, while the program reads keys.
-    (b"\x1b[>c\x1b[c", [0.3, Octets(b"\x1b[>41;379;0c\x1b[?63;1;4c"), b"\x1b", 0.1, b"z"]),
+    # Its time is 100 ms: its answers come during the next question, before
+    # that one's own, which alone is that question's.
+    (b"\x1b[>c\x1b[c", []),
+    (b"\x1b[c", [Octets(b"\x1b[>41;379;0c\x1b[?63;1;4c"), Octets(b"\x1b[?62;9c")]),
+    # 100 ms too: this comes later, while the program reads keys.
+    (b"\x1b[c", [0.3, Octets(b"\x1b[?62;9c"), b"\x1b", 0.1, b"z"]),
 ]
 REPONSES_MORCELEES = [
     r"\x1b[?62;4;22c",
     r"\x1b_Gi=31;OK\x1b\x5c",
     r"\x1bP1+r636f6c6f7273=323536\x1b\x5c\x1b[4;325;480t\x1b[?63;1;4c",
+    "",
+    r"\x1b[?62;9c",
     "",
 ]
 # a Escape b Up Enter 1 Escape z

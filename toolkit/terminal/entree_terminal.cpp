@@ -3,6 +3,7 @@
 // Keys are read from standard input, in raw mode, and decoded by
 // decodeur_touches; terminal.cpp holds the rest of the backend.
 #include "toolkit/terminal/sortie_terminal.h"
+#include "toolkit/terminal/reponses_terminal.h"
 #include "toolkit/terminal/terminal_io.h"
 
 #include <poll.h>
@@ -171,23 +172,47 @@ void sortie_terminal::attend(int ms) {
 }
 
 // The answers gathered for the question, keys queued meanwhile.
+// Answers owed by earlier questions that ran out of time come first, in
+// order: what came up to the device attributes closing each is theirs.
+// From debut on, what came; debut ends past theirs.
+void sortie_terminal::solde_dus(std::size_t& debut) {
+    while (attributs_dus_ > 0) {
+        const std::size_t f = apres_attributs(decodeur_.reponses(), debut);
+        if (f == std::string_view::npos) return;
+        debut = f;
+        --attributs_dus_;
+    }
+}
+
 std::string sortie_terminal::interroge(std::string_view requete, int delai_ms, bool (*fin)(std::string_view)) {
+    std::size_t debut = 0;
+    solde_dus(debut);
     decodeur_.oublie_reponses();
     if (!terminal_io::ecrit_tout(STDOUT_FILENO, requete.data(), requete.size())) return {};
     const long long limite = maintenant_us() + static_cast<long long>(delai_ms) * 1000;
     reponse_attendue_us_ = limite;
-    bool complet = fin != nullptr && fin(decodeur_.reponses());
+    debut = 0;
+    solde_dus(debut);
+    bool complet = fin != nullptr && fin(decodeur_.reponses().substr(debut));
     while (!complet) {
         const long long reste = limite - maintenant_us();
         if (reste <= 0) break;
         attend_entree(reste);
-        complet = fin != nullptr && fin(decodeur_.reponses());
+        solde_dus(debut);
+        complet = fin != nullptr && fin(decodeur_.reponses().substr(debut));
     }
-    std::string reponses(decodeur_.reponses());
+    std::string reponses(decodeur_.reponses().substr(debut));
     decodeur_.oublie_reponses();
     // Answers still owed may yet come, late: their pieces are awaited a
-    // while longer, so that none is typed.
+    // while longer, so that none is typed, and the device attributes that
+    // did not come are counted, for the next question to pass over.
     reponse_attendue_us_ = complet ? 0 : limite + delai_reponse_tardive_ms * 1000LL;
+    if (!complet) {
+        int recus = 0;
+        for (std::size_t i = apres_attributs(reponses); i != std::string_view::npos; i = apres_attributs(reponses, i))
+            ++recus;
+        if (questions_attributs(requete) > recus) attributs_dus_ += questions_attributs(requete) - recus;
+    }
     expire_echap();
     return reponses;
 }

@@ -127,9 +127,12 @@ void dcs(std::string_view corps, capacites_terminal& c) {
 
 }  // namespace
 
-capacites_terminal analyse_reponses(std::string_view r) {
-    capacites_terminal c;
-    std::size_t i = 0;
+namespace {
+
+// Reads the answers from i on, one by one, until lu(c) is true after one
+// of them; returns the index just past that one, or npos.
+template <class Lu>
+std::size_t lit_reponses(std::string_view r, std::size_t i, capacites_terminal& c, Lu lu) {
     while (i < r.size()) {
         if (r[i] != '\x1b' || i + 1 >= r.size()) {
             ++i;
@@ -142,6 +145,7 @@ capacites_terminal analyse_reponses(std::string_view r) {
             if (j >= r.size()) break;
             csi(r.substr(i + 2, j - i - 2), r[j], c);
             i = j + 1;
+            if (lu(c)) return i;
         } else if (type == '_' || type == 'P' || type == ']' || type == '^') {
             const std::size_t fin = r.find("\x1b\\", i + 2);
             const std::size_t bel = type == ']' ? r.find('\a', i + 2) : std::string_view::npos;
@@ -154,7 +158,27 @@ capacites_terminal analyse_reponses(std::string_view r) {
             i += 2;
         }
     }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+capacites_terminal analyse_reponses(std::string_view r) {
+    capacites_terminal c;
+    lit_reponses(r, 0, c, [](const capacites_terminal&) { return false; });
     return c;
+}
+
+std::size_t apres_attributs(std::string_view r, std::size_t debut) {
+    capacites_terminal c;
+    return lit_reponses(r, debut, c, [](const capacites_terminal& vu) { return vu.attributs; });
+}
+
+int questions_attributs(std::string_view requete) {
+    int n = 0;
+    for (std::string_view q : {std::string_view("\x1b[c"), std::string_view("\x1b[0c")})
+        for (std::size_t i = requete.find(q); i != std::string_view::npos; i = requete.find(q, i + q.size())) ++n;
+    return n;
 }
 
 bool attributs_recus(std::string_view reponses) { return analyse_reponses(reponses).attributs; }

@@ -6,6 +6,7 @@
 // name and value in hex, for colors=256).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The image number of the kitty question, told apart from other replies.
@@ -28,6 +29,12 @@ capacites_terminal analyse_reponses(std::string_view reponses);
 // The question for the number of colours, then the device attributes:
 // a terminal that ignores the first still answers the second.
 inline constexpr std::string_view question_couleurs = "\x1bP+q636f6c6f7273\x1b\\\x1b[c";
+
+// Just past the first device-attributes answer from debut on; npos when
+// none is there.
+std::size_t apres_attributs(std::string_view reponses, std::size_t debut = 0);
+// How many device-attributes questions (CSI c, CSI 0 c) requete asks.
+int questions_attributs(std::string_view requete);
 
 // True once the device attributes are in (they come last, the terminal
 // answering in order).

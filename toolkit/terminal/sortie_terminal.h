@@ -69,6 +69,7 @@ private:
     int attente_echap_ms() const;
     long long echeance_decodeur_us() const;
     void range(const touches_decodees& t);
+    void solde_dus(std::size_t& debut);
 
     bool trop_petit_ = false;
     bool a_copier_ = true;  // the console's cells to hand over, whatever their count says
@@ -83,6 +84,7 @@ private:
     // Until then an answer to a question may still come, in pieces: an
     // Escape or an answer begun waits for the next byte. 0: none expected.
     long long reponse_attendue_us_ = 0;
+    int attributs_dus_ = 0;  // device-attributes answers owed by questions that ran out of time
     std::array<uint16_t, taille_file> file_{};
     int tete_ = 0, nombre_ = 0;
 };
