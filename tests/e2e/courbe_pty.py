@@ -215,7 +215,7 @@ def cas_muet(programme):
         t.ferme()
 
 
-ECART = 0.06  # s between the pieces of a cut answer: past the 25 ms Escape delay
+ECART = 0.04  # s between the pieces of a cut answer: past the 25 ms Escape delay, well within the 100 ms
 
 
 def sixel_vu(o):
