@@ -265,7 +265,7 @@ TEST_F(CourbeGraphique, GraphicsThatCannotStartShowTheErrorScreen) {
         int code;
         texte_ecran message;
     } cas[] = {
-        {graphique_sans_affichage, "ce terminal n'affiche ni image ni braille"},
+        {graphique_sans_affichage, "réglez une police à braille (setfont)"_cp},
         {graphique_sans_memoire, "mémoire insuffisante pour l'image"_cp},
     };
     for (const auto& c : cas) {

@@ -153,6 +153,51 @@ TEST_F(Graphique, SizeAndColours) {
     EXPECT_EQ(pixel_graphique(0, 0), 12);
 }
 
+// The size a backend gives at initgraph, back to 640 × 480 at the next
+// opening where it gives none.
+int largeur_vue = 0, hauteur_vue = 0;
+void ouvre_et_mesure() {
+    int pilote = 0, mode = 0;
+    initgraph(&pilote, &mode, "");
+    largeur_vue = getmaxx() + 1;
+    hauteur_vue = getmaxy() + 1;
+    setcolor(4);
+    line(0, hauteur_vue - 1, 5000, hauteur_vue - 1);  // the last row, to the right edge and past it
+    outtextxy(largeur_vue - 8, 0, "7");                // the last character column
+    getch();
+    closegraph();
+}
+
+TEST_F(Graphique, TheBackendsSizeIsTheScreensSizeWithinItsBounds) {
+    const struct {
+        int l, h, attendue_l, attendue_h;
+    } cas[] = {
+        {480, 325, 480, 325}, {639, 399, 639, 399}, {1920, 1200, 1920, 1200},
+        {10, 10, largeur_graphique_min, hauteur_graphique_min}, {5000, 4000, largeur_graphique_max, hauteur_graphique_max},
+        {0, 0, 640, 480},  // none asked
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::to_string(c.l) + "x" + std::to_string(c.h));
+        graphique_vu.largeur_demandee = c.l;
+        graphique_vu.hauteur_demandee = c.h;
+        joue_scenario(ouvre_et_mesure, touches({touche_escape}));
+        EXPECT_EQ(largeur_vue, c.attendue_l);
+        EXPECT_EQ(hauteur_vue, c.attendue_h);
+        ASSERT_EQ(graphique_vu.largeur, c.attendue_l);
+        ASSERT_EQ(graphique_vu.hauteur, c.attendue_h);
+        // The last row lit to the edge and no further: the rows are the
+        // screen's own width, nothing wraps onto the next.
+        int allumes_vus = 0;
+        for (uint8_t p : graphique_vu.pixels) allumes_vus += p == 4;
+        int dans_le_sept = 0;
+        for (uint8_t r : glyphe_8x8('7')) dans_le_sept += __builtin_popcount(r);
+        EXPECT_EQ(allumes_vus, c.attendue_l + dans_le_sept);
+        EXPECT_EQ(pixel_vu(c.attendue_l - 1, c.attendue_h - 1), 4);
+        const int colonnes = colonnes_de_textes(c.attendue_l);
+        EXPECT_EQ(graphique_vu.textes[static_cast<std::size_t>(colonnes - 1)], (caractere_graphique{'7', 4}));
+    }
+}
+
 TEST_F(Graphique, WithoutABackendGraphicsDoNotStart) {
     installe_sortie(nullptr);
     int pilote = 0, mode = 0;

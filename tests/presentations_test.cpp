@@ -275,7 +275,8 @@ TEST(PresentationBraille, DotsColoursAndLabels) {
     std::vector<caractere_graphique> caracteres(1 * 2);
     const vue_image sans_textes{p.data(), 8, 16, nullptr, texte.data()};
     case_braille cases[4];
-    rendu_braille(sans_textes, 2, 2, cases);
+    const grille_braille grille{4, 8, 0};
+    rendu_braille(sans_textes, grille, 2, 2, cases);
     EXPECT_EQ(cases[0], (case_braille{0x2800 + 0x01 + 0x80, 12}));
     EXPECT_EQ(cases[1], (case_braille{U' ', 0}));
     EXPECT_EQ(cases[2], (case_braille{U' ', 0}));
@@ -283,48 +284,46 @@ TEST(PresentationBraille, DotsColoursAndLabels) {
 
     caracteres[1] = {'7', 9};  // the grid's second row: pixels 0–7 × 8–15, middle (4, 12)
     const vue_image avec_textes{p.data(), 8, 16, caracteres.data(), texte.data()};
-    rendu_braille(avec_textes, 2, 2, cases);
+    rendu_braille(avec_textes, grille, 2, 2, cases);
     EXPECT_EQ(cases[3], (case_braille{U'7', 9}));
     EXPECT_EQ(cases[0], (case_braille{0x2800 + 0x01 + 0x80, 12}));
 }
 
-TEST(PresentationBraille, TheGraphsAxesLabelAndCurveOnTheScreenCells) {
-    // The axes, a label and a point, as the graph draws them.
-    reinitialise_graphique();
-    setcolor(7);
-    line(20, 459, 619, 459);
-    line(20, 460, 619, 460);
-    line(20, 459, 20, 20);
-    line(19, 459, 19, 20);
-    setcolor(9);
-    outtextxy(610, 469, "5");
-    outtextxy(0, 21, "3");
-    setcolor(12);
-    line(258, 21, 377, 459);
-    std::vector<case_braille> cases(80 * 25);
-    rendu_braille(vue_graphique(), 80, 25, cases.data());
-    auto a = [&](int c, int l) { return cases[static_cast<std::size_t>(l * 80 + c)]; };
-    EXPECT_EQ(a(76, 24), (case_braille{U'5', 9}));
-    EXPECT_EQ(a(0, 1), (case_braille{U'3', 9}));
-    // The horizontal axis: y 459 is the last dot row of line 23, y 460 the
-    // first of line 24 (a dot is 4.8 pixels high), but for the label's cell.
-    for (int c = 3; c < 77; ++c) {
-        EXPECT_EQ(a(c, 23).glyphe & 0xC0, 0xC0u) << c;
-        EXPECT_TRUE(a(c, 23).couleur == 7 || a(c, 23).couleur == 12) << c;
-        if (c != 76) {
-            EXPECT_EQ(a(c, 24), (case_braille{0x2809, 7})) << c;
-        }
+TEST(PresentationBraille, AShiftMovesPixelsAcrossTheCellsAndTheirCharacters) {
+    // 16 × 8 pixels, cells of 8 × 8, shifted by 1: pixel 7 is in the
+    // second cell's left dots, pixel 3 in the first cell's right dots.
+    std::vector<uint8_t> p(16 * 8, 0);
+    p[0 * 16 + 7] = 12;
+    p[7 * 16 + 3] = 10;
+    p[3 * 16 + 14] = 9;  // the second cell's right dots: x 11–14 once shifted
+    std::vector<caractere_graphique> caracteres(2 * 1);
+    caracteres[0] = {'4', 9};  // middle x 4, shifted 5: the first cell
+    const vue_image v{p.data(), 16, 8, caracteres.data(), nullptr};
+    case_braille cases[2];
+    rendu_braille(v, {8, 8, 1}, 2, 1, cases);
+    EXPECT_EQ(cases[0], (case_braille{U'4', 9}));
+    caracteres[0] = {};
+    rendu_braille(v, {8, 8, 1}, 2, 1, cases);
+    EXPECT_EQ(cases[0], (case_braille{0x2800 + 0x80, 10}));
+    EXPECT_EQ(cases[1], (case_braille{0x2800 + 0x01 + 0x10, 12}));  // one pixel each: the higher colour
+}
+
+TEST(PresentationBraille, TheScreenFollowsTheCellsProportions) {
+    const struct {
+        int cl, ch, hauteur_case;
+    } cas[] = {
+        {0, 0, 16},   // nothing told: the usual 1 : 2 cell
+        {8, 16, 16},  {10, 20, 16}, {6, 13, 17},  // xterm's default font
+        {7, 14, 16},  {9, 20, 18},  {12, 20, 13}, {1, 1, 10},  // nonsense sizes stay within bounds
+    };
+    for (const auto& c : cas) {
+        const ecran_braille e = ecran_pour_cases(c.cl, c.ch);
+        EXPECT_EQ(e.grille, (grille_braille{8, c.hauteur_case, 1})) << c.cl << "x" << c.ch;
+        // All 80 columns, and the rows of the 25 lines but for a few.
+        EXPECT_EQ(e.taille.largeur, 639) << c.cl << "x" << c.ch;
+        EXPECT_LE(e.taille.hauteur, 25 * c.hauteur_case) << c.cl << "x" << c.ch;
+        EXPECT_GT(e.taille.hauteur, 24 * c.hauteur_case) << c.cl << "x" << c.ch;
     }
-    EXPECT_EQ(a(77, 24), (case_braille{0x2801, 7}));  // x 616–619 and no further
-    EXPECT_EQ(a(78, 23), (case_braille{U' ', 0}));
-    // The vertical axis, x 19 and 20, falls on both dot columns of column 2
-    // (x 16–19 and 20–23).
-    for (int l = 2; l < 23; ++l) EXPECT_EQ(a(2, l), (case_braille{0x28FF, 7})) << l;
-    EXPECT_EQ(a(1, 10), (case_braille{U' ', 0}));
-    EXPECT_EQ(a(3, 10), (case_braille{U' ', 0}));
-    // The curve, light red; no label's pixels as dots around its character.
-    EXPECT_EQ(a(32, 1).couleur, 12);
-    EXPECT_EQ(a(1, 1), (case_braille{U' ', 0}));
 }
 
 TEST(EchelleImage, FitsKeepingProportionsAndNeverEnlarges) {
@@ -339,21 +338,56 @@ TEST(EchelleImage, FitsKeepingProportionsAndNeverEnlarges) {
     for (const auto& c : cas) EXPECT_EQ(taille_ajustee(640, 480, c.zl, c.zh), c.attendue) << c.zl << "x" << c.zh;
 }
 
-TEST(EchelleImage, ThePictureCentredInTheScreensArea) {
+TEST(EchelleImage, ThePictureCoversTheScreensArea) {
     const struct {
         int cl, ch;
         bool ligne_libre;
         place_image attendue;
     } cas[] = {
-        {6, 13, false, {3, 0, {433, 325}}},  // xterm's 6 × 13 font: the height is the limit
-        {6, 13, true, {5, 0, {416, 312}}},   // a line kept free under a sixel picture
-        {8, 16, false, {6, 0, {533, 400}}},
-        {10, 20, false, {8, 0, {640, 480}}},  // room enough: shown as it is, centred
-        {16, 32, true, {20, 5, {640, 480}}},
-        {1, 1, false, {23, 0, {33, 25}}},
+        {6, 13, false, {0, 0, {480, 325}}},  // xterm's 6 × 13 font
+        {6, 13, true, {0, 0, {480, 312}}},   // a line kept free under a sixel picture
+        {8, 16, false, {0, 0, {640, 400}}},
+        {24, 43, true, {0, 0, {1920, 1032}}},
+        {48, 96, false, {0, 0, {3840, 2400}}},  // the largest area
+        {60, 120, false, {8, 2, {3840, 2400}}},  // larger: shown at the largest, centred
     };
     for (const auto& c : cas)
         EXPECT_EQ(place_dans_ecran(c.cl, c.ch, c.ligne_libre), c.attendue) << c.cl << "x" << c.ch << " " << c.ligne_libre;
+}
+
+TEST(EchelleImage, TheLargestWholeScaleKeepingTheScreenAtLeast640By400) {
+    const struct {
+        int zl, zh;
+        ecran_virtuel attendu;
+    } cas[] = {
+        {480, 325, {1, {480, 325}}},  // smaller than 640 × 400: drawn on the area itself
+        {480, 312, {1, {480, 312}}},   {640, 400, {1, {640, 400}}},   {800, 500, {1, {800, 500}}},
+        {1279, 800, {1, {1279, 800}}}, {1280, 800, {2, {640, 400}}},  {1920, 1080, {2, {960, 540}}},
+        {1920, 1032, {2, {960, 516}}}, {3840, 2160, {5, {768, 432}}}, {3840, 2400, {6, {640, 400}}},
+        {2000, 790, {2, {1000, 395}}},  // over the framebuffer's width at 1: the next scale
+    };
+    for (const auto& c : cas) EXPECT_EQ(ecran_pour_zone({c.zl, c.zh}), c.attendu) << c.zl << "x" << c.zh;
+}
+
+TEST(EchelleImage, EachPixelShownAsASquareOfTheScaleCentred) {
+    const uint8_t source[2 * 3] = {1, 2, 3, 4, 5, 6};  // 3 × 2
+    const vue_image v{source, 3, 2};
+    std::vector<uint8_t> zone(11 * 8, 99);
+    EXPECT_EQ(compose(v, {11, 8}, zone.data()), (cadre_image{1, 1, {9, 6}, 3}));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 11; ++x) {
+            const bool dedans = x >= 1 && x < 10 && y >= 1 && y < 7;
+            const uint8_t attendu = dedans ? source[(y - 1) / 3 * 3 + (x - 1) / 3] : 0;
+            EXPECT_EQ(zone[static_cast<std::size_t>(y * 11 + x)], attendu) << x << "," << y;
+        }
+    // Smaller than the drawing: reduced, centred, black around.
+    std::vector<uint8_t> grand(8 * 8, 7);
+    const vue_image g{grand.data(), 8, 8};
+    std::vector<uint8_t> petite(6 * 3, 99);
+    EXPECT_EQ(compose(g, {6, 3}, petite.data()), (cadre_image{1, 0, {3, 3}, 0}));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(petite[static_cast<std::size_t>(y * 6 + x)], x >= 1 && x < 4 ? 7 : 0) << x << "," << y;
 }
 
 TEST(EchelleImage, NoLineOnePixelWideVanishes) {

@@ -24,11 +24,9 @@ COULEURS = {
     "256": ((0xFF, 0x5F, 0x5F), (0xAF, 0x00, 0x00)),
     "8": ((0xFF, 0x00, 0x00), (0xCD, 0x00, 0x00)),
 }
-# A font that has the full block the map is drawn with.
-POLICE = ["-fa", "DejaVu Sans Mono", "-fs", "9"]
 OPTIONS = {
-    "256": ["-tn", "xterm", "-xrm", "XTerm*allowTcapOps: true"] + POLICE,
-    "8": ["-tn", "xterm", "-xrm", "XTerm*allowTcapOps: false"] + POLICE,
+    "256": ["-tn", "xterm", "-xrm", "XTerm*allowTcapOps: true"],
+    "8": ["-tn", "xterm", "-xrm", "XTerm*allowTcapOps: false"],
 }
 
 
@@ -45,7 +43,8 @@ def lance(programme, cas):
     classe4, classe5 = COULEURS[cas]
     autre4, autre5 = COULEURS["8" if cas == "256" else "256"]
     with tempfile.TemporaryDirectory() as dossier:
-        x = Xterm(programme, 80, 25, dossier, OPTIONS[cas])
+        # A font that has the full block the map is drawn with.
+        x = Xterm(programme, 80, 25, dossier, taille_police=9, options=OPTIONS[cas])
         try:
             x.attend(fond_bleu, "the main menu")
             x.touches("F4")

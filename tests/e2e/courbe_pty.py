@@ -21,9 +21,11 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import struct
 import sys
+import tempfile
 import termios
 import time
 import zlib
@@ -48,6 +50,8 @@ class Terminal:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.environ.update(TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            # Ended by SIGTERM, it saves an emergency copy of the table where it runs.
+            os.chdir(DOSSIER)
             os.execv(programme, [programme])
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 480, 325))
         self.recu = b""
@@ -149,11 +153,15 @@ def verifie_pixels(l, h, rgb):
     lignes_grises = [y for y in range(h) if sum(pixel(x, y) == GRIS_CLAIR for x in range(l)) > l * 3 // 4]
     if len(rouges) < 300 or not lignes_grises:
         raise Echec(f"{len(rouges)} pixels of the curve, grey rows {lignes_grises}")
-    # The curve's top, value 2 of 0–5, at 238/599 of the axis.
+    # Drawn on the picture's own pixels (a scale of 1 here): the axis from
+    # x 20 to the width less 21, the curve's top, value 2 of 0–5, at
+    # 2 × xpas.
     haut = min(rouges, key=lambda p: p[1])
-    x0 = 20 * l // 640
-    if abs((haut[0] - x0) / (619 * l / 640 - x0) - 238 / 599) > 0.03:
-        raise Echec(f"the curve's top at x = {haut[0]} of {l}")
+    xpas = (l - 1 - 40) // 5
+    if haut[0] != 20 + 2 * xpas:
+        raise Echec(f"the curve's top at x = {haut[0]} of {l}, expected {20 + 2 * xpas}")
+    if pixel(19, h - 21) != GRIS_CLAIR or pixel(l - 21, h - 20) != GRIS_CLAIR or pixel(l - 20, h - 20) != (0, 0, 0):
+        raise Echec("the axes are not 20 pixels from the picture's edges")
 
 
 def cas_kitty(programme):
@@ -166,10 +174,25 @@ def cas_kitty(programme):
         if image is None:
             raise Echec("no kitty image sent")
         l, h, rgb = image
-        # xterm's 6 x 13 cells: 480 x 325, the height sets the scale.
-        if (l, h) != (433, 325):
-            raise Echec(f"picture of {l} x {h}, expected 433 x 325")
+        # xterm's 6 x 13 cells: the whole area, 480 x 325, drawn as it is.
+        if (l, h) != (480, 325):
+            raise Echec(f"picture of {l} x {h}, expected 480 x 325")
         verifie_pixels(l, h, rgb)
+        # The terminal's font made larger under the graph (cells of 24 x 43):
+        # the same drawing sent again for the new area, each pixel now 3 x 3,
+        # centred.
+        fcntl.ioctl(t.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 1920, 1075))
+        sortie = t.lit(lambda o: b"m=0;" in o and o.endswith(b"\x1b\\"), "the picture for the larger area")
+        image = image_kitty(sortie[sortie.index(b"\x1b_Ga=T"):])
+        if image is None or image[:2] != (1920, 1075):
+            raise Echec(f"after the resize, a picture of {image and image[:2]}, expected 1920 x 1075")
+        l2, h2, rgb2 = image
+        x0, y0 = (1920 - 3 * 480) // 2, (1075 - 3 * 325) // 2
+        for y in range(0, 325, 7):
+            for x in range(0, 480, 5):
+                k, k2 = 3 * (y * l + x), 3 * ((y0 + 3 * y + 2) * l2 + x0 + 3 * x + 1)
+                if rgb[k:k + 3] != rgb2[k2:k2 + 3]:
+                    raise Echec(f"pixel ({x},{y}) of the drawing is not at 3 times its place after the resize")
         t.tape(b"x")
         retour = t.lit(menu_vu, "the menu after the graph")
         efface = b"\x1b_Ga=d,d=I,i=1,q=2\x1b\\"
@@ -186,10 +209,18 @@ def cas_sixel(programme):
         t.tape(b"\x1bOR")
         sortie = t.lit(lambda o: b"\x1bP" in o and b"\x1b\\" in o[o.find(b"\x1bP"):], "the sixel picture")
         dcs = sortie[sortie.index(b"\x1bP"):]
-        # A line kept free under it: 480 x 312, 416 x 312 at the picture's proportions.
-        if not re.search(rb'"1;1;416;312', dcs):
+        # A line kept free under it: the area less a line, 480 x 312.
+        if not re.search(rb'"1;1;480;312', dcs):
             vus = re.findall(rb'"[0-9;]*', dcs)[:1]
-            raise Echec(f"raster attributes: {vus!r}, expected 416 x 312")
+            raise Echec(f"raster attributes: {vus!r}, expected 480 x 312")
+        # A font made larger under the graph, cells of 24 x 43: the area,
+        # 1920 x 1032, passes xterm's largest sixel picture (1000 x 1000),
+        # so it goes in tiles of whole cells, 41 x 23 (984 x 989 pixels).
+        fcntl.ioctl(t.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 1920, 1075))
+        sortie = t.lit(lambda o: o.count(b"\x1b\\") >= 4, "the picture in tiles")
+        tuiles = re.findall(rb'"1;1;([0-9]+);([0-9]+)', sortie)
+        if [(int(l), int(h)) for l, h in tuiles] != [(984, 989), (936, 989), (984, 43), (936, 43)]:
+            raise Echec(f"tiles of {tuiles}, expected 984 and 936 across, 989 and 43 down")
         t.tape(b"x")
         retour = t.lit(menu_vu, "the menu after the graph")
         if b"\x1b[2J" not in retour:
@@ -280,6 +311,9 @@ def cas_tardif(programme):
         t.ferme()
 
 
+DOSSIER = tempfile.mkdtemp(prefix="vorande-courbe-")
+
+
 def main():
     cas_connus = {"kitty": cas_kitty, "sixel": cas_sixel, "muet": cas_muet,
                   "kitty_coupe": lambda p: cas_coupe(p, "kitty"), "sixel_coupe": lambda p: cas_coupe(p, "sixel"),
@@ -296,4 +330,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    finally:
+        shutil.rmtree(DOSSIER, ignore_errors=True)

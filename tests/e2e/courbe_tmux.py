@@ -4,7 +4,8 @@ pixel protocol, so the graph is drawn in braille with its labels as text.
 
 Usage: courbe_tmux.py VORANDE02 CASE
 CASE: braille_80x25, braille_100x30 (the picture centred), sans_utf8 (a
-terminal locale without UTF-8: the error screen).
+locale without UTF-8: braille all the same), sans_braille (TERM=linux:
+the error screen).
 """
 import os
 import sys
@@ -33,26 +34,33 @@ def tape_tableau(pane):
 
 def graphe_affiche(pane):
     def vu(l):
-        # Labels 0–5 under the axis, the counts 3, 2, 1, 0 beside it.
+        # Labels 0–5 on the line under the axis, the counts 3, 2, 1, 0 beside it.
         bas = [cellule(pane, l, x, 25) for x in (3, 18, 33, 48, 62, 77)]
-        gauche = [cellule(pane, l, 1, y) for y in (2, 9, 17, 24)]
+        gauche = [cellule(pane, l, 1, y) for y in (2, 10, 17, 24)]
         return bas == list("012345") and gauche == list("3210")
     return vu
 
 
 def verifie_graphe(pane, l):
-    # The vertical axis (x 19–20): every dot of column 3, lines 3 to 23.
+    # The vertical axis (x 19–20): one dot wide, the right dots of column 3,
+    # lines 3 to 23; nothing of it in the columns beside.
     for y in range(3, 24):
-        if cellule(pane, l, 3, y) != "\u28FF":
+        if points(cellule(pane, l, 3, y)) & 0xB8 != 0xB8:
             raise Echec(f"vertical axis at line {y}: {cellule(pane, l, 3, y)!r}")
-    # The horizontal axis (y 459–460): the bottom dots of line 24, the top
-    # dots of line 25, between the labels.
+        if braille(cellule(pane, l, 2, y)):
+            raise Echec(f"dots left of the vertical axis at line {y}: {cellule(pane, l, 2, y)!r}")
+    # The horizontal axis (y 378–379): one dot high, the third row of dots
+    # of line 24; the line under it holds the labels alone.
     for x in range(4, 78):
-        if points(cellule(pane, l, x, 24)) & 0xC0 != 0xC0:
+        if points(cellule(pane, l, x, 24)) & 0x24 != 0x24:
             raise Echec(f"horizontal axis at column {x}: {cellule(pane, l, x, 24)!r}")
-        if cellule(pane, l, x, 25) not in "012345" and points(cellule(pane, l, x, 25)) & 0x09 != 0x09:
-            raise Echec(f"second line of the axis at column {x}: {cellule(pane, l, x, 25)!r}")
-    # The curve's top, value 2 with 3 cells, at (258, 21): column 33, line 2.
+    # Under it, the ticks alone (and the curve's foot): no second row of dots.
+    dessous = [x for x in range(4, 78) if points(cellule(pane, l, x, 24)) & 0xC0]
+    if len(dessous) > 12:
+        raise Echec(f"dots under the axis at columns {dessous}")
+    if any(braille(c) for c in cellule(pane, l, 1, 25, 80)):
+        raise Echec(f"dots among the labels: {cellule(pane, l, 1, 25, 80)!r}")
+    # The curve's top, value 2 with 3 cells, at (258, 20): column 33, line 2.
     if not braille(cellule(pane, l, 33, 2)) or points(cellule(pane, l, 33, 2)) == 0:
         raise Echec(f"no curve at its top: {cellule(pane, l, 33, 2)!r}")
     # Nothing of the text screen is left, nor outside the picture.
@@ -91,6 +99,8 @@ def graphe(programme, largeur, hauteur):
 
 
 def sans_utf8(programme):
+    """Under LANG=C the text screens are sent in UTF-8 all the same, and
+    so is the braille."""
     script = (f"ulimit -c 0; LC_ALL=C LANG=C TERM=xterm-256color '{programme}'; echo \"STATUS=$?\"; {MODES}; "
               "exec sleep 600")
     pane = Pane(programme, 80, 25, "courbe_sans_utf8", script=script)
@@ -98,8 +108,28 @@ def sans_utf8(programme):
         pane.attend(menu_affiche(pane), "the main menu")
         menu = sans_spinner(pane, tape_tableau(pane))
         pane.tmux("send-keys", "F3")
-        pane.attend(lambda l: cellule(pane, l, 20, 10, 60).rstrip() ==
-                    "Erreur graphique : ce terminal n'affiche ni image ni braille", "the error screen")
+        l = pane.attend(graphe_affiche(pane), "the graph in braille under LANG=C")
+        verifie_graphe(pane, l)
+        pane.tmux("send-keys", "Enter")
+        pane.attend(lambda l: sans_spinner(pane, l) == menu, "the menu exactly as before")
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+
+
+def sans_braille(programme):
+    """TERM=linux, the Linux console's entry: its fonts have no braille
+    unless one is loaded, and a pseudo-terminal cannot say which font
+    shows it. The error screen says what to set."""
+    script = (f"ulimit -c 0; TERM=linux '{programme}'; echo \"STATUS=$?\"; {MODES}; exec sleep 600")
+    pane = Pane(programme, 80, 25, "courbe_sans_braille", script=script)
+    try:
+        pane.attend(menu_affiche(pane), "the main menu")
+        menu = sans_spinner(pane, tape_tableau(pane))
+        pane.tmux("send-keys", "F3")
+        pane.attend(lambda l: cellule(pane, l, 20, 10, 61).rstrip() ==
+                    "Erreur graphique : r\u00e9glez une police \u00e0 braille (setfont)", "the error screen")
         pane.attend(lambda l: cellule(pane, l, 20, 12, 32) == "Frappez une touche pour sortir :", "its prompt")
         pane.tmux("send-keys", "Enter")
         pane.attend(lambda l: sans_spinner(pane, l) == menu, "the menu exactly as before")
@@ -120,6 +150,8 @@ def main():
             graphe(programme, 100, 30)
         elif cas == "sans_utf8":
             sans_utf8(programme)
+        elif cas == "sans_braille":
+            sans_braille(programme)
         else:
             sys.exit(__doc__)
     except Echec as e:

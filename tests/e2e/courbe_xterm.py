@@ -3,9 +3,17 @@
 under Xvfb, keys typed with xdotool, the window read with ImageMagick's
 import. Skipped (exit 77) where one of them is missing.
 
-Usage: courbe_xterm.py VORANDE02 [COLONNES LIGNES]
+Usage: courbe_xterm.py VORANDE02 [COLONNES LIGNES [TAILLE_POLICE]]
+
+Without TAILLE_POLICE, xterm's default font (6 x 13 "fixed"); with it,
+DejaVu Sans Mono at that size. The picture is checked pixel by pixel where
+it must be: drawn on the 80 x 25 screen's area divided by a whole scale,
+each pixel a square of that scale, centred, the labels the font's own
+glyphs. A large font's area passes xterm's largest sixel picture (1000 x
+1000 by default), which the program then sends in tiles.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,6 +31,20 @@ BLEU_CLAIR = (0x55, 0x55, 0xFF)   # the labels
 
 class Echec(Exception):
     pass
+
+
+def police_8x8():
+    """The graph's font, read from its sheet in the sources: {character: 8 rows of 8 booleans}."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "toolkit", "image", "police8x8.cpp")
+    with open(source) as f:
+        planche = re.search(r'R"\((.*?)\)"', f.read(), re.S).group(1)
+    lignes = [l for l in planche.split("\n") if l.strip()]
+    glyphes = {}
+    for r in range(0, len(lignes), 8):
+        bloc = [l.split(" ") for l in lignes[r:r + 8]]
+        for k in range(len(bloc[0])):
+            glyphes[chr(0x20 + len(glyphes))] = [[c == "#" for c in bloc[y][k]] for y in range(8)]
+    return glyphes
 
 
 def proche(p, c, tolerance=24):
@@ -54,8 +76,9 @@ class Image:
 
 
 class Xterm:
-    def __init__(self, programme, colonnes, lignes, dossier, options=("-ti", "vt340")):
+    def __init__(self, programme, colonnes, lignes, dossier, taille_police=None, options=("-ti", "vt340")):
         self.dossier = dossier
+        self.taille_police = taille_police
         self.options = list(options)
         self.xvfb = self.xterm = self.journal = None
         self.raison = ""
@@ -78,7 +101,7 @@ class Xterm:
 
     def essaie(self, programme, colonnes, lignes, dossier):
         lecture, ecriture = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1280x1024x24",
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "2560x1600x24",
                                       "-nolisten", "tcp"], pass_fds=(ecriture,),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(ecriture)
@@ -101,7 +124,9 @@ class Xterm:
                 return False
             time.sleep(0.1)
         self.journal = open(os.path.join(dossier, "xterm.log"), "w+")
-        self.xterm = subprocess.Popen(["xterm", *self.options, "-geometry", f"{colonnes}x{lignes}", "-e", programme],
+        police = [] if self.taille_police is None else ["-fa", "DejaVu Sans Mono", "-fs", str(self.taille_police)]
+        self.xterm = subprocess.Popen(["xterm", *self.options, *police, "-geometry", f"{colonnes}x{lignes}",
+                                       "-e", programme],
                                       env=self.env, stdout=self.journal, stderr=self.journal)
         self.fenetre = None
         while self.fenetre is None:
@@ -155,6 +180,9 @@ class Xterm:
                 p.wait()
 
 
+BORD = 2  # xterm's inner border, around the cells
+
+
 def bleu_menu(p):
     """The menu's background: blue, however the terminal's palette has it."""
     return p[2] >= 0x80 and p[0] < 0x40 and p[1] < 0x40
@@ -179,9 +207,14 @@ def difference(a, b):
     return max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
 
 
-def fond_bleu(im):
-    bleus = sum(1 for y in range(0, im.hauteur, 7) for x in range(0, im.largeur, 7) if bleu_menu(im.pixel(x, y)))
-    return bleus > (im.hauteur // 7) * (im.largeur // 7) // 3
+def fond_bleu(colonnes, lignes):
+    """Whether the 80 x 25 screen's area is mostly the menu's blue."""
+    def vu(im):
+        cl, ch = (im.largeur - 2 * BORD) // colonnes, (im.hauteur - 2 * BORD) // lignes
+        x0, y0 = BORD + (colonnes - 80) // 2 * cl, BORD + (lignes - 25) // 2 * ch
+        points = [(x, y) for y in range(y0, y0 + 25 * ch, 7) for x in range(x0, x0 + 80 * cl, 7)]
+        return sum(1 for x, y in points if bleu_menu(im.pixel(x, y))) > len(points) // 3
+    return vu
 
 
 def graphe_visible(im):
@@ -229,23 +262,70 @@ def verifie_graphe(im):
         raise Echec("labels missing under or beside the axes")
 
 
-def lance(programme, colonnes, lignes):
+def verifie_place(im, colonnes, lignes):
+    """Each pixel of the drawing where it must be, from the cells' size:
+    the axes, and the labels as the font's glyphs at the scale."""
+    cl, ch = (im.largeur - 2 * BORD) // colonnes, (im.hauteur - 2 * BORD) // lignes
+    ox, oy = (colonnes - 80) // 2, (lignes - 25) // 2
+    libre = 1 if oy + 25 >= lignes else 0  # the last line kept free under a sixel picture
+    # (A sixel picture over 1000 x 1000, xterm's largest, goes in tiles.)
+    al, ah = 80 * cl, (25 - libre) * ch
+    zl, zh = min(al, 3840), min(ah, 2400)
+    s = max(1, min(zl // 640, zh // 400))
+    while zl // s > 1920 or zh // s > 1200:
+        s += 1
+    vl, vh = zl // s, zh // s
+    x0 = BORD + (ox + (al - zl) // 2 // cl) * cl + (zl - s * vl) // 2
+    y0 = BORD + (oy + (ah - zh) // 2 // ch) * ch + (zh - s * vh) // 2
+
+    def carre(x, y, couleur):
+        """The drawing's pixel (x, y): s x s pixels of that colour."""
+        return all(proche(im.pixel(x0 + s * x + i, y0 + s * y + j), couleur) for i in range(s) for j in range(s))
+
+    noir = (0, 0, 0)
+    yorigine, xfin = vh - 1 - 20, vl - 1 - 20
+    xpas, ypas = (xfin - 20) // 5, (yorigine - 20) // 3
+    quoi = f"{colonnes}x{lignes}, cells {cl}x{ch}: scale {s}, drawn on {vl}x{vh} at ({x0},{y0})"
+    # The vertical axis on the drawing's columns 19 and 20, the horizontal
+    # one on its rows yorigine and yorigine + 1, black beside them.
+    y = (yorigine + 20) // 2
+    if not (carre(19, y, GRIS_CLAIR) and carre(20, y, GRIS_CLAIR) and carre(18, y, noir) and carre(21, y, noir)):
+        raise Echec(f"{quoi}: the vertical axis is not on columns 19 and 20 at row {y}")
+    x = 20 + xpas // 2
+    if not (carre(x, yorigine, GRIS_CLAIR) and carre(x, yorigine + 1, GRIS_CLAIR) and carre(x, yorigine - 1, noir)
+            and carre(x, yorigine + 2, noir)):
+        raise Echec(f"{quoi}: the horizontal axis is not on rows {yorigine} and {yorigine + 1}")
+    if not (carre(xfin, yorigine + 1, GRIS_CLAIR) and carre(xfin + 1, yorigine + 1, noir)):
+        raise Echec(f"{quoi}: the horizontal axis does not end at x {xfin}")
+    # The labels: 0 to 5 under the axis, 3 (the most cells) at the top.
+    glyphes = police_8x8()
+    etiquettes = [(20 + a * xpas - 5, yorigine + 10, str(a)) for a in range(6)] + [(0, yorigine - 3 * ypas, "3")]
+    for x, y, c in etiquettes:
+        for j in range(8):
+            for i in range(8):
+                if not carre(x + i, y + j, BLEU_CLAIR if glyphes[c][j][i] else noir):
+                    raise Echec(f"{quoi}: the label {c!r} at ({x},{y}) differs from the font's glyph at ({i},{j})")
+
+
+def lance(programme, colonnes, lignes, taille_police):
     for outil in OUTILS:
         if shutil.which(outil) is None:
             print(f"{outil} not found: skipped")
             sys.exit(77)
     with tempfile.TemporaryDirectory() as dossier:
-        x = Xterm(programme, colonnes, lignes, dossier)
+        x = Xterm(programme, colonnes, lignes, dossier, taille_police)
         try:
-            x.attend(fond_bleu, "the main menu")
+            x.attend(fond_bleu(colonnes, lignes), "the main menu")
             x.touches("F1")
             time.sleep(0.5)
             x.touches("3", "Return", "2", "Return")
             time.sleep(0.5)
             x.touches("Return", "Return", "2", "Return", "2", "Return", "2", "Return", "5", "Return")
-            avant = x.attend(fond_bleu, "the menu after the last cell")
+            avant = x.attend(fond_bleu(colonnes, lignes), "the menu after the last cell")
             x.touches("F3")
-            verifie_graphe(x.attend(graphe_visible, "the graph as a sixel picture"))
+            image = x.attend(graphe_visible, "the graph as a sixel picture")
+            verifie_graphe(image)
+            verifie_place(image, colonnes, lignes)
             x.touches("Escape")
             # The menu exactly as before, pixel for pixel, but for the
             # spinner's cell: nothing of the picture is left.
@@ -258,11 +338,12 @@ def lance(programme, colonnes, lignes):
 
 
 def main():
-    if len(sys.argv) not in (2, 4):
+    if len(sys.argv) not in (2, 4, 5):
         sys.exit(__doc__)
-    colonnes, lignes = (int(sys.argv[2]), int(sys.argv[3])) if len(sys.argv) == 4 else (80, 25)
+    colonnes, lignes = (int(sys.argv[2]), int(sys.argv[3])) if len(sys.argv) >= 4 else (80, 25)
+    taille_police = int(sys.argv[4]) if len(sys.argv) == 5 else None
     try:
-        lance(os.path.abspath(sys.argv[1]), colonnes, lignes)
+        lance(os.path.abspath(sys.argv[1]), colonnes, lignes, taille_police)
     except Echec as e:
         print(f"FAILED courbe_xterm: {e}")
         sys.exit(1)

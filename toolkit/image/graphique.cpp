@@ -1,5 +1,6 @@
 #include "toolkit/image/graphique.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,8 +14,8 @@ namespace {
 constexpr uint8_t couleur_depart = 15;  // white, until setcolor
 
 void allume(int x, int y, bool texte = false) {
-    if (x < 0 || y < 0 || x >= largeur_graphique || y >= hauteur_graphique) return;
-    const auto i = static_cast<std::size_t>(y * largeur_graphique + x);
+    if (x < 0 || y < 0 || x >= graphique.largeur || y >= graphique.hauteur) return;
+    const auto i = static_cast<std::size_t>(y * graphique.largeur + x);
     graphique.pixels[i] = graphique.couleur;
     const auto bit = static_cast<uint8_t>(0x80 >> (i % 8));
     graphique.par_texte[i / 8] = static_cast<uint8_t>(texte ? graphique.par_texte[i / 8] | bit
@@ -35,18 +36,44 @@ struct message_graphique {
 constexpr message_graphique messages[] = {
     {graphique_ok, "aucune erreur"},
     {graphique_non_demarre, "graphisme non démarré"_cp},
-    {graphique_sans_affichage, "ce terminal n'affiche ni image ni braille"},
+    // Nothing shows where braille would: the Linux console without a
+    // font that has it.
+    {graphique_sans_affichage, "réglez une police à braille (setfont)"_cp},
     {graphique_sans_memoire, "mémoire insuffisante pour l'image"_cp},
 };
 
 constexpr texte_ecran message_inconnu = "erreur graphique inconnue";
 
+// Blanks the part in use only: a small screen touches no more memory
+// than it needs.
+void efface_partie_utilisee() {
+    const auto n = static_cast<std::size_t>(graphique.largeur) * static_cast<std::size_t>(graphique.hauteur);
+    std::fill_n(graphique.pixels.begin(), n, 0);
+    std::fill_n(graphique.par_texte.begin(), (n + 7) / 8, 0);
+    std::fill_n(graphique.textes.begin(),
+                static_cast<std::size_t>(colonnes_de_textes(graphique.largeur) * lignes_de_textes(graphique.hauteur)),
+                caractere_graphique{});
+}
+
 }  // namespace
 
+void dimensionne_graphique(int largeur, int hauteur) {
+    largeur = std::clamp(largeur, largeur_graphique_min, largeur_graphique_max);
+    hauteur = std::clamp(hauteur, hauteur_graphique_min, hauteur_graphique_max);
+    if (largeur == graphique.largeur && hauteur == graphique.hauteur) return;
+    // What the old size left is blanked: the new rows do not start where
+    // the old ones did.
+    efface_partie_utilisee();
+    graphique.largeur = largeur;
+    graphique.hauteur = hauteur;
+    ++graphique.generation;
+}
+
 void reinitialise_graphique() {
-    graphique.pixels.fill(0);
-    graphique.textes.fill({});
-    graphique.par_texte.fill(0);
+    efface_partie_utilisee();
+    graphique.largeur = largeur_graphique;
+    graphique.hauteur = hauteur_graphique;
+    efface_partie_utilisee();
     graphique.couleur = couleur_depart;
     graphique.actif = false;
     graphique.resultat = graphique_ok;
@@ -55,6 +82,8 @@ void reinitialise_graphique() {
 
 void initgraph(int* pilote, int* mode, const char* /* chemin: no driver files here */) {
     sortie_console* s = sortie_installee();
+    // The backend sizes the screen for the terminal as it starts.
+    if (!graphique.actif) dimensionne_graphique(largeur_graphique, hauteur_graphique);
     const int r = graphique.actif ? graphique_ok : s ? s->demarre_graphique() : graphique_sans_affichage;
     graphique.resultat = r;
     if (r != graphique_ok) {
@@ -80,13 +109,11 @@ const char* grapherrormsg(int code) {
     return message_inconnu.c_str();
 }
 
-int getmaxx() { return largeur_graphique - 1; }
-int getmaxy() { return hauteur_graphique - 1; }
+int getmaxx() { return graphique.largeur - 1; }
+int getmaxy() { return graphique.hauteur - 1; }
 
 void cleardevice() {
-    graphique.pixels.fill(0);
-    graphique.textes.fill({});
-    graphique.par_texte.fill(0);
+    efface_partie_utilisee();
     ++graphique.generation;
 }
 
@@ -123,7 +150,8 @@ void outtextxy(int x, int y, const char* texte) {
     if (!texte) return;
     x = borne(x);
     y = borne(y);
-    for (int i = 0; texte[i] && x + i * largeur_glyphe < largeur_graphique; ++i) {
+    const int colonnes = colonnes_de_textes(graphique.largeur), lignes = lignes_de_textes(graphique.hauteur);
+    for (int i = 0; texte[i] && x + i * largeur_glyphe < graphique.largeur; ++i) {
         const auto c = static_cast<unsigned char>(texte[i]);
         const int gx = x + i * largeur_glyphe;
         const std::array<uint8_t, 8>& g = glyphe_8x8(c);
@@ -133,9 +161,8 @@ void outtextxy(int x, int y, const char* texte) {
         // The nearest place of the character grid.
         const int tx = (gx + largeur_glyphe / 2) / largeur_glyphe - (gx + largeur_glyphe / 2 < 0 ? 1 : 0);
         const int ty = (y + hauteur_glyphe / 2) / hauteur_glyphe - (y + hauteur_glyphe / 2 < 0 ? 1 : 0);
-        if (c > 0x20 && c < 0x7F && tx >= 0 && ty >= 0 && tx < colonnes_textes && ty < lignes_textes)
-            graphique.textes[static_cast<std::size_t>(ty * colonnes_textes + tx)] = {static_cast<char>(c),
-                                                                                     graphique.couleur};
+        if (c > 0x20 && c < 0x7F && tx >= 0 && ty >= 0 && tx < colonnes && ty < lignes)
+            graphique.textes[static_cast<std::size_t>(ty * colonnes + tx)] = {static_cast<char>(c), graphique.couleur};
     }
     ++graphique.generation;
 }

@@ -1,11 +1,21 @@
-// The framebuffer as text, for any UTF-8 terminal (tmux included): scaled
-// onto the cells in Unicode braille, 2 × 4 dots a cell, each cell in the
-// colour most of its dots have; the characters of outtextxy written as
-// themselves at their nearest cell, so that the labels stay legible.
+// The framebuffer as text, for any terminal the text screens reach (tmux
+// included): Unicode braille, 2 × 4 dots a cell, each cell in the colour
+// most of its lit pixels have; the characters of outtextxy written as
+// themselves at their cell, so that the labels stay legible.
+//
+// The screen to draw on is sized for the cells: 8 pixels a cell across, so
+// that a character of the 8 × 8 font is one cell, and as many down as the
+// cells' real proportions give. Its height and a shift of one pixel are
+// chosen for the graph's layout (a double line 20 pixels from the left
+// and bottom edges, ticks 5 pixels long, labels 10 pixels under the
+// axis): each axis is then one dot thick, on one row and one column of
+// cells, with the ticks in the axis's cells and the labels in cells of
+// their own.
 #pragma once
 
 #include <cstdint>
 
+#include "toolkit/image/echelle_image.h"
 #include "toolkit/image/graphique.h"
 
 struct case_braille {
@@ -17,7 +27,26 @@ struct case_braille {
 // Braille dot bits of U+2800: columns left then right, top to bottom.
 inline constexpr uint8_t points_braille[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
 
+// How pixels fall on cells: a cell is largeur_case × hauteur_case pixels,
+// its dots split them in 2 across and 4 down (rounded down), and pixel x
+// lies decalage_x pixels right of the cells' left edge.
+struct grille_braille {
+    int largeur_case, hauteur_case, decalage_x;
+    bool operator==(const grille_braille&) const = default;
+};
+
+// The grid and the size to draw on for the 80 × 25 screen's cells, each
+// largeur_px × hauteur_px pixels on the terminal (a 1 : 2 cell where the
+// terminal says nothing).
+struct ecran_braille {
+    grille_braille grille;
+    taille_pixels taille;
+    bool operator==(const ecran_braille&) const = default;
+};
+ecran_braille ecran_pour_cases(int largeur_px, int hauteur_px);
+
 // image onto colonnes × lignes cells, row by row into cases. A dot is
 // raised when a pixel of its part of the image is lit, not counting the
-// pixels of characters, which are written as characters instead.
-void rendu_braille(const vue_image& image, int colonnes, int lignes, case_braille* cases);
+// pixels of characters, which are written as characters instead: each at
+// the cell under its middle, the later ones over the earlier.
+void rendu_braille(const vue_image& image, const grille_braille& grille, int colonnes, int lignes, case_braille* cases);

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <string>
 
+// The largest sixel picture sent at once: xterm's own largest by default
+// (its maxGraphicSize resource), past which it shows nothing of the
+// picture. A larger one goes in several.
+inline constexpr int largeur_sixel_max = 1000, hauteur_sixel_max = 1000;
+
 // pixels: colours 0–15, row by row, already at the size to show. Appends
 // the whole DCS sequence to sortie; graphique_ok, or graphique_sans_memoire
 // when libsixel could not get its memory.

@@ -22,6 +22,8 @@ graphique_sans_terminal graphique_vu;
 
 int console_sans_terminal::demarre_graphique() {
     if (graphique_vu.resultat_demarrage == 0) ++graphique_vu.demarrages;
+    if (graphique_vu.largeur_demandee > 0 && graphique_vu.hauteur_demandee > 0)
+        dimensionne_graphique(graphique_vu.largeur_demandee, graphique_vu.hauteur_demandee);
     return graphique_vu.resultat_demarrage;
 }
 
@@ -31,8 +33,15 @@ void console_sans_terminal::montre() {
     ++attentes;
     if (graphique.actif) {
         ++graphique_vu.images;
-        graphique_vu.pixels = graphique.pixels;
-        graphique_vu.textes = graphique.textes;
+        graphique_vu.largeur = graphique.largeur;
+        graphique_vu.hauteur = graphique.hauteur;
+        const auto n = static_cast<std::size_t>(graphique.largeur * graphique.hauteur);
+        graphique_vu.pixels.assign(graphique.pixels.begin(), graphique.pixels.begin() + static_cast<std::ptrdiff_t>(n));
+        const auto t = static_cast<std::ptrdiff_t>(colonnes_de_textes(graphique.largeur) *
+                                                   lignes_de_textes(graphique.hauteur));
+        graphique_vu.textes.assign(graphique.textes.begin(), graphique.textes.begin() + t);
+        graphique_vu.par_texte.assign(graphique.par_texte.begin(),
+                                      graphique.par_texte.begin() + static_cast<std::ptrdiff_t>((n + 7) / 8));
     }
     if (a_chaque_attente) a_chaque_attente(*this);
 }
@@ -60,9 +69,11 @@ issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> tou
     sortie.a_chaque_attente = a_chaque_attente;
     reinitialise_console();
     reinitialise_graphique();
-    const int resultat_demarrage = graphique_vu.resultat_demarrage;
-    graphique_vu = {};
-    graphique_vu.resultat_demarrage = resultat_demarrage;
+    graphique_sans_terminal choix{};
+    choix.resultat_demarrage = graphique_vu.resultat_demarrage;
+    choix.largeur_demandee = graphique_vu.largeur_demandee;
+    choix.hauteur_demandee = graphique_vu.hauteur_demandee;
+    graphique_vu = std::move(choix);
     installe_sortie(&sortie);
     issue_scenario issue{false, 0, 0};
     try {
@@ -74,6 +85,7 @@ issue_scenario joue_scenario(void (*programme)(), std::vector<touche_script> tou
     }
     installe_sortie(nullptr);
     graphique_vu.resultat_demarrage = 0;
+    graphique_vu.largeur_demandee = graphique_vu.hauteur_demandee = 0;
     issue.horloge_ms = sortie.horloge_ms;
     return issue;
 }

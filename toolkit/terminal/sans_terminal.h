@@ -59,18 +59,25 @@ private:
 // chooses it, and what the run showed.
 struct graphique_sans_terminal {
     int resultat_demarrage = 0;  // for the next run only: reset when it ends
+    // The size initgraph is to give the screen, as a terminal's backend
+    // would choose it; 0: the default 640 × 480. For the next run only.
+    int largeur_demandee = 0, hauteur_demandee = 0;
     int demarrages = 0;          // successful initgraph calls
     int arrets = 0;              // closegraph calls that left graphics
     int images = 0;              // waits in graphics mode
-    // The framebuffer and its characters as the last wait in graphics
-    // mode showed them.
-    std::array<uint8_t, largeur_graphique * hauteur_graphique> pixels{};
-    std::array<caractere_graphique, colonnes_textes * lignes_textes> textes{};
+    // The framebuffer (largeur × hauteur) and its characters as the last
+    // wait in graphics mode showed them.
+    int largeur = 0, hauteur = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<caractere_graphique> textes;
+    std::vector<uint8_t> par_texte;
+
+    vue_image vue() const { return {pixels.data(), largeur, hauteur, textes.data(), par_texte.data()}; }
 };
 extern graphique_sans_terminal graphique_vu;
 
 inline uint8_t pixel_vu(int x, int y) {
-    return graphique_vu.pixels[static_cast<std::size_t>(y * largeur_graphique + x)];
+    return graphique_vu.pixels[static_cast<std::size_t>(y * graphique_vu.largeur + x)];
 }
 
 // Runs programme from a fresh console through the script. Keys arrive in

@@ -51,7 +51,7 @@ public:
     void attend(int ms) override;
     void sonne() override { ecran_terminal::sonne(); }
     void montre_maintenant() override { presente(); }
-    int demarre_graphique() override { return terminal_graphique::demarre(); }
+    int demarre_graphique() override { return terminal_graphique::demarre(oy_, lignes_, colonnes_); }
     // The terminal is cleared: the border too is to be filled again.
     void arrete_graphique() override {
         terminal_graphique::arrete();

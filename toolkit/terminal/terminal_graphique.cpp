@@ -1,9 +1,12 @@
 #include "toolkit/terminal/terminal_graphique.h"
 
+#include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,24 +40,65 @@ unsigned generation_montree = 0;
 int ox_montre = -1, oy_montre = -1, lignes_montre = 0, colonnes_montre = 0;
 
 std::array<case_braille, largeur_ecran * hauteur_ecran> cases;
-std::array<uint8_t, largeur_graphique * hauteur_graphique> reduite;
+grille_braille grille{};
+// The picture as sent, the size of its area: reserved for the largest,
+// the pages touched only as far as the area reaches.
+std::array<uint8_t, largeur_zone_max * hauteur_zone_max> image;
 std::string octets;
 
-// The user's locale, before the program set its own for the CP437 glyphs.
-bool locale_utf8_utilisateur() {
-    for (const char* nom : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(nom);
-        if (v == nullptr || *v == '\0') continue;
-        return std::strstr(v, "UTF-8") || std::strstr(v, "utf8") || std::strstr(v, "UTF8") || std::strstr(v, "utf-8");
-    }
-    return false;
+// The braille patterns go out as the text screens do, in UTF-8 whatever
+// the user's locale (the CP437 glyphs need it just as much). The Linux
+// console shows them only with a font that has all 256, as its map of
+// characters to the font says; where it cannot be asked (TERM=linux on a
+// pseudo-terminal), they are taken as missing.
+bool police_console_braille() {
+    static std::array<unipair, 8192> paires;
+    unimapdesc carte{static_cast<unsigned short>(paires.size()), paires.data()};
+    if (ioctl(STDOUT_FILENO, GIO_UNIMAP, &carte) != 0) return false;
+    std::bitset<256> vus;
+    for (std::size_t i = 0; i < carte.entry_ct && i < paires.size(); ++i)
+        if (paires[i].unicode >= 0x2800 && paires[i].unicode <= 0x28FF) vus.set(paires[i].unicode - 0x2800u);
+    return vus.all();
 }
 
-// The Linux console's fonts have no braille patterns.
 bool braille_affichable() {
     const char* t = std::getenv("TERM");
-    if (t && (std::strncmp(t, "linux", 5) == 0 || std::strcmp(t, "dumb") == 0)) return false;
-    return locale_utf8_utilisateur();
+    if (t && std::strcmp(t, "dumb") == 0) return false;
+    return !(t && std::strncmp(t, "linux", 5) == 0) || police_console_braille();
+}
+
+// A sixel picture leaves the cursor on the line below it: one reaching
+// the terminal's last line would make the terminal scroll, so it stops a
+// line short there.
+bool ligne_libre(int oy, int lignes) { return choix == presentation_graphique::sixel && oy + hauteur_ecran >= lignes; }
+
+// A sixel picture larger than the largest one goes in tiles of whole
+// cells, each within it, sent left to right and top to bottom.
+std::array<uint8_t, largeur_sixel_max * hauteur_sixel_max> tuile;
+
+void envoie_sixel(int x, int y, const taille_pixels& t, int cl, int ch) {
+    // Cells larger than the largest picture (no terminal's): the picture whole.
+    const bool par_tuiles = cl <= largeur_sixel_max && ch <= hauteur_sixel_max;
+    const int colonnes_tuile = par_tuiles ? largeur_sixel_max / cl : largeur_ecran;
+    const int lignes_tuile = par_tuiles ? hauteur_sixel_max / ch : hauteur_ecran;
+    const int tl = colonnes_tuile * cl, th = lignes_tuile * ch;
+    for (int y0 = 0, ligne = 0; y0 < t.hauteur; y0 += th, ligne += lignes_tuile)
+        for (int x0 = 0, colonne = 0; x0 < t.largeur; x0 += tl, colonne += colonnes_tuile) {
+            const int l = std::min(tl, t.largeur - x0), h = std::min(th, t.hauteur - y0);
+            uint8_t* source = image.data();
+            if (l != t.largeur) {  // a tile narrower than the picture: its rows brought together
+                for (int k = 0; k < h; ++k)
+                    std::copy_n(image.data() + static_cast<std::size_t>(y0 + k) * static_cast<std::size_t>(t.largeur) +
+                                    static_cast<std::size_t>(x0),
+                                l, tuile.data() + static_cast<std::size_t>(k * l));
+                source = tuile.data();
+            } else {
+                source += static_cast<std::size_t>(y0) * static_cast<std::size_t>(t.largeur);
+            }
+            octets.clear();
+            if (encode_sixel(source, l, h, octets) != graphique_ok) return;
+            ecran_terminal::image(x + colonne, y + ligne, octets.data(), octets.size());
+        }
 }
 
 // One cell in pixels: from the kernel, else from the terminal's answers,
@@ -80,7 +124,7 @@ void taille_case(int lignes, int colonnes, int& l, int& h) {
 }
 
 void presente_braille(int ox, int oy) {
-    rendu_braille(vue_graphique(), largeur_ecran, hauteur_ecran, cases.data());
+    rendu_braille(vue_graphique(), grille, largeur_ecran, hauteur_ecran, cases.data());
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) {
             const case_braille& c = cases[static_cast<std::size_t>(y * largeur_ecran + x)];
@@ -92,26 +136,26 @@ void presente_braille(int ox, int oy) {
 void presente_pixels(int ox, int oy, int lignes, int colonnes) {
     int cl = 0, ch = 0;
     taille_case(lignes, colonnes, cl, ch);
-    // A sixel picture leaves the cursor on the line below it: one reaching
-    // the terminal's last line would make the terminal scroll.
-    const bool derniere_ligne = oy + hauteur_ecran >= lignes;
-    const place_image p = place_dans_ecran(cl, ch, choix == presentation_graphique::sixel && derniere_ligne);
+    // Drawn for this area at initgraph; a terminal made larger or smaller
+    // since shows it at the scale that fits its area now.
+    const place_image p = place_dans_ecran(cl, ch, ligne_libre(oy, lignes));
     const taille_pixels t = p.taille;
     if (t.largeur <= 0 || t.hauteur <= 0) return;
-    reduit(vue_graphique(), t.largeur, t.hauteur, reduite.data());
+    compose(vue_graphique(), t, image.data());
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) ecran_terminal::cellule(ox + x, oy + y, ' ', 0);
-    octets.clear();
-    if (choix == presentation_graphique::kitty)
-        encode_kitty(reduite.data(), t.largeur, t.hauteur, octets);
-    else if (encode_sixel(reduite.data(), t.largeur, t.hauteur, octets) != graphique_ok)
+    if (choix == presentation_graphique::sixel) {
+        envoie_sixel(ox + p.colonne, oy + p.ligne, t, cl, ch);
         return;
+    }
+    octets.clear();
+    encode_kitty(image.data(), t.largeur, t.hauteur, octets);
     ecran_terminal::image(ox + p.colonne, oy + p.ligne, octets.data(), octets.size());
 }
 
 }  // namespace
 
-int demarre() {
+int demarre(int oy, int lignes, int colonnes) {
     montree = false;
     // The kitty question first, the size questions next, the device
     // attributes last: every terminal answers these, and in order, so
@@ -129,6 +173,17 @@ int demarre() {
             choix = presentation_graphique::aucune;
             return graphique_sans_memoire;
         }
+    }
+    // The size to draw on, for the terminal's cells as they are now.
+    int cl = 0, ch = 0;
+    taille_case(lignes, colonnes, cl, ch);
+    if (choix == presentation_graphique::braille) {
+        const ecran_braille e = ecran_pour_cases(cl, ch);
+        grille = e.grille;
+        dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
+    } else {
+        const ecran_virtuel e = ecran_pour_zone(place_dans_ecran(cl, ch, ligne_libre(oy, lignes)).taille);
+        dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
     }
     return graphique_ok;
 }

@@ -8,8 +8,10 @@
 
 namespace terminal_graphique {
 
-// Asks the terminal and chooses; graphique_ok, or why graphics cannot start.
-int demarre();
+// Asks the terminal and chooses, then sizes the screen to draw on for the
+// terminal's cells and the 80×25 area, whose top line is oy on a terminal
+// of lignes × colonnes cells; graphique_ok, or why graphics cannot start.
+int demarre(int oy, int lignes, int colonnes);
 // Shows the framebuffer in the 80×25 area whose top-left cell is (ox, oy)
 // on a terminal of lignes × colonnes cells; again only when the drawing
 // or the layout changed, or when tout (the terminal was cleared).
