@@ -46,7 +46,7 @@ def lance(programme, cas):
         # A font that has the full block the map is drawn with.
         x = Xterm(programme, 80, 25, dossier, taille_police=9, options=OPTIONS[cas])
         try:
-            x.attend(fond_bleu, "the main menu")
+            x.attend(fond_bleu(80, 25), "the main menu")
             x.touches("F4")
             im = x.attend(lambda im: compte(im, classe5) > 100, f"class 5 in {classe5}")
             n4, n5 = compte(im, classe4), compte(im, classe5)
@@ -56,7 +56,7 @@ def lance(programme, cas):
                 if compte(im, couleur) > 0:
                     raise Echec(f"pixels in {couleur}, the other palette's")
             x.touches("Escape")
-            x.attend(fond_bleu, "the main menu again")
+            x.attend(fond_bleu(80, 25), "the main menu again")
             x.touches("shift+F10")
         finally:
             x.ferme()
