@@ -1,30 +1,40 @@
 # Thin wrapper over CMake: `make run` starts vorande02, `make test` runs every test.
 BUILD ?= build
-BUILD_TYPE ?= Release
+# With debug symbols: the Debian package puts them apart, an install strips them.
+BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # Warnings are errors in CI.
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORANDE_WERROR=$(if $(CI),ON,OFF)
+# The survey folder `make run` and `make run10` start the programs in
+# (installation/lance.sh); empty: ~/releves-vorande.
+RELEVES ?=
+export RELEVES
+PROGRAMMES = vorande02 vorande10 vorande-rapport
 # The build's own makes say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run run10 test test-simple test-sanitizers bench install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
+.PHONY: all programmes run run10 test test-simple test-sanitizers bench install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
 
-all: paquets-run configure ## build the programs and the tests
-	cmake --build $(BUILD) -j $(JOBS)
+all: programmes ## build the three programs
 
-run: paquets-run configure ## build and start vorande02, the grid edition
-	cmake --build $(BUILD) -j $(JOBS) --target vorande02
-	@# The program's normal end is status 1 (Shift-F10).
-	./$(BUILD)/bin/vorande02 || test $$? -eq 1
+# The tests are built by `make test` only: running and installing need
+# neither them nor their packages. documentation: the compressed man pages.
+programmes: paquets-run configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMMES) documentation
 
-run10: paquets-run configure ## build and start vorande10, the circle edition
-	cmake --build $(BUILD) -j $(JOBS) --target vorande10
-	./$(BUILD)/bin/vorande10 || test $$? -eq 1
+run: programmes ## build the programs, start vorande02 (grid edition) in the survey folder
+	@sh installation/lance.sh $(BUILD)/bin/vorande02
 
-test: test-simple test-sanitizers ## build and run every test, plain and with the sanitizers
+run10: programmes ## build the programs, start vorande10 (circle edition) in the survey folder
+	@sh installation/lance.sh $(BUILD)/bin/vorande10
 
-test-simple: paquets-test configure ## every test, plain build
+# Both halves run, whichever fails first: then the status is a failure.
+test: ## build and run every test, plain and with the sanitizers
+	@echec=0; $(MAKE) test-simple || echec=1; $(MAKE) test-sanitizers || echec=1; exit $$echec
+
+test-simple: paquets-test ## every test, plain build
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVORANDE_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -34,7 +44,7 @@ SANITIZERS_ENV = ASAN_OPTIONS=exitcode=86:detect_stack_use_after_return=1 UBSAN_
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 
 test-sanitizers: paquets-test ## every test, built with AddressSanitizer and UndefinedBehaviorSanitizer
-	@cmake -S . -B $(BUILD)-san $(CMAKE_FLAGS) -DVORANDE_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD)-san $(CMAKE_FLAGS) -DVORANDE_TESTS=ON -DVORANDE_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD)-san -j $(JOBS)
 	cd $(BUILD)-san && $(SANITIZERS_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -44,10 +54,10 @@ bench: paquets-bench ## build and run the benchmarks (Release)
 	cmake --build $(BUILD)-bench --target bench
 
 # PREFIX=/usr/local by default; DESTDIR stages the files elsewhere.
-install: all ## build, then install the programs and their man pages under PREFIX
-	cmake --install $(BUILD) --prefix $(PREFIX)
+install: programmes ## build, then install the programs and their man pages under PREFIX
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-deb: paquets-deb all ## build the Debian package (CPack) into build/paquet
+deb: paquets-deb programmes ## build the Debian package (CPack) into build/paquet
 	cd $(BUILD) && cpack -G DEB
 
 paquets-run paquets-test paquets-bench paquets-deb: paquets-%:
@@ -60,4 +70,4 @@ clean: ## remove the build directories
 	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-bench
 
 help: ## list the targets
-	@awk -F ':.*## ' '/^[a-z-]+:.*## / { printf "  %-16s %s\n", $$1, $$2 }' $(MAKEFILE_LIST)
+	@awk -F ':.*## ' '/^[a-z0-9-]+:.*## / { printf "  %-16s %s\n", $$1, $$2 }' $(MAKEFILE_LIST)

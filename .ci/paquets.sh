@@ -17,6 +17,6 @@ if [ "$(id -u)" -eq 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $manquants
 else
   echo "Missing Debian packages. Install them with:" >&2
-  echo "  sudo apt-get install$manquants" >&2
+  echo "  sudo apt-get update && sudo apt-get install$manquants" >&2
   exit 1
 fi

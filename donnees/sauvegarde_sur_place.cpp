@@ -36,8 +36,9 @@ resultat_fichier ecrit_sur_place() {
     if (compte.total > 0 && fallocate(fd, 0, 0, compte.total) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
         e = errno;
         // A reservation that fails half-way may have lengthened the file
-        // with zeros, which the reader would refuse.
-        (void)ftruncate(fd, st.st_size);
+        // with zeros, which the reader would refuse. The error told stays
+        // the reservation's.
+        [[maybe_unused]] const int tronque = ftruncate(fd, st.st_size);
     }
     if (e == 0) {
         sortie s{fd, 0, 0, 0};

@@ -15,9 +15,9 @@ fi
 echec=0
 for p in $programmes; do
   [ -x "$work/prefixe/bin/$p" ] || { echo "missing: bin/$p"; echec=1; }
-  page="$work/prefixe/share/man/man1/$p.1"
+  page="$work/prefixe/share/man/man1/$p.1.gz"
   if [ ! -f "$page" ]; then
-    echo "missing: share/man/man1/$p.1"; echec=1; continue
+    echo "missing: share/man/man1/$p.1.gz"; echec=1; continue
   fi
   avertissements=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/$p.txt") || {
     echo "man failed on $p.1"; echec=1; }
@@ -29,7 +29,7 @@ for p in $programmes; do
   grep -q "$p" "$work/$p.txt" || { echo "$p.1: does not name $p"; echec=1; }
 done
 # Nothing else is installed.
-attendus=$(for p in $programmes; do echo "bin/$p"; echo "share/man/man1/$p.1"; done | sort)
+attendus=$(for p in $programmes; do echo "bin/$p"; echo "share/man/man1/$p.1.gz"; done | sort)
 installes=$(cd "$work/prefixe" && find . -type f | sed 's|^\./||' | sort)
 if [ "$attendus" != "$installes" ]; then
   echo "installed files differ:"; echo "$installes"; echec=1

@@ -55,9 +55,10 @@ protected:
     }
     void TearDown() override {
         std::filesystem::current_path(retour_);
+        // First, so that its owner may list it again.
+        std::filesystem::permissions(rep_, std::filesystem::perms(0755));
         for (const auto& e : std::filesystem::recursive_directory_iterator(rep_))
             if (e.is_directory() && !e.is_symlink()) std::filesystem::permissions(e.path(), std::filesystem::perms(0755));
-        std::filesystem::permissions(rep_, std::filesystem::perms(0755));
         std::filesystem::remove_all(rep_);
     }
     std::filesystem::path rep_, retour_;

@@ -60,6 +60,7 @@ protected:
         fs::permissions(rep_, fs::perms(0755));
     }
     void TearDown() override {
+        fs::permissions(rep_, fs::perms(0755));
         for (const auto& e : fs::recursive_directory_iterator(rep_))
             if (e.is_directory() && !e.is_symlink()) fs::permissions(e.path(), fs::perms(0755));
         fs::remove_all(rep_);
@@ -150,6 +151,9 @@ TEST_F(Repertoire, ReadOnlyBitsAndUnreadableDirectoryForAnOrdinaryUser) {
     fs::create_directory(rep_ / "secret");
     fichier("secret/dedans");
     fs::permissions(rep_ / "secret", fs::perms(0000));
+    // Read-only for its owner too, so that "." reads the same whoever runs
+    // the tests.
+    fs::permissions(rep_, fs::perms(0555));
     const pid_t p = fork();
     ASSERT_GE(p, 0);
     if (p == 0) {

@@ -204,7 +204,8 @@ public:
     }
     ~repertoire_temporaire() {
         if (chdir(ancien_) != 0) return;
-        if (!chemin_.empty()) std::system(("rm -rf '" + chemin_ + "'").c_str());
+        std::error_code e;
+        if (!chemin_.empty()) std::filesystem::remove_all(chemin_, e);
     }
     bool pret() const { return !chemin_.empty(); }
     const std::string& chemin() const { return chemin_; }

@@ -149,8 +149,12 @@ class Xterm:
             subprocess.run(["xdotool", "key", "--delay", "20", t], env=self.env, check=True, capture_output=True)
 
     def image(self):
+        """The window as it is, or None while it cannot be read yet (on a
+        loaded machine xterm may be found before its window is viewable)."""
         chemin = os.path.join(self.dossier, "fenetre.png")
-        subprocess.run(["import", "-window", self.fenetre, chemin], env=self.env, check=True, capture_output=True)
+        if subprocess.run(["import", "-window", self.fenetre, chemin], env=self.env,
+                          capture_output=True).returncode != 0:
+            return None
         ppm = subprocess.run(["convert", chemin, "ppm:-"], check=True, capture_output=True).stdout
         return Image(ppm)
 
@@ -158,11 +162,12 @@ class Xterm:
         fin = time.monotonic() + DELAI
         while True:
             im = self.image()
-            if condition(im):
+            if im is not None and condition(im):
                 return im
             if time.monotonic() > fin:
                 garde = os.path.join(os.environ.get("VORANDE_SORTIE_TESTS", self.dossier), "courbe_xterm.png")
-                shutil.copy(os.path.join(self.dossier, "fenetre.png"), garde)
+                if os.path.exists(os.path.join(self.dossier, "fenetre.png")):
+                    shutil.copy(os.path.join(self.dossier, "fenetre.png"), garde)
                 raise Echec(f"waited {DELAI} s for {quoi}; the window is in {garde}")
             time.sleep(0.2)
 

@@ -13,6 +13,7 @@ Each case runs its own tmux server and removes it, socket included.
 """
 import fcntl
 import os
+import shutil
 import signal
 import struct
 import subprocess
@@ -48,10 +49,6 @@ class Echec(Exception):
 MODES = "echo \"MODES=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\""
 
 
-def dossier_sockets():
-    return os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
-
-
 SOCKETS = []  # every tmux socket this run has made
 
 
@@ -61,10 +58,13 @@ def sockets_restants():
 
 class Pane:
     def __init__(self, programme, largeur, hauteur, cas, term="xterm-256color", script=None):
-        self.socket = f"vorande-e2e-{os.getpid()}-{cas}"
+        # A socket in a folder of its own, removed with it: tmux would
+        # otherwise leave its tmux-UID folder in the temporary folder.
+        self.dossier = tempfile.mkdtemp(prefix="vorande-tmux-")
+        self.socket = os.path.join(self.dossier, cas)
         self.largeur, self.hauteur = largeur, hauteur
         self.coin = None  # where the screen's top-left cell is, when not centred
-        SOCKETS.append(os.path.join(dossier_sockets(), self.socket))
+        SOCKETS.append(self.socket)
         # The shell reports how the program ended and what the terminal
         # modes are once it is gone, then stays so that the pane can be read.
         # tmux sets the pane's TERM: the program's is given here.
@@ -77,7 +77,7 @@ class Pane:
             raise
 
     def tmux(self, *args):
-        r = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=ENV,
+        r = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args], env=ENV,
                            capture_output=True, text=True, timeout=DELAI)
         if r.returncode != 0:
             raise Echec(f"tmux {' '.join(args)}: {r.stderr.strip()}")
@@ -85,11 +85,8 @@ class Pane:
 
     def ferme(self):
         """The server goes, and its socket, which tmux leaves behind."""
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
-        try:
-            os.unlink(os.path.join(dossier_sockets(), self.socket))
-        except FileNotFoundError:
-            pass
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
+        shutil.rmtree(self.dossier, ignore_errors=True)
 
     def lignes(self, couleurs=False):
         sortie = self.tmux("capture-pane", "-p", *(["-e"] if couleurs else []))
