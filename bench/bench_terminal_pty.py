@@ -9,6 +9,13 @@ counts only for a frame that comes out exact: the emulated screen must
 match the console that tests/cadres_essai (the same menu, writing its
 console to a file at each wait) has at the same step of the same keys.
 
+On TERM=xterm, whose entry gives 8 colours, the program first asks the
+terminal how many it has: the question's bytes and its round trip (from
+the question read to the first byte of the first frame, the harness
+answering at once, as xterm or with the device attributes alone) are
+figures of their own, and the first frame at 256 colours is set beside
+the reference's with SGR 38;5 and 48;5.
+
 Figures: bytes of the first frame and of the redraws from the menu to the
 dimension dialog and from it to the data-entry screen, on xterm-256color,
 tmux-256color and linux, beside the limit of bench/reference_terminfo.py
@@ -197,6 +204,62 @@ def mesure_cadres(vorande, term, cons, r):
         s.ferme()
 
 
+QUESTION_COULEURS = b"\x1bP+q636f6c6f7273\x1b\\\x1b[c"
+REPONSES_COULEURS = {
+    "xterm": b"\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+    "device attributes only": b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+}
+
+
+def limite_256(apres):
+    """The reference's first frame on TERM=xterm once the terminal said
+    256 colours: the entry's strings, its colours as SGR 38;5 and 48;5."""
+    ref = Reference("xterm")
+    ref.couleurs = 256
+    ref.s["setaf"], ref.s["setab"] = b"\x1b[38;5;%p1%dm", b"\x1b[48;5;%p1%dm"
+    ecran_ref, flux, cap = ecran_pyte.emulateur("xterm")
+    cap["colors"] = 256
+    octets = ref.cadre(None, ecran(apres))
+    flux.feed(octets)
+    fautes = [f for f in ecran_pyte.differences(ecran_ref, apres, cap) if not f.startswith("cursor")]
+    if fautes:
+        raise SystemExit(f"reference encoder inexact on xterm at 256 colours: {fautes}")
+    return len(octets)
+
+
+def question_couleurs(vorande, cons, r):
+    """TERM=xterm (8 colours in its entry): the question asked at the start,
+    answered at once as xterm does, or with the device attributes alone.
+    Its bytes are the question's; its round trip runs from the question
+    read to the first byte of the first frame, the answer written at once
+    in between; the first frame is counted apart from both."""
+    for quoi, reponse in REPONSES_COULEURS.items():
+        s = cadres_pty.Session(vorande, "xterm")
+        try:
+            avant = b""
+            fin = time.monotonic() + 2.0
+            while QUESTION_COULEURS not in avant:
+                if time.monotonic() > fin or not select.select([s.fd], [], [], fin - time.monotonic())[0]:
+                    raise SystemExit(f"no colours question on xterm; received {avant[-200:]!r}")
+                avant += os.read(s.fd, 65536)
+            t0 = time.monotonic()
+            os.write(s.fd, reponse)
+            s.flux.feed(avant)
+            s.sortie += avant
+            premier, debut = rafale(s, 2.0)
+            if quoi == "xterm":
+                s.cap["colors"] = 256
+            f = exact(s, cons["menu"], spinner=True)
+            if f:
+                raise SystemExit(f"xterm, {quoi}: first frame inexact: {f}")
+            if quoi == "xterm":
+                r["colours question, xterm (bytes)"] = (len(QUESTION_COULEURS), None)
+                r["first frame, xterm answering 256 colours"] = (len(premier), limite_256(cons["menu"]))
+            r[f"colours question round trip, {quoi} (ms)"] = (round((debut - t0) * 1000, 1), None)
+        finally:
+            s.ferme()
+
+
 def latence(vorande, r):
     s = cadres_pty.Session(vorande, "xterm-256color")
     try:
@@ -269,7 +332,10 @@ def main():
     vorande, cadres, nue = sys.argv[1:4]
     r = {}
     for term in TERMS:
-        mesure_cadres(vorande, term, consoles(cadres, term), r)
+        cons = consoles(cadres, term)
+        mesure_cadres(vorande, term, cons, r)
+        if term == "xterm-256color":
+            question_couleurs(vorande, cons, r)
     latence(vorande, r)
     (cpu, reveils), (cpu_nue, reveils_nue), rapport = repos_compare(vorande, nue)
     r["CPU per spinner step, µs (bare loop)"] = (round(cpu, 1), round(cpu_nue, 1))
@@ -285,6 +351,11 @@ def main():
         if nom.startswith(("first frame", "menu to", "dialog to")):
             cible = int(ref * 1.15)
             texte_cible, ok = f"<= {cible} ({ref})", valeur <= cible
+        elif nom.startswith("colours question, "):
+            texte_cible, ok = f"<= {len(QUESTION_COULEURS)}", valeur <= len(QUESTION_COULEURS)
+        elif nom.startswith("colours question round trip"):
+            # The answer read, the palette taken, the first frame written.
+            texte_cible, ok = "<= 10", valeur <= 10
         elif nom.startswith("typed digit"):
             # The digit, and its colours when the frame before left others on.
             cible = 11 if "linux" in nom else 20

@@ -56,6 +56,13 @@ std::string hex(const std::vector<uint16_t>& codes) {
     return s;
 }
 
+// Control bytes shown, for the failure messages.
+std::string lisible_test(std::string_view s) {
+    std::string r;
+    for (char c : s) r += static_cast<unsigned char>(c) < 0x20 ? std::string("^") + static_cast<char>(c + 0x40) : std::string(1, c);
+    return r;
+}
+
 const std::vector<cas> cas_decodage = {
     // Plain keys.
     {"lettre", {"a"}, {0x1E61}},
@@ -380,6 +387,119 @@ TEST(DecodeurTouches, SuspenduSeulementDansUneTouche) {
     d.octet('a', t);
     EXPECT_FALSE(d.suspendu());
     EXPECT_EQ(hex({t.codes.begin(), t.codes.begin() + t.n}), hex({touche_maj_f10, 0x1E61}));
+}
+
+// While an answer to a question may still come, the Escape delay's
+// silence (decodeur_touches::silence) holds what could begin one: an
+// answer in pieces never becomes keys, a key typed is still itself.
+constexpr const char silence_marque[] = "";
+constexpr const char* silence = silence_marque;
+
+struct decodage {
+    std::string touches;
+    std::string reponses;
+};
+
+// The pieces fed in turn: `silence` passes the Escape delay while an
+// answer is awaited, `pause` ends the wait (expire); once more at the end.
+decodage decode_en_attente(const std::vector<const char*>& morceaux) {
+    decodeur_touches d;
+    touches_decodees t;
+    std::vector<uint16_t> codes;
+    auto recueille = [&] {
+        codes.insert(codes.end(), t.codes.begin(), t.codes.begin() + t.n);
+        t.n = 0;
+    };
+    for (const char* m : morceaux) {
+        if (m == silence) {
+            if (d.suspendu()) d.silence(t);
+        } else if (m == pause) {
+            d.expire(t);
+        } else {
+            for (const char* p = m; *p; ++p) {
+                d.octet(static_cast<unsigned char>(*p), t);
+                recueille();
+            }
+        }
+        recueille();
+    }
+    d.expire(t);
+    recueille();
+    return {hex(codes), std::string(d.reponses())};
+}
+
+TEST(DecodeurTouches, ReponsesEnMorceaux) {
+    const std::string reponses[] = {
+        "\x1b[?62;4;22c", "\x1b[>41;379;0c", "\x1b[4;325;480t", "\x1b_Gi=31;OK\x1b\\",
+        "\x1bP1+r636f6c6f7273=323536\x1b\\", "\x1bP0+r\x1b\\", "\x1b]11;rgb:0000/0000/0000\x07",
+    };
+    for (const std::string& r : reponses) {
+        // Byte by byte, a silence after each, keys typed before and after.
+        std::vector<std::string> octets;
+        for (char o : r) octets.emplace_back(1, o);
+        std::vector<const char*> morceaux = {"a"};
+        for (const std::string& o : octets) {
+            morceaux.push_back(o.c_str());
+            morceaux.push_back(silence);
+        }
+        morceaux.push_back("b");
+        const decodage vu = decode_en_attente(morceaux);
+        EXPECT_EQ(vu.touches, hex({0x1E61, 0x3062})) << lisible_test(r);
+        EXPECT_EQ(vu.reponses, r) << lisible_test(r);
+        // Cut once, anywhere, with a silence there.
+        for (std::size_t i = 1; i < r.size(); ++i) {
+            const std::string avant = r.substr(0, i), apres = r.substr(i);
+            const decodage coupe = decode_en_attente({avant.c_str(), silence, apres.c_str()});
+            EXPECT_EQ(coupe.touches, "") << lisible_test(r) << " cut at " << i;
+            EXPECT_EQ(coupe.reponses, r) << lisible_test(r) << " cut at " << i;
+        }
+    }
+}
+
+TEST(DecodeurTouches, TouchesPendantLAttente) {
+    const struct {
+        const char* nom;
+        std::vector<const char*> morceaux;
+        std::vector<uint16_t> touches;
+        std::string reponses;
+    } cas[] = {
+        {"echap seul, jusqu'a la fin de l'attente", {"\x1b", silence, pause}, {touche_escape}, ""},
+        {"echap puis une lettre", {"\x1b", silence, "x"}, {touche_escape, 0x2D78}, ""},
+        {"echap puis la reponse", {"\x1b", silence, "\x1b[?62c"}, {touche_escape}, "\x1b[?62c"},
+        {"echap colle a la reponse", {"\x1b\x1b[?62c"}, {touche_escape}, "\x1b[?62c"},
+        {"deux echap", {"\x1b\x1b", silence, pause}, {touche_escape, touche_escape}, ""},
+        {"alt-[ puis une lettre", {"\x1b[", silence, "x"}, {touche_alt('['), 0x2D78}, ""},
+        {"alt-P puis une lettre", {"\x1bP", silence, "x"}, {touche_alt('p'), 0x2D78}, ""},
+        {"alt-_ puis une lettre", {"\x1b_", silence, "x"}, {touche_alt('_'), 0x2D78}, ""},
+        {"alt-O n'attend pas", {"\x1bO", silence, "P"}, {touche_alt('o'), 0x1950}, ""},
+        {"une touche coupee se complete", {"\x1b[1", silence, "5~"}, {touche_fonction(5)}, ""},
+        {"une reponse rompue par Entree", {"\x1b[?62;", silence, "\r"}, {touche_entree}, ""},
+        {"une chaine rompue par Entree", {"\x1bP1+r63", silence, "\r"}, {touche_entree}, ""},
+    };
+    for (const auto& c : cas) {
+        const decodage vu = decode_en_attente(c.morceaux);
+        EXPECT_EQ(vu.touches, hex(c.touches)) << c.nom;
+        EXPECT_EQ(vu.reponses, c.reponses) << c.nom;
+    }
+}
+
+// What the backend awaits longer than the Escape delay: parameters after
+// "ESC [" or a string begun, never what a key typed alone sends.
+TEST(DecodeurTouches, ReponseEntamee) {
+    const struct {
+        const char* octets;
+        bool entamee;
+    } cas[] = {
+        {"\x1b", false},  {"\x1b\x1b", false}, {"\x1b[", false},   {"\x1bO", false},   {"\x1bP", false},
+        {"\x1b_", false}, {"\x1b[?", true},    {"\x1b[?62;", true}, {"\x1b[4;3", true}, {"\x1bP1+r", true},
+        {"\x1b_Gi", true}, {"\x1b]11;rgb", true}, {"\x1bP1+r63\x1b", true}, {"\x1bOP", false},
+    };
+    for (const auto& c : cas) {
+        decodeur_touches d;
+        touches_decodees t;
+        for (const char* p = c.octets; *p; ++p) d.octet(static_cast<unsigned char>(*p), t);
+        EXPECT_EQ(d.reponse_entamee(), c.entamee) << lisible_test(c.octets);
+    }
 }
 
 }  // namespace

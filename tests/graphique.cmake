@@ -28,9 +28,10 @@ if(Python3_Interpreter_FOUND AND TMUX_POUR_COURBE)
 endif()
 
 # The kitty and sixel pictures' commands on a pseudo-terminal answering as
-# such a terminal would, and braille when it answers nothing.
+# such a terminal would, and braille when it answers nothing; the answers
+# cut in two, and late.
 if(Python3_Interpreter_FOUND)
-  foreach(cas kitty sixel muet)
+  foreach(cas kitty sixel muet kitty_coupe sixel_coupe tardif)
     add_test(NAME courbe_e2e_pty_${cas}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/courbe_pty.py $<TARGET_FILE:vorande02> ${cas})
     set_tests_properties(courbe_e2e_pty_${cas} PROPERTIES TIMEOUT 60)

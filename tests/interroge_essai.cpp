@@ -1,7 +1,8 @@
 // Run by tests/e2e/interroge_pty.py in a pseudo-terminal: asks the terminal
-// three questions while keys are typed around the answers, then reads the
-// keys until 'z' and writes the answers and the keys to the file named by
-// its argument, one per line.
+// questions while keys are typed around the answers, then reads the keys
+// until 'z' and writes the answers and the keys to the file named by its
+// first argument, one per line. With "morcele" second, other questions,
+// whose answers come byte by byte, some after their question's time.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -35,11 +36,22 @@ std::string lisible(std::string_view s) {
     return r;
 }
 
+bool morcele = false;
+
 void programme() {
     std::string rapport;
-    rapport += lisible(terminal_io::interroge("\x1b[c", 10000, fin_attributs)) + "\n";
-    rapport += lisible(terminal_io::interroge("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\", 10000, fin_chaine)) + "\n";
-    rapport += lisible(terminal_io::interroge("\x1b]11;?\x1b\\", 10000, fin_chaine)) + "\n";
+    if (morcele) {
+        rapport += lisible(terminal_io::interroge("\x1b[c", 10000, fin_attributs)) + "\n";
+        rapport += lisible(terminal_io::interroge("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\", 10000, fin_chaine)) + "\n";
+        rapport += lisible(terminal_io::interroge("\x1bP+q636f6c6f7273\x1b\\\x1b[14t\x1b[c", 10000, fin_attributs)) + "\n";
+        rapport += lisible(terminal_io::interroge("\x1b[>c\x1b[c", 100, fin_attributs)) + "\n";
+        rapport += lisible(terminal_io::interroge("\x1b[c", 10000, fin_attributs)) + "\n";
+        rapport += lisible(terminal_io::interroge("\x1b[c", 100, fin_attributs)) + "\n";
+    } else {
+        rapport += lisible(terminal_io::interroge("\x1b[c", 10000, fin_attributs)) + "\n";
+        rapport += lisible(terminal_io::interroge("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\", 10000, fin_chaine)) + "\n";
+        rapport += lisible(terminal_io::interroge("\x1b]11;?\x1b\\", 10000, fin_chaine)) + "\n";
+    }
     char b[8];
     for (;;) {
         const int t = bioskey(0);
@@ -57,7 +69,8 @@ void programme() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+    if (argc < 2 || argc > 3) return 2;
     chemin_rapport = argv[1];
+    morcele = argc == 3 && std::string_view(argv[2]) == "morcele";
     return lance_dans_terminal(programme);
 }

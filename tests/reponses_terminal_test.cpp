@@ -1,6 +1,8 @@
 // The terminal's answers to the graphics questions, as real terminals send them.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "toolkit/terminal/reponses_terminal.h"
 
 namespace {
@@ -48,6 +50,57 @@ TEST(ReponsesTerminal, WhatEachTerminalsAnswersSay) {
         EXPECT_EQ(analyse_reponses(c.reponses), c.attendu) << c.terminal;
         EXPECT_EQ(attributs_recus(c.reponses), c.attendu.attributs) << c.terminal;
     }
+}
+
+// The colours a terminal says it has, asked with XTGETTCAP.
+TEST(ReponsesTerminal, TheColoursTheTerminalHas) {
+    const struct {
+        const char* terminal;
+        std::string reponses;
+        int couleurs;
+    } cas[] = {
+        {"xterm", "\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", 256},
+        {"kitty", "\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?62;c", 256},
+        {"upper-case hex", "\x1bP1+r636F6C6F7273=323536\x1b\\\x1b[?62c", 256},
+        {"the termcap name", "\x1bP1+r436f=3838\x1b\\\x1b[?62c", 88},
+        {"direct colour", "\x1bP1+r636f6c6f7273=3136373737323136\x1b\\\x1b[?62c", 100000},
+        {"among others", "\x1bP1+r6b637562=1b5b44;636f6c6f7273=3136\x1b\\\x1b[?62c", 16},
+        {"not known", "\x1bP0+r636f6c6f7273\x1b\\\x1b[?62c", 0},
+        {"older xterms' refusal", "\x1bP0+r\x1b\\\x1b[?62c", 0},
+        {"ignored: the attributes alone", "\x1b[?1;2c", 0},
+        {"another DCS answer", "\x1bP1$r0m\x1b\\\x1b[?62c", 0},
+        {"odd hex", "\x1bP1+r636f6c6f7273=32353\x1b\\\x1b[?62c", 0},
+        {"not hex", "\x1bP1+r636f6c6f7273=zz\x1b\\\x1b[?62c", 0},
+        {"a value that is no number", "\x1bP1+r636f6c6f7273=3235x6\x1b\\\x1b[?62c", 0},
+        {"an empty value", "\x1bP1+r636f6c6f7273=\x1b\\\x1b[?62c", 0},
+        {"a name too long", "\x1bP1+r" + std::string(40, '6') + "=323536\x1b\\\x1b[?62c", 0},
+        {"cut before ST", "\x1bP1+r636f6c6f7273=323536", 0},
+    };
+    for (const auto& c : cas) EXPECT_EQ(analyse_reponses(c.reponses).couleurs, c.couleurs) << c.terminal;
+}
+
+// Where the answers of a question end: just past its device attributes,
+// what comes after belonging to the next question.
+TEST(ReponsesTerminal, WhereTheDeviceAttributesEnd) {
+    constexpr auto npos = std::string_view::npos;
+    const struct {
+        std::string_view reponses;
+        std::size_t debut, fin;
+    } cas[] = {
+        {"", 0, npos},
+        {"\x1b[?62c", 0, 6},
+        {"\x1b[>41;379;0c\x1b[?63;1;4c\x1b[?62;9c", 0, 22},
+        {"\x1b[>41;379;0c\x1b[?63;1;4c\x1b[?62;9c", 22, 30},
+        {"\x1b[>41;379;0c\x1b[?63;1;4c\x1b[?62;9c", 30, npos},
+        {"\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?64;1c", 0, 34},
+        {"\x1b_Gi=31;OK\x1b\\\x1b[4;325;480t", 0, npos},
+        {"\x1b[?62;4", 0, npos},
+    };
+    for (const auto& c : cas) EXPECT_EQ(apres_attributs(c.reponses, c.debut), c.fin) << c.reponses << " from " << c.debut;
+    EXPECT_EQ(questions_attributs("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[c"), 1);
+    EXPECT_EQ(questions_attributs(question_couleurs), 1);
+    EXPECT_EQ(questions_attributs("\x1b[>c\x1b[0c\x1b[c"), 2);
+    EXPECT_EQ(questions_attributs("\x1b]11;?\x1b\\"), 0);
 }
 
 // Best first: sixel, kitty, braille where the terminal shows it, else none.

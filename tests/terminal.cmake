@@ -29,6 +29,10 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME terminal_interroge_pty
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/interroge_pty.py $<TARGET_FILE:interroge_essai>)
   set_tests_properties(terminal_interroge_pty PROPERTIES TIMEOUT 60)
+  add_test(NAME terminal_interroge_pty_morcele
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/interroge_pty.py $<TARGET_FILE:interroge_essai>
+                   morcele)
+  set_tests_properties(terminal_interroge_pty_morcele PROPERTIES TIMEOUT 60)
   foreach(cas IN LISTS cas_e2e)
     add_test(NAME terminal_e2e_${cas}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/vorande02_tmux.py
@@ -52,6 +56,25 @@ if(PYTHON_SYSTEME AND NOT pyte_absent)
              COMMAND ${PYTHON_SYSTEME} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cadres_pty.py $<TARGET_FILE:cadres_essai> ${cas})
     set_tests_properties(terminal_cadres_${cas} PROPERTIES TIMEOUT 120)
   endforeach()
+  # The question for the colours at the start, its answer cut at each byte,
+  # or only the device attributes, or nothing; keys typed before it kept.
+  foreach(cas coupe attributs muet)
+    add_test(NAME terminal_couleurs_pty_${cas}
+             COMMAND ${PYTHON_SYSTEME} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/couleurs_pty.py $<TARGET_FILE:vorande02> ${cas})
+    set_tests_properties(terminal_couleurs_pty_${cas} PROPERTIES TIMEOUT 120)
+  endforeach()
 else()
   message(STATUS "python3-pyte not found for /usr/bin/python3: the frame tests are left out")
+endif()
+
+# The colours in a real xterm whose TERM says 8: the index map read from
+# the window, xterm answering the colours question or not; skipped where
+# xterm, Xvfb, xdotool or ImageMagick is missing.
+if(Python3_Interpreter_FOUND)
+  foreach(cas 256 8)
+    add_test(NAME terminal_couleurs_xterm_${cas}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/couleurs_xterm.py $<TARGET_FILE:vorande02> ${cas})
+    set_tests_properties(terminal_couleurs_xterm_${cas} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                         ENVIRONMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
 endif()

@@ -6,7 +6,11 @@ picture's commands decoded back, then the text screen given back.
 Usage: courbe_pty.py VORANDE02 CASE
 CASE: kitty (a terminal answering the kitty question), sixel (one whose
 device attributes list sixel), muet (one that answers nothing: the graph
-in braille once the wait is over, and a key typed meanwhile kept).
+in braille once the wait is over, and a key typed meanwhile kept);
+kitty_coupe and sixel_coupe (the same answers cut in two, the pieces
+further apart than the Escape delay, at each byte in turn, the graph
+opened once for each cut), tardif (the sixel answer cut, its end after
+the question's time: braille, and the late end never typed).
 
 The pseudo-terminal is 80 x 25 with a text area of 480 x 325 pixels, as
 xterm's with its default font.
@@ -70,7 +74,13 @@ class Terminal:
                 n = self.recu.count(b"\x1b[c")
                 while self.questions < n:
                     self.questions += 1
-                    if self.reponse:
+                    if callable(self.reponse):
+                        for morceau in self.reponse(self.questions):
+                            if isinstance(morceau, float):
+                                time.sleep(morceau)
+                            else:
+                                os.write(self.fd, morceau)
+                    elif self.reponse:
                         os.write(self.fd, self.reponse)
         return self.recu[debut:]
 
@@ -236,11 +246,78 @@ def cas_muet(programme):
         t.ferme()
 
 
+ECART = 0.04  # s between the pieces of a cut answer: past the 25 ms Escape delay, well within the 100 ms
+
+
+def sixel_vu(o):
+    return b"\x1bP" in o and b'"1;1;' in o and b"\x1b\\" in o[o.rfind(b"\x1bP"):]
+
+
+def kitty_vu(o):
+    return b"a=T" in o and b"m=0;" in o
+
+
+def calme(t, duree):
+    """What the program sends in the next duree seconds."""
+    debut = len(t.recu)
+    try:
+        t.lit(lambda o: False, "nothing")
+    except Echec:
+        pass
+    return t.recu[debut:]
+
+
+def cas_coupe(programme, nom):
+    reponse = REPONSES[nom]
+    # The n-th question's answer is cut before its byte n.
+    t = Terminal(programme, lambda n: [reponse[:n], ECART, reponse[n:]])
+    vu = sixel_vu if nom == "sixel" else kitty_vu
+    try:
+        tape_tableau(t)
+        for n in range(1, len(reponse)):
+            t.tape(b"\x1bOR")
+            sortie = t.lit(lambda o: vu(o) or menu_vu(o), f"the {nom} picture, answer cut at {n}")
+            if menu_vu(sortie) or not vu(sortie):
+                raise Echec(f"answer cut at {n}: the graph closed by itself, or came in braille")
+            t.tape(b"x")
+            t.lit(menu_vu, f"the menu after the graph, answer cut at {n}")
+    finally:
+        t.ferme()
+
+
+def cas_tardif(programme):
+    reponse = REPONSES["sixel"]
+    # The end comes after the question's 100 ms, in pieces.
+    t = Terminal(programme, lambda n: [reponse[:6], 0.25] + [b for c in reponse[6:] for b in (bytes([c]), ECART)])
+    try:
+        tape_tableau(t)
+        t.tape(b"\x1bOR")
+        t.lit(lambda o: sum(1 for c in o.decode("utf-8", "replace") if 0x2801 <= ord(c) <= 0x28FF) >= 100,
+              "the graph in braille")
+        global DELAI
+        DELAI, delai = 1.0, DELAI
+        try:
+            apres = calme(t, 1.0)
+        finally:
+            DELAI = delai
+        if menu_vu(apres):
+            raise Echec("the late answer was typed: the graph closed by itself")
+        t.tape(b"x")
+        t.lit(menu_vu, "the menu after the graph")
+        # The menu takes keys as ever: F1 opens the data-entry screen.
+        t.tape(b"\x1bOP")
+        t.lit(lambda o: b"Nombre de colonnes : 3" in o, "the data-entry screen")
+    finally:
+        t.ferme()
+
+
 DOSSIER = tempfile.mkdtemp(prefix="vorande-courbe-")
 
 
 def main():
-    cas_connus = {"kitty": cas_kitty, "sixel": cas_sixel, "muet": cas_muet}
+    cas_connus = {"kitty": cas_kitty, "sixel": cas_sixel, "muet": cas_muet,
+                  "kitty_coupe": lambda p: cas_coupe(p, "kitty"), "sixel_coupe": lambda p: cas_coupe(p, "sixel"),
+                  "tardif": cas_tardif}
     if len(sys.argv) != 3 or sys.argv[2] not in cas_connus:
         sys.exit(__doc__)
     programme, cas = os.path.abspath(sys.argv[1]), sys.argv[2]

@@ -76,9 +76,10 @@ class Image:
 
 
 class Xterm:
-    def __init__(self, programme, colonnes, lignes, dossier, taille_police=None):
+    def __init__(self, programme, colonnes, lignes, dossier, taille_police=None, options=("-ti", "vt340")):
         self.dossier = dossier
         self.taille_police = taille_police
+        self.options = list(options)
         self.xvfb = self.xterm = self.journal = None
         self.raison = ""
         try:
@@ -124,7 +125,7 @@ class Xterm:
             time.sleep(0.1)
         self.journal = open(os.path.join(dossier, "xterm.log"), "w+")
         police = [] if self.taille_police is None else ["-fa", "DejaVu Sans Mono", "-fs", str(self.taille_police)]
-        self.xterm = subprocess.Popen(["xterm", "-ti", "vt340", *police, "-geometry", f"{colonnes}x{lignes}",
+        self.xterm = subprocess.Popen(["xterm", *self.options, *police, "-geometry", f"{colonnes}x{lignes}",
                                        "-e", programme],
                                       env=self.env, stdout=self.journal, stderr=self.journal)
         self.fenetre = None

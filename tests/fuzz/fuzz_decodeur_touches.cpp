@@ -2,9 +2,13 @@
 // picks a plain key, the second the way the rest is fed: when its low bit
 // is set, a 0xFF byte stands for a silence (the backend expires what waits
 // after delai_echappement_ms without a byte), otherwise 0xFF is a byte
-// like any other. After the garbage and the backend's expiry the decoder
-// must hold nothing, the plain key must arrive as itself, alone, and a
-// terminal answer after it must be kept whole and apart from the keys.
+// like any other; when its next bit is set, 0xFE stands for the same
+// silence while an answer is awaited (silence, which may hold what waits).
+// After the garbage and the backend's expiry the decoder must hold
+// nothing, the plain key must arrive as itself, alone, and a terminal
+// answer after it must be kept whole and apart from the keys, also when
+// it comes in pieces cut where the third byte's bits say, a silence
+// between them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,13 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const std::string_view touche = touches_simples[data[0] % std::size(touches_simples)];
     const bool ff_silence = (data[1] & 1) != 0;
+    const bool fe_attente = (data[1] & 2) != 0;
+    const unsigned coupures = size > 2 ? data[2] : 0;
 
     decodeur_touches d;
     touches_decodees t;
     for (std::size_t i = 2; i < size; ++i) {
         if (ff_silence && data[i] == 0xFF)
             silence(d, t);
-        else
+        else if (fe_attente && data[i] == 0xFE) {
+            if (d.suspendu()) d.silence(t);
+            if (t.n >= static_cast<int>(t.codes.size())) echec("a silence gave more keys than the decoder may hand back");
+            t.n = 0;
+        } else
             octet(d, data[i], t);
     }
     silence(d, t);
@@ -88,5 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const touches_decodees apres = decode(d, reponse);
     if (apres.n != 0) echec("an answer gave keys");
     if (d.reponses() != reponse) echec("an answer after garbage was not kept whole");
+
+    // The device attributes in pieces, a silence at each cut.
+    constexpr std::string_view attributs = "\x1b[?62;4;22c";
+    d.oublie_reponses();
+    touches_decodees morceaux;
+    for (std::size_t i = 0; i < attributs.size(); ++i) {
+        if (i > 0 && (coupures >> (i % 8) & 1) && d.suspendu()) d.silence(morceaux);
+        d.octet(static_cast<unsigned char>(attributs[i]), morceaux);
+    }
+    if (morceaux.n != 0) echec("an answer in pieces gave keys");
+    if (d.reponses() != attributs) echec("an answer in pieces was not kept whole");
     return 0;
 }

@@ -134,6 +134,13 @@ void decodeur_touches::recommence(unsigned char o, touches_decodees& sortie) {
 }
 
 void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
+    if (apres_silence_) {
+        apres_silence_ = false;
+        if (!peut_suivre(o)) {
+            expire(sortie);
+            return octet(o, sortie);
+        }
+    }
     switch (etat_) {
         case etat::repos:
             if (o == 0x1B) {
@@ -236,8 +243,10 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
             }
             const etat e = etat_;
             etat_ = etat::repos;
-            if (e == etat::csi && est_reponse(o))
+            if (e == etat::csi && est_reponse(o)) {
+                if (alt_) sortie.ajoute(touche_escape);  // no answer means Alt: an Escape came just before
                 retient();
+            }
             else if (!prive_ && !intermediaire_) {
                 if (e == etat::csi)
                     fin_csi(o, sortie);
@@ -422,4 +431,49 @@ void decodeur_touches::expire(touches_decodees& sortie) {
     etat_ = etat::repos;
     alt_ = false;
     vide_ = false;
+    apres_silence_ = false;
+}
+
+void decodeur_touches::silence(touches_decodees& sortie) {
+    switch (etat_) {
+        case etat::echap_echap:  // the first Escape was a key; the second may begin an answer
+            sortie.ajoute(touche_escape);
+            etat_ = etat::echap;
+            break;
+        case etat::echap:
+        case etat::chaine:
+            break;
+        case etat::csi:
+            if (vide_ && alt_) expire(sortie);  // no answer begins with two Escapes
+            break;
+        case etat::chaine_echap:
+            if (vide_) expire(sortie);
+            break;
+        default:  // SS3, the Linux console's F-keys, mouse reports, characters: keys or events only
+            expire(sortie);
+            break;
+    }
+    apres_silence_ = suspendu();
+}
+
+// What answers begin with: "ESC [" then a parameter or a private prefix;
+// a DCS or an OSC then a digit, an APC (kitty's) then 'G'. Anything else
+// after a lone Escape or "ESC [" was typed.
+bool decodeur_touches::peut_suivre(unsigned char o) const {
+    switch (etat_) {
+        case etat::echap: return o == '[' || o == 'P' || o == '_' || o == ']' || o == '^';
+        case etat::csi: return !vide_ || (o >= 0x30 && o <= 0x3F);
+        case etat::chaine: return !vide_ || (o >= '0' && o <= '9') || (introducteur_ == '_' && o == 'G');
+        case etat::chaine_echap: return !vide_;
+        default: return true;
+    }
+}
+
+bool decodeur_touches::reponse_entamee() const {
+    switch (etat_) {
+        case etat::csi: return !vide_;
+        case etat::chaine:
+        case etat::chaine_echap: return !vide_;
+        default: return false;
+    }
 }

@@ -32,6 +32,19 @@ public:
     // Nothing more came: what waits is final (a lone Escape, Alt-[ …).
     void expire(touches_decodees& sortie);
 
+    // The silence of delai_echappement_ms, while the terminal's answer to a
+    // question may still be on its way (it can come in pieces, over ssh):
+    // what no answer begins with is final now, as at expire; the rest (an
+    // Escape, "ESC [", "ESC P", "ESC _", "ESC ]" alone, or an answer begun)
+    // waits for the next byte. A byte that cannot go on from there makes
+    // what waited final before it is decoded; expire still ends the wait.
+    void silence(touches_decodees& sortie);
+    // True once silence has held what waits, until the next byte.
+    bool apres_silence() const { return apres_silence_; }
+    // True while what waits is surely no key typed alone: parameters after
+    // "ESC [", or a string begun. An answer cut there is awaited longer.
+    bool reponse_entamee() const;
+
     // The terminal's answers to queries (reports such as CSI ? 62;4 c, and
     // whole OSC, DCS, APC and PM strings), as they came, one after the
     // other; never keys. An answer that no longer fits is dropped whole.
@@ -50,6 +63,7 @@ private:
     void commence_brut(unsigned char introducteur);
     void garde(unsigned char o);
     void retient();  // the sequence in progress is an answer
+    bool peut_suivre(unsigned char o) const;  // o goes on from what silence held
 
     etat etat_ = etat::repos;
     bool alt_ = false;       // the sequence came after an extra Escape (Alt)
@@ -68,4 +82,5 @@ private:
     std::array<char, taille_reponses> reponses_{};
     std::size_t nreponses_ = 0, en_cours_ = 0;
     bool deborde_ = false;   // the sequence in progress does not fit
+    bool apres_silence_ = false;
 };

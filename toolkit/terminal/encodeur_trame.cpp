@@ -515,6 +515,14 @@ bool ouvre() {
     return true;
 }
 
+bool couleurs_a_demander() { return ouvert && moins_de_256_couleurs(); }
+
+void prend_256_couleurs() {
+    passe_en_256_direct();
+    prepare_rendus();
+    efface();
+}
+
 void reprend() {
     ajoute(ch.smcup);
     ajoute(ch.rmkx);  // cursor keys in their normal mode, as the key decoder expects

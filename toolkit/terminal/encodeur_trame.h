@@ -20,6 +20,12 @@ void ferme();
 // takes it over again, everything to be sent again.
 void reprend();
 
+// Whether the terminal is to be asked how many colours it has (its entry
+// gives fewer than 256); then, when it says 256, the colours nearest the
+// PC's among them, sent as SGR 38;5 and 48;5. Before the first frame.
+bool couleurs_a_demander();
+void prend_256_couleurs();
+
 // The largest size drawn: past it, a terminal's cells are left alone
 // (a size of 65535 × 65535 is a terminal's error, not a screen).
 inline constexpr int lignes_max = 500, colonnes_max = 1000;

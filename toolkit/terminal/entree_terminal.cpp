@@ -3,6 +3,7 @@
 // Keys are read from standard input, in raw mode, and decoded by
 // decodeur_touches; terminal.cpp holds the rest of the backend.
 #include "toolkit/terminal/sortie_terminal.h"
+#include "toolkit/terminal/reponses_terminal.h"
 #include "toolkit/terminal/terminal_io.h"
 
 #include <poll.h>
@@ -37,19 +38,46 @@ void sortie_terminal::range(const touches_decodees& t) {
         file_[static_cast<size_t>((tete_ + nombre_++) % taille_file)] = t.codes[static_cast<size_t>(i)];
 }
 
-// Milliseconds until a pending Escape counts as a key; -1 when none waits.
-// Not while the queue is too full to read: the rest of the key may be
-// waiting in the kernel, which is no silence.
+// When the decoder stops waiting for the rest of what it holds; -1 when
+// nothing waits. First the Escape delay; past it, while an answer to a
+// question may still come, the rest is awaited (silence): an Escape or
+// the start of an answer until the question's time is up, an answer
+// begun until then or delai_suite_reponse_ms after its last byte,
+// whichever is later, so that a late answer in pieces is swallowed whole.
+long long sortie_terminal::echeance_decodeur_us() const {
+    if (!decodeur_.suspendu()) return -1;
+    if (!decodeur_.apres_silence()) return dernier_octet_us_ + delai_echappement_ms * 1000LL;
+    long long fin = reponse_attendue_us_;
+    if (decodeur_.reponse_entamee()) {
+        const long long suite = dernier_octet_us_ + delai_suite_reponse_ms * 1000LL;
+        if (suite > fin) fin = suite;
+    }
+    return fin;
+}
+
+// Milliseconds until then. Not while the queue is too full to read: the
+// rest of the key may be waiting in the kernel, which is no silence.
 int sortie_terminal::attente_echap_ms() const {
-    if (!decodeur_.suspendu() || lisibles() <= 0) return -1;
-    return vers_ms_superieur(dernier_octet_us_ + delai_echappement_ms * 1000LL - maintenant_us());
+    const long long e = echeance_decodeur_us();
+    if (e < 0 || lisibles() <= 0) return -1;
+    return vers_ms_superieur(e - maintenant_us());
 }
 
 void sortie_terminal::expire_echap() {
     if (attente_echap_ms() != 0) return;
     touches_decodees t;
-    decodeur_.expire(t);
+    const bool attendue = maintenant_us() < reponse_attendue_us_;
+    if (!decodeur_.apres_silence() && (attendue || decodeur_.reponse_entamee()))
+        decodeur_.silence(t);
+    else
+        decodeur_.expire(t);
     range(t);
+    // Held past the silence, and already due.
+    if (attente_echap_ms() == 0) {
+        t.n = 0;
+        decodeur_.expire(t);
+        range(t);
+    }
 }
 
 // Bytes that may be read now: the queue keeps room for the keys of each,
@@ -144,17 +172,48 @@ void sortie_terminal::attend(int ms) {
 }
 
 // The answers gathered for the question, keys queued meanwhile.
+// Answers owed by earlier questions that ran out of time come first, in
+// order: what came up to the device attributes closing each is theirs.
+// From debut on, what came; debut ends past theirs.
+void sortie_terminal::solde_dus(std::size_t& debut) {
+    while (attributs_dus_ > 0) {
+        const std::size_t f = apres_attributs(decodeur_.reponses(), debut);
+        if (f == std::string_view::npos) return;
+        debut = f;
+        --attributs_dus_;
+    }
+}
+
 std::string sortie_terminal::interroge(std::string_view requete, int delai_ms, bool (*fin)(std::string_view)) {
+    std::size_t debut = 0;
+    solde_dus(debut);
     decodeur_.oublie_reponses();
     if (!terminal_io::ecrit_tout(STDOUT_FILENO, requete.data(), requete.size())) return {};
     const long long limite = maintenant_us() + static_cast<long long>(delai_ms) * 1000;
-    while (fin == nullptr || !fin(decodeur_.reponses())) {
+    reponse_attendue_us_ = limite;
+    debut = 0;
+    solde_dus(debut);
+    bool complet = fin != nullptr && fin(decodeur_.reponses().substr(debut));
+    while (!complet) {
         const long long reste = limite - maintenant_us();
         if (reste <= 0) break;
         attend_entree(reste);
+        solde_dus(debut);
+        complet = fin != nullptr && fin(decodeur_.reponses().substr(debut));
     }
-    std::string reponses(decodeur_.reponses());
+    std::string reponses(decodeur_.reponses().substr(debut));
     decodeur_.oublie_reponses();
+    // Answers still owed may yet come, late: their pieces are awaited a
+    // while longer, so that none is typed, and the device attributes that
+    // did not come are counted, for the next question to pass over.
+    reponse_attendue_us_ = complet ? 0 : limite + delai_reponse_tardive_ms * 1000LL;
+    if (!complet) {
+        int recus = 0;
+        for (std::size_t i = apres_attributs(reponses); i != std::string_view::npos; i = apres_attributs(reponses, i))
+            ++recus;
+        if (questions_attributs(requete) > recus) attributs_dus_ += questions_attributs(requete) - recus;
+    }
+    expire_echap();
     return reponses;
 }
 

@@ -76,11 +76,63 @@ void apc(std::string_view corps, capacites_terminal& c) {
     if (notre && message == "OK") c.kitty = true;
 }
 
+int chiffre_hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes written as hex pairs; false when that is not what h holds.
+bool de_hex(std::string_view h, char* dest, std::size_t taille, std::size_t& n) {
+    if (h.size() % 2 != 0 || h.size() / 2 > taille) return false;
+    n = h.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int a = chiffre_hex(h[2 * i]), b = chiffre_hex(h[2 * i + 1]);
+        if (a < 0 || b < 0) return false;
+        dest[i] = static_cast<char>(a * 16 + b);
+    }
+    return true;
+}
+
+// "1+r636f6c6f7273=323536": capabilities found (name=value, ';' between),
+// in hex. "0+r…" says the terminal knows none of those asked.
+void dcs(std::string_view corps, capacites_terminal& c) {
+    if (corps.substr(0, 3) != "1+r") return;
+    corps.remove_prefix(3);
+    std::size_t i = 0;
+    while (i <= corps.size()) {
+        std::size_t f = corps.find(';', i);
+        if (f == std::string_view::npos) f = corps.size();
+        const std::string_view cap = corps.substr(i, f - i);
+        i = f + 1;
+        const std::size_t egal = cap.find('=');
+        if (egal == std::string_view::npos) continue;
+        char nom[16], valeur[16];
+        std::size_t nn = 0, nv = 0;
+        if (!de_hex(cap.substr(0, egal), nom, sizeof nom, nn) || !de_hex(cap.substr(egal + 1), valeur, sizeof valeur, nv))
+            continue;
+        const std::string_view n(nom, nn);
+        if (n != "colors" && n != "Co") continue;
+        int v[parametres_max];
+        int k = 0;
+        // Past the bound (16777216 for direct colour) is more than 256 all the same.
+        const std::string_view chiffres(valeur, nv);
+        if (nv > 5 && chiffres.find_first_not_of("0123456789") == std::string_view::npos)
+            c.couleurs = valeur_max;
+        else if (parametres(chiffres, v, k) && k == 1 && !chiffres.empty())
+            c.couleurs = v[0];
+    }
+}
+
 }  // namespace
 
-capacites_terminal analyse_reponses(std::string_view r) {
-    capacites_terminal c;
-    std::size_t i = 0;
+namespace {
+
+// Reads the answers from i on, one by one, until lu(c) is true after one
+// of them; returns the index just past that one, or npos.
+template <class Lu>
+std::size_t lit_reponses(std::string_view r, std::size_t i, capacites_terminal& c, Lu lu) {
     while (i < r.size()) {
         if (r[i] != '\x1b' || i + 1 >= r.size()) {
             ++i;
@@ -93,18 +145,40 @@ capacites_terminal analyse_reponses(std::string_view r) {
             if (j >= r.size()) break;
             csi(r.substr(i + 2, j - i - 2), r[j], c);
             i = j + 1;
+            if (lu(c)) return i;
         } else if (type == '_' || type == 'P' || type == ']' || type == '^') {
             const std::size_t fin = r.find("\x1b\\", i + 2);
             const std::size_t bel = type == ']' ? r.find('\a', i + 2) : std::string_view::npos;
             const std::size_t f = bel < fin ? bel : fin;
             if (f == std::string_view::npos) break;
             if (type == '_') apc(r.substr(i + 2, f - i - 2), c);
+            if (type == 'P' && f == fin) dcs(r.substr(i + 2, f - i - 2), c);
             i = f + (f == bel ? 1 : 2);
         } else {
             i += 2;
         }
     }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+capacites_terminal analyse_reponses(std::string_view r) {
+    capacites_terminal c;
+    lit_reponses(r, 0, c, [](const capacites_terminal&) { return false; });
     return c;
+}
+
+std::size_t apres_attributs(std::string_view r, std::size_t debut) {
+    capacites_terminal c;
+    return lit_reponses(r, debut, c, [](const capacites_terminal& vu) { return vu.attributs; });
+}
+
+int questions_attributs(std::string_view requete) {
+    int n = 0;
+    for (std::string_view q : {std::string_view("\x1b[c"), std::string_view("\x1b[0c")})
+        for (std::size_t i = requete.find(q); i != std::string_view::npos; i = requete.find(q, i + q.size())) ++n;
+    return n;
 }
 
 bool attributs_recus(std::string_view reponses) { return analyse_reponses(reponses).attributs; }

@@ -1,9 +1,12 @@
-// What a terminal's answers to the graphics questions say: the primary
-// device attributes (CSI ? … c, sixel when they list 4), the kitty
-// graphics reply (APC G i=…;OK ST), and the sizes in pixels of the text
-// area (CSI 4 ; h ; w t) and of a cell (CSI 6 ; h ; w t).
+// What a terminal's answers to its questions say: the primary device
+// attributes (CSI ? … c, sixel when they list 4), the kitty graphics reply
+// (APC G i=…;OK ST), the sizes in pixels of the text area (CSI 4 ; h ; w t)
+// and of a cell (CSI 6 ; h ; w t), and the number of colours its own
+// terminfo entry gives (XTGETTCAP: DCS 1 + r 636f6c6f7273=323536 ST, the
+// name and value in hex, for colors=256).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The image number of the kitty question, told apart from other replies.
@@ -15,12 +18,23 @@ struct capacites_terminal {
     bool kitty = false;
     int zone_largeur = 0, zone_hauteur = 0;  // text area in pixels; 0 unknown
     int case_largeur = 0, case_hauteur = 0;  // one cell in pixels; 0 unknown
+    int couleurs = 0;                        // colours the terminal says it has; 0 unknown
     bool operator==(const capacites_terminal&) const = default;
 };
 
 // Answers as the terminal sent them, one after the other; anything that
 // is not understood is passed over.
 capacites_terminal analyse_reponses(std::string_view reponses);
+
+// The question for the number of colours, then the device attributes:
+// a terminal that ignores the first still answers the second.
+inline constexpr std::string_view question_couleurs = "\x1bP+q636f6c6f7273\x1b\\\x1b[c";
+
+// Just past the first device-attributes answer from debut on; npos when
+// none is there.
+std::size_t apres_attributs(std::string_view reponses, std::size_t debut = 0);
+// How many device-attributes questions (CSI c, CSI 0 c) requete asks.
+int questions_attributs(std::string_view requete);
 
 // True once the device attributes are in (they come last, the terminal
 // answering in order).

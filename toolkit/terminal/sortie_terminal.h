@@ -31,6 +31,16 @@ constexpr int taille_file = 1024;
 constexpr int taille_lecture = 256;
 constexpr int touches_par_octet = static_cast<int>(std::tuple_size_v<decltype(touches_decodees::codes)>);
 
+// An answer begun is awaited this long after its last piece, and answers
+// a question did not get in its time this long after it: over a slow
+// link they come late, and in pieces, and are then swallowed, not typed.
+constexpr int delai_suite_reponse_ms = 1000;
+constexpr int delai_reponse_tardive_ms = 1000;
+
+// The question for the colours at the start: only a terminal that does
+// not answer the device attributes waits it whole.
+constexpr int delai_question_couleurs_ms = 250;
+
 class sortie_terminal final : public sortie_console {
 public:
     void demarre();
@@ -57,7 +67,9 @@ private:
     void attend_entree(long long reste_us);
     void expire_echap();
     int attente_echap_ms() const;
+    long long echeance_decodeur_us() const;
     void range(const touches_decodees& t);
+    void solde_dus(std::size_t& debut);
 
     bool trop_petit_ = false;
     bool a_copier_ = true;  // the console's cells to hand over, whatever their count says
@@ -69,6 +81,10 @@ private:
     decodeur_touches decodeur_;
     long long dernier_octet_us_ = 0;
     long long calme_us_ = 0;  // when a wait last ended with no input; 0: since then, some came
+    // Until then an answer to a question may still come, in pieces: an
+    // Escape or an answer begun waits for the next byte. 0: none expected.
+    long long reponse_attendue_us_ = 0;
+    int attributs_dus_ = 0;  // device-attributes answers owed by questions that ran out of time
     std::array<uint16_t, taille_file> file_{};
     int tete_ = 0, nombre_ = 0;
 };

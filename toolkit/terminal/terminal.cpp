@@ -26,6 +26,7 @@
 
 #include "toolkit/image/graphique.h"
 #include "toolkit/terminal/encodeur_trame.h"
+#include "toolkit/terminal/reponses_terminal.h"
 
 namespace terminal_interne {
 
@@ -201,9 +202,14 @@ void retire_signaux() {
 
 // ---------------------------------------------------------------- frames
 
+// Before the first frame, the colours: a terminal whose entry gives 8
+// may have 256 (xterm's own TERM=xterm). Keys typed meanwhile are kept.
 void sortie_terminal::demarre() {
     lignes_ = ecran_terminal::lignes();
     colonnes_ = ecran_terminal::colonnes();
+    if (ecran_terminal::couleurs_a_demander() &&
+        analyse_reponses(interroge(question_couleurs, delai_question_couleurs_ms, attributs_recus)).couleurs >= 256)
+        ecran_terminal::prend_256_couleurs();
     taille_changee = 1;  // first layout at the first wait
 }
 
@@ -366,8 +372,8 @@ int lance_dans_terminal(void (*programme)(), void (*secours)()) {
     longueur_restauration =
         static_cast<sig_atomic_t>(ecran_terminal::sequence_restauration(restauration, sizeof restauration));
     sortie_active = sortie_terminal{};
-    sortie_active.demarre();
     ecran_actif = 1;
+    sortie_active.demarre();
     static const bool fin_enregistree = std::atexit(ferme_terminal) == 0;
     (void)fin_enregistree;
 

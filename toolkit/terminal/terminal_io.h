@@ -17,7 +17,8 @@ bool ecrit_tout(int fd, const char* s, std::size_t n);
 // Sends requete to the terminal and gathers its answers (device-attribute reports
 // like CSI ? 62;4;22 c, kitty graphics replies APC G ... ST, DCS/OSC strings) for at
 // most delai_ms, returning early once fin(answers so far) is true. Keys typed meanwhile
-// stay queued, in order, for the program; answers never become keys.
+// stay queued, in order, for the program; answers never become keys, even
+// when they come in pieces or after delai_ms (then they are swallowed).
 //
 // The answers are returned as the terminal sent them, one after the other,
 // introducer and terminator included; answers that came before the

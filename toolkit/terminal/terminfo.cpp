@@ -4,11 +4,16 @@
 
 #include <ncursesw/term.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace ecran_terminal {
 
 chaines ch{};
 palette palette_active = palette::monochrome;
 bool par_setf = false;
+bool sgr_256_direct = false;
 
 cache_chaines<colonnes_max> cuf_, cub_, hpa_, ech_, rep_;
 cache_chaines<lignes_max> vpa_;
@@ -82,6 +87,11 @@ void prepare_chaines() {
     for (auto& p : cup_) p = place_cup{};
     std::string vide;
     for (int i = 0; i < 256; ++i) {
+        if (sgr_256_direct) {
+            avant_plan_[static_cast<size_t>(i)] = sgr("\033[38;5;" + std::to_string(i) + "m");
+            arriere_plan_[static_cast<size_t>(i)] = sgr("\033[48;5;" + std::to_string(i) + "m");
+            continue;
+        }
         avant_plan_[static_cast<size_t>(i)] = sgr(avec(par_setf ? ch.setf : ch.setaf, i));
         arriere_plan_[static_cast<size_t>(i)] = sgr(avec(par_setf ? ch.setb : ch.setab, i));
     }
@@ -95,6 +105,7 @@ void prepare_chaines() {
 void choisit_palette() {
     const int couleurs = tigetnum("colors");
     par_setf = false;
+    sgr_256_direct = false;
     if (ch.setaf && ch.setab && couleurs >= 256)
         palette_active = palette::xterm256;
     else if (ch.setaf && ch.setab && couleurs >= 16)
@@ -106,6 +117,20 @@ void choisit_palette() {
         par_setf = true;
     } else
         palette_active = palette::monochrome;
+}
+
+bool moins_de_256_couleurs() {
+    const int couleurs = tigetnum("colors");
+    if (ch.setaf == nullptr || ch.setab == nullptr || couleurs < 8 || couleurs >= 256) return false;
+    const char* t = std::getenv("TERM");
+    return t != nullptr && std::strncmp(t, "linux", 5) != 0 && std::strncmp(t, "screen", 6) != 0;
+}
+
+void passe_en_256_direct() {
+    palette_active = palette::xterm256;
+    par_setf = false;
+    sgr_256_direct = true;
+    prepare_chaines();
 }
 
 void prend_chaines() {

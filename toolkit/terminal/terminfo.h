@@ -38,6 +38,9 @@ const char* cap(const char* nom);
 extern chaines ch;
 extern palette palette_active;
 extern bool par_setf;  // colours through setf/setb (CGA order) rather than setaf/setab
+// The terminal said it has 256 colours where its entry has fewer: they
+// go out as SGR 38;5;n and 48;5;n, which the entry's setaf cannot say.
+extern bool sgr_256_direct;
 
 // Appends s without its padding ($<…>): delays that no terminal of today,
 // nor a pseudo-terminal, needs.
@@ -112,5 +115,11 @@ extern chaine_sgr gras_, inverse_;
 void prend_chaines();
 void choisit_palette();
 void prepare_chaines();
+// Whether the entry sets colours in fewer than 256 on a terminal that
+// reads a DCS string as one (the Linux console would print it, GNU screen
+// hand it on raw): the terminal is then asked how many it has.
+bool moins_de_256_couleurs();
+// It has 256: the xterm-256 palette, by SGR 38;5 and 48;5.
+void passe_en_256_direct();
 
 }  // namespace ecran_terminal
