@@ -165,7 +165,9 @@ class Xterm:
             if im is not None and condition(im):
                 return im
             if time.monotonic() > fin:
-                garde = os.path.join(os.environ.get("VORANDE_SORTIE_TESTS", self.dossier), "courbe_xterm.png")
+                sortie = os.environ.get("VORANDE_SORTIE_TESTS", self.dossier)
+                os.makedirs(sortie, exist_ok=True)
+                garde = os.path.join(sortie, "courbe_xterm.png")
                 if os.path.exists(os.path.join(self.dossier, "fenetre.png")):
                     shutil.copy(os.path.join(self.dossier, "fenetre.png"), garde)
                 raise Echec(f"waited {DELAI} s for {quoi}; the window is in {garde}")
