@@ -259,19 +259,23 @@ struct distribution_a_dessiner {
     const releve* r;
     const statistiques* s;
 };
+
+// The distribution picture, to a file or to memory; d must outlive it.
+image_a_ecrire image_distribution(format_image format, const distribution_a_dessiner& d) {
+    return {format, largeur, hauteur,
+            [](cairo_t* cr, const void* donnees) {
+                const auto* a = static_cast<const distribution_a_dessiner*>(donnees);
+                // cairo draws only valid UTF-8, and a file name need not be.
+                dessine(cr, echappe(a->titre).c_str(), *a->r, *a->s);
+            },
+            &d};
+}
 }  // namespace
 
 bool dessine_graphique(const char* nom, format_image format, const char* titre, const releve& r,
                        const statistiques& s, const char** raison) {
     const distribution_a_dessiner d{titre, &r, &s};
-    const image_a_ecrire image{format, largeur, hauteur,
-                               [](cairo_t* cr, const void* donnees) {
-                                   const auto* a = static_cast<const distribution_a_dessiner*>(donnees);
-                                   // cairo draws only valid UTF-8, and a file name need not be.
-                                   dessine(cr, echappe(a->titre).c_str(), *a->r, *a->s);
-                               },
-                               &d};
-    return ecrit_image(nom, image, raison);
+    return ecrit_image(nom, image_distribution(format, d), raison);
 }
 
 bool ecrit_image(const char* nom, const image_a_ecrire& image, const char** raison) {
@@ -342,11 +346,5 @@ bool dessine_en_memoire(const image_a_ecrire& image, std::string& sortie) {
 bool dessine_graphique_memoire(format_image format, const char* titre, const releve& r, const statistiques& s,
                                std::string& sortie) {
     const distribution_a_dessiner d{titre, &r, &s};
-    const image_a_ecrire image{format, largeur, hauteur,
-                               [](cairo_t* cr, const void* donnees) {
-                                   const auto* a = static_cast<const distribution_a_dessiner*>(donnees);
-                                   dessine(cr, echappe(a->titre).c_str(), *a->r, *a->s);
-                               },
-                               &d};
-    return dessine_en_memoire(image, sortie);
+    return dessine_en_memoire(image_distribution(format, d), sortie);
 }

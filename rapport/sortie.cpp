@@ -47,19 +47,26 @@ void classe(char* t, std::size_t place, const classe_poisson& c) {
         std::snprintf(t, place, "%d à %d", c.debut, c.fin);
 }
 
-namespace {
-
-void ecrit_negatifs_texte(std::FILE* f, const releve& r) {
-    if (r.negatifs == 0) return;
-    std::fprintf(f, "  Attention : %d compte%s négatif%s (erreur de saisie), laissé%s hors de toute statistique :",
-                 r.negatifs, r.negatifs > 1 ? "s" : "", r.negatifs > 1 ? "s" : "", r.negatifs > 1 ? "s" : "");
+void ecrit_phrase_negatifs(std::FILE* f, const releve& r) {
+    const char* pl = r.negatifs > 1 ? "s" : "";
+    std::fprintf(f, "Attention : %d compte%s négatif%s (erreur de saisie), laissé%s hors de toute statistique :",
+                 r.negatifs, pl, pl, pl);
     const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
     for (int i = 0; i < nommes; ++i) {
         const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
         std::fprintf(f, "%s ligne %d colonne %d (%d)", i > 0 ? "," : "", c.ligne, c.colonne, c.valeur);
     }
     if (r.negatifs > nommes) std::fprintf(f, ", et %d autres", r.negatifs - nommes);
-    std::fputs(".\n", f);
+    std::fputc('.', f);
+}
+
+namespace {
+
+void ecrit_negatifs_texte(std::FILE* f, const releve& r) {
+    if (r.negatifs == 0) return;
+    std::fputs("  ", f);
+    ecrit_phrase_negatifs(f, r);
+    std::fputc('\n', f);
 }
 
 }  // namespace

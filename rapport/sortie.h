@@ -38,8 +38,12 @@ void ouvre_json(std::FILE* f);
 void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s, bool premier);
 void ferme_json(std::FILE* f, bool vide);
 
+// "Attention : N comptes négatifs …", the first ones by line and column,
+// without indent or end of line: the text form and the page share it.
+void ecrit_phrase_negatifs(std::FILE* f, const releve& r);
+
 // A figure as the text form writes it, "%.6g" with a decimal comma;
-// "non calculable" when undefined. Each result lasts four calls.
+// "non calculable" when undefined. Each result lasts eight calls.
 const char* fr(double v);
 const char* fr(const std::optional<double>& v);
 // A pooled Poisson class in words: "3", "2 à 4", "7 et +".

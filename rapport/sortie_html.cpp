@@ -125,18 +125,10 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
     if (r.negatifs == 0 && s.alertes == 0 && isolees == 0) return;
     std::fputs("<ul class=\"alertes\" role=\"note\">\n", f);
     if (r.negatifs > 0) {
-        const char* pl = r.negatifs > 1 ? "s" : "";
-        std::fprintf(f,
-                     "<li>Attention : %d compte%s négatif%s (erreur de saisie), laissé%s hors de toute "
-                     "statistique :",
-                     r.negatifs, pl, pl, pl);
-        const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
-        for (int i = 0; i < nommes; ++i) {
-            const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
-            std::fprintf(f, "%s ligne %d colonne %d (%d)", i > 0 ? "," : "", c.ligne, c.colonne, c.valeur);
-        }
-        if (r.negatifs > nommes) std::fprintf(f, ", et %d autres", r.negatifs - nommes);
-        std::fputs(".</li>\n", f);
+        // Numbers and fixed words only: nothing to escape.
+        std::fputs("<li>", f);
+        ecrit_phrase_negatifs(f, r);
+        std::fputs("</li>\n", f);
     }
     for (alerte a : toutes_alertes)
         if (s.alertes & a) std::fprintf(f, "<li>Attention : %s.</li>\n", texte_alerte(a));
