@@ -53,12 +53,13 @@ bench: paquets-bench ## build and run the benchmarks (Release)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	cmake --build $(BUILD)-bench --target bench
 
-# The README's picture of the report's HTML page, as headless Chromium shows it.
-capture-rapport: paquets-test configure ## write docs/images/page_rapport.png, the report's HTML page in a browser
+# The README's picture of the report's HTML page, as headless Chromium shows
+# it; the page's test writes it, from the test build's survey writers.
+capture-rapport: paquets-test ## write rapport/page_rapport.png, the report's HTML page in a browser
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVORANDE_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target vorande-rapport ecrit_releve_grille ecrit_releve_cercles
-	@mkdir -p docs/images
 	python3 tests/e2e/rapport_chromium.py $(CURDIR)/$(BUILD)/bin/vorande-rapport $(CURDIR)/$(BUILD)/bin/ecrit_releve_grille \
-	  $(CURDIR)/$(BUILD)/bin/ecrit_releve_cercles --capture $(CURDIR)/docs/images/page_rapport.png
+	  $(CURDIR)/$(BUILD)/bin/ecrit_releve_cercles --capture $(CURDIR)/rapport/page_rapport.png
 
 # PREFIX=/usr/local by default; DESTDIR stages the files elsewhere.
 install: programmes ## build, then install the programs and their man pages under PREFIX
