@@ -380,6 +380,7 @@ def main():
         if capture:
             lance(base, "--window-size=1000,1600", f"--screenshot={os.path.abspath(capture)}", url)
             print(f"{capture} written")
+            shutil.rmtree(rep, ignore_errors=True)
             return 0
 
         verifie(b"absent.txt" in un.stderr, "the missing file is not reported on standard error")
