@@ -22,6 +22,7 @@
 
 #include "donnees/donnees.h"
 #include "donnees/fichier.h"
+#include "outils_fichier.h"
 #include "ecriture_piegee.h"
 
 namespace fs = std::filesystem;
@@ -57,17 +58,6 @@ int table_en_memoire() {
         if (pareil) return g;
     }
     return 0;
-}
-
-void nomme(const std::string& nom) {
-    ASSERT_LT(nom.size(), sizeof nomfichier);
-    std::memset(nomfichier, 0, sizeof nomfichier);
-    std::memcpy(nomfichier, nom.data(), nom.size());
-}
-
-std::string contenu(const std::string& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 // What a read of nom gives: its result and which table it took.

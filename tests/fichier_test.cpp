@@ -30,21 +30,11 @@
 #include "donnees/donnees.h"
 #include "etat_donnees.h"
 #include "donnees/fichier.h"
+#include "outils_fichier.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void nomme(const std::string& nom) {
-    ASSERT_LT(nom.size(), sizeof nomfichier);
-    std::memset(nomfichier, 0, sizeof nomfichier);
-    std::memcpy(nomfichier, nom.data(), nom.size());
-}
-
-std::string contenu(const std::string& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 void ecrit(const std::string& chemin, const std::string& octets) {
     std::ofstream(chemin, std::ios::binary) << octets;

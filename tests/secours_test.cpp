@@ -21,6 +21,7 @@
 
 #include "donnees/donnees.h"
 #include "donnees/fichier.h"
+#include "outils_fichier.h"
 
 namespace fs = std::filesystem;
 
@@ -31,16 +32,6 @@ constexpr const char* edition = "vorande10";
 #else
 constexpr const char* edition = "vorande02";
 #endif
-
-std::string contenu(const fs::path& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void nomme(const std::string& nom) {
-    std::memset(nomfichier, 0, sizeof nomfichier);
-    std::memcpy(nomfichier, nom.data(), nom.size());
-}
 
 // The k-th name the copy may take in a directory, from 0.
 #if defined(VORANDE_CERCLES)
