@@ -19,6 +19,8 @@
 #include "rapport/carte.h"
 #include "rapport/echappement.h"
 #include "rapport/graphique.h"
+#include "rapport/options_plan.h"
+#include "rapport/plan.h"
 #include "rapport/releve.h"
 #include "rapport/sortie.h"
 #include "rapport/sortie_html.h"
@@ -138,6 +140,10 @@ std::FILE* sortie_rapport = stdout;
 // Each file's mean and variance, for the fits across surveys; a process
 // of a parallel run sends its share to the parent through `mesures`.
 std::vector<mesure_releve> mesures;
+// And its units, for the plan of the next survey, when the form writes one.
+std::vector<unites_releve> unites;
+bool avec_plan = false;
+int unites_gardees = 0;
 
 void garde_mesure(int i, std::FILE* vers) {
     mesure_releve m{true, stats.moyenne.value_or(0), stats.variance.value_or(0), stats.variance.has_value()};
@@ -147,6 +153,13 @@ void garde_mesure(int i, std::FILE* vers) {
     } else {
         mesures[static_cast<std::size_t>(i)] = m;
     }
+    if (!avec_plan) return;
+    unites_releve u;
+    garde_unites(lu, unites_gardees, u);
+    if (vers != nullptr)
+        envoie_unites(vers, u);
+    else
+        unites[static_cast<std::size_t>(i)] = std::move(u);
 }
 
 // The picture of file i drawn by `dessin` into the name from `modele`;
@@ -333,9 +346,13 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
         std::rewind(parts[k].mesures);
         int rang;
         mesure_releve m;
+        unites_releve u;
         while (std::fread(&rang, sizeof rang, 1, parts[k].mesures) == 1 &&
-               std::fread(&m, sizeof m, 1, parts[k].mesures) == 1)
-            if (rang >= parts[k].debut && rang < parts[k].fin) mesures[static_cast<std::size_t>(rang)] = m;
+               std::fread(&m, sizeof m, 1, parts[k].mesures) == 1 && (!avec_plan || recoit_unites(parts[k].mesures, u)))
+            if (rang >= parts[k].debut && rang < parts[k].fin) {
+                mesures[static_cast<std::size_t>(rang)] = m;
+                if (avec_plan) unites[static_cast<std::size_t>(rang)] = std::move(u);
+            }
         std::fclose(parts[k].mesures);
         if (!fini)
             std::fprintf(stderr, "%s: analyse de %s à %s interrompue\n", programme,
@@ -423,6 +440,8 @@ int main(int argc, char** argv) {
                                                 "tout nombre de processus")
                                      ->type_name("G")
                                      ->multi_option_policy(une_fois);
+    textes_plan textes_du_plan;
+    const std::vector<CLI::Option*> options_du_plan = ajoute_options_plan(app, textes_du_plan);
     app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser, un au moins")->type_name("FICHIER");
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
@@ -444,6 +463,10 @@ int main(int argc, char** argv) {
     for (const CLI::Option* o :
          {option_format, option_graphique, option_travaux, option_carte, option_permutations, option_graine})
         if (o->count() > 1) return erreur_usage(o->get_name() + " donné deux fois");
+    for (const CLI::Option* o : options_du_plan)
+        if (o->count() > 1) return erreur_usage(o->get_name() + " donné deux fois");
+    options_plan plan_demande;
+    if (std::string raison; !lit_options_plan(textes_du_plan, plan_demande, raison)) return erreur_usage(raison);
     if (option_graphique->count() > 0 && graphique.empty())
         return erreur_usage("nom d'image vide après --graphique");
     if (option_carte->count() > 0 && carte.empty()) return erreur_usage("nom d'image vide après --carte");
@@ -505,6 +528,11 @@ int main(int argc, char** argv) {
     const travail t{&fichiers, forme, image, graphique.c_str(), static_cast<int>(n_permutations), graine_choisie,
                     format_carte, carte.c_str()};
     mesures.assign(fichiers.size(), mesure_releve{});
+    plan_demande.graine = graine_choisie;
+    // The CSV forms have no part across surveys, hence no plan.
+    avec_plan = total > 1 && forme != format_sortie::csv && forme != format_sortie::csv_fr;
+    unites_gardees = plan_demande.max_unites;
+    if (avec_plan) unites.assign(fichiers.size(), unites_releve{});
 
     if (forme == format_sortie::csv) ecrit_entete_csv(stdout, csv_rfc4180);
     if (forme == format_sortie::csv_fr) ecrit_entete_csv(stdout, csv_francais);
@@ -523,11 +551,16 @@ int main(int argc, char** argv) {
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
     // The fits across surveys, once every file's figures are here.
     ensemble_releves ensemble{};
+    resultats_plan plan{};
     if (total > 1) {
         ajuste_releves(mesures.data(), total, ensemble);
-        if (forme == format_sortie::texte) ecrit_ensemble_texte(stdout, ensemble);
+        if (avec_plan) calcule_plan(ensemble, mesures.data(), unites.data(), total, plan_demande, plan);
+        if (forme == format_sortie::texte) {
+            ecrit_ensemble_texte(stdout, ensemble);
+            ecrit_plan_texte(stdout, plan, fichiers);
+        }
         if (forme == format_sortie::json) {
-            ecrit_ensemble_json(stdout, ensemble, premier);
+            ecrit_ensemble_json(stdout, ensemble, premier, &plan);
             premier = false;
         }
     }
@@ -535,7 +568,8 @@ int main(int argc, char** argv) {
     termine_barre();
     if (forme == format_sortie::html) {
         const std::string nom_version = std::string(programme) + " " + VORANDE_VERSION;
-        const entete_html e{date_du_rapport(), nom_version.c_str(), total, total > 1 ? &ensemble : nullptr};
+        const entete_html e{date_du_rapport(), nom_version.c_str(), total, total > 1 ? &ensemble : nullptr,
+                             total > 1 ? &plan : nullptr, &fichiers};
         if (!ecrit_page_html(stdout, e, glyphes_html.f, resume_html, sortie_rapport)) {
             std::fprintf(stderr, "%s: relecture de la page impossible\n", programme);
             return statut_echecs;

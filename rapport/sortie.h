@@ -52,7 +52,9 @@ void classe(char* t, std::size_t place, const classe_poisson& c);
 // The fits across surveys, once after the files: a text section, and a
 // last element {"ensemble": …} of the JSON array.
 void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e);
-void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier);
+// With `plan`, the plan of the next survey inside it, beside the fits.
+struct resultats_plan;
+void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier, const resultats_plan* plan = nullptr);
 
 // French words of the report, shared by its forms and the picture.
 const char* texte_verdict(verdict v);

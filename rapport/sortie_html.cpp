@@ -11,6 +11,7 @@
 #include <string>
 
 #include "rapport/carte.h"
+#include "rapport/plan.h"
 #include "rapport/echappement.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
@@ -56,6 +57,7 @@ figure{margin:.6rem 0}
 figcaption{font-size:.9em;color:#444}
 .glyphes{position:absolute;width:0;height:0;overflow:hidden}
 svg.correlogramme{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
+svg.plan{display:block;width:100%;max-width:36rem;height:auto;font-size:12px}
 img.carte{display:block;max-width:100%;height:auto;image-rendering:pixelated}
 svg.legende{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
 .image{display:block;width:100%;max-width:50rem;height:auto}
@@ -574,6 +576,7 @@ bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std
         lu = recopie(resume, f) && lu;
         std::fputs("</tbody></table></div>\n</section>\n", f);
         if (e.ensemble != nullptr) ecrit_ensemble(f, *e.ensemble);
+        if (e.plan != nullptr) ecrit_plan_html(f, *e.plan, *e.noms);
     }
     lu = recopie(sections, f) && lu;
     std::fputs("</main>\n</body>\n</html>\n", f);

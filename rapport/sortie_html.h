@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "rapport/images_memoire.h"
 #include "rapport/releve.h"
@@ -34,6 +36,8 @@ struct entete_html {
     const char* programme;  // name and version
     int fichiers;
     const ensemble_releves* ensemble;  // the fits across surveys, with several files
+    const struct resultats_plan* plan;   // and the plan of the next survey
+    const std::vector<std::string>* noms;  // the files as named
 };
 bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std::FILE* resume, std::FILE* sections);
 

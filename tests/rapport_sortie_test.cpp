@@ -510,7 +510,7 @@ TEST(RapportHtml, PageEntiere) {
             ecrit_fichier_html(sections, g, i, nom, r, s);
             ecrit_ligne_resume_html(resume, i, nom, r, s);
         }
-        const entete_html e{1766700000, "vorande-rapport 9.9", fichiers, nullptr};
+        const entete_html e{1766700000, "vorande-rapport 9.9", fichiers, nullptr, nullptr, nullptr};
         const std::string p =
             capture([&](std::FILE* f) { EXPECT_TRUE(ecrit_page_html(f, e, g.f, resume, sections)); });
         std::fclose(g.f);

@@ -1,0 +1,506 @@
+// The plan of the next survey: its closed forms from the fits across
+// surveys, then the resampled runs of each plan on each survey's units.
+#include "rapport/plan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "rapport/spatial.h"
+
+// ---------------------------------------------------------------- options
+
+namespace {
+
+// A number with a decimal point or a decimal comma, nothing else around it.
+bool lit_nombre(const std::string& t, double& v) {
+    if (t.empty() || t.size() > 64) return false;
+    std::string s = t;
+    for (char& c : s) {
+        if (c == ',') c = '.';
+        // strtod would also take hex, "inf", "nan" and leading blanks.
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+    }
+    char* fin = nullptr;
+    errno = 0;
+    v = std::strtod(s.c_str(), &fin);
+    return *fin == '\0' && errno == 0 && std::isfinite(v);
+}
+
+// "A:B", each a number.
+bool lit_paire(const std::string& t, double& a, double& b) {
+    const std::size_t deux_points = t.find(':');
+    if (deux_points == std::string::npos) return false;
+    return lit_nombre(t.substr(0, deux_points), a) && lit_nombre(t.substr(deux_points + 1), b);
+}
+
+}  // namespace
+
+bool lit_options_plan(const textes_plan& t, options_plan& o, std::string& erreur) {
+    o = options_plan{};
+    if (!t.precisions.empty()) {
+        if (t.precisions.size() > precisions_max) {
+            erreur = "--precision donné plus de " + std::to_string(precisions_max) + " fois";
+            return false;
+        }
+        o.nb_precisions = 0;
+        for (const std::string& p : t.precisions) {
+            double d;
+            if (!lit_nombre(p, d) || !(d > 0 && d < 1)) {
+                erreur = "précision refusée après --precision : " + p + " (nombre entre 0 et 1 exclus)";
+                return false;
+            }
+            o.precisions[static_cast<std::size_t>(o.nb_precisions++)] = d;
+        }
+    }
+    if (!t.seuil.empty()) {
+        double m;
+        if (!lit_nombre(t.seuil, m) || !(m > 0)) {
+            erreur = "seuil refusé après --seuil : " + t.seuil + " (densité plus grande que 0)";
+            return false;
+        }
+        o.seuil = m;
+    }
+    if (!t.sprt.empty()) {
+        double a, b;
+        if (!lit_paire(t.sprt, a, b) || !(a > 0) || !(b > a)) {
+            erreur = "densités refusées après --sprt : " + t.sprt + " (M0:M1 avec 0 < M0 < M1)";
+            return false;
+        }
+        o.m0 = a;
+        o.m1 = b;
+    }
+    if (!t.risques.empty()) {
+        double a, b;
+        if (!lit_paire(t.risques, a, b) || !(a > 0 && a < 0.5) || !(b > 0 && b < 0.5)) {
+            erreur = "risques refusés après --risques : " + t.risques + " (A:B, chacun entre 0 et 0,5 exclus)";
+            return false;
+        }
+        o.risque_a = a;
+        o.risque_b = b;
+    }
+    if (!t.max_unites.empty()) {
+        char* fin = nullptr;
+        errno = 0;
+        const long n = std::strtol(t.max_unites.c_str(), &fin, 10);
+        if (t.max_unites[0] == ' ' || *fin != '\0' || errno != 0 || n < unites_plan_min || n > unites_plan_max) {
+            erreur = "nombre d'unités refusé après --max-unites : " + t.max_unites + " (de " +
+                     std::to_string(unites_plan_min) + " à " + std::to_string(unites_plan_max) + ")";
+            return false;
+        }
+        o.max_unites = static_cast<int>(n);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- units
+
+void garde_unites(const releve& r, int max_unites, unites_releve& u) {
+    u.lu = true;
+    u.effectifs.assign(r.effectifs.begin(), r.effectifs.begin() + r.plus_grand + 1);
+    u.n = 0;
+    for (int32_t e : u.effectifs) u.n += e;
+    u.premieres.clear();
+    for (int l = 0; l < r.lignes && static_cast<int>(u.premieres.size()) < max_unites; ++l)
+        for (int c = 0; c < r.colonnes && static_cast<int>(u.premieres.size()) < max_unites; ++c)
+            if (r.comptes[l][c] >= 0) u.premieres.push_back(r.comptes[l][c]);
+}
+
+void envoie_unites(std::FILE* f, const unites_releve& u) {
+    const int32_t tailles[2] = {static_cast<int32_t>(u.effectifs.size()), static_cast<int32_t>(u.premieres.size())};
+    (void)!std::fwrite(tailles, sizeof tailles, 1, f);
+    (void)!std::fwrite(u.effectifs.data(), sizeof(int32_t), u.effectifs.size(), f);
+    (void)!std::fwrite(u.premieres.data(), sizeof(int16_t), u.premieres.size(), f);
+}
+
+bool recoit_unites(std::FILE* f, unites_releve& u) {
+    int32_t tailles[2];
+    if (std::fread(tailles, sizeof tailles, 1, f) != 1 || tailles[0] < 0 || tailles[0] > releve_valeurs ||
+        tailles[1] < 0 || tailles[1] > unites_plan_max)
+        return false;
+    u.effectifs.resize(static_cast<std::size_t>(tailles[0]));
+    u.premieres.resize(static_cast<std::size_t>(tailles[1]));
+    if (std::fread(u.effectifs.data(), sizeof(int32_t), u.effectifs.size(), f) != u.effectifs.size() ||
+        std::fread(u.premieres.data(), sizeof(int16_t), u.premieres.size(), f) != u.premieres.size())
+        return false;
+    u.lu = true;
+    u.n = 0;
+    for (int32_t e : u.effectifs) u.n += e;
+    return true;
+}
+
+// ---------------------------------------------------------------- closed forms
+
+namespace {
+
+std::optional<double> fini(double v) { return std::isfinite(v) ? std::optional<double>(v) : std::nullopt; }
+
+// The sample sizes at density m for each precision.
+tailles_echantillon tailles_a(const resultats_plan& p, double m, bool& iwao_negative) {
+    tailles_echantillon t;
+    t.densite = m;
+    iwao_negative = false;
+    for (int k = 0; k < p.options.nb_precisions; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const double d2 = p.options.precisions[i] * p.options.precisions[i];
+        if (p.a && p.b) {
+            t.taylor[i] = fini(*p.a * std::pow(m, *p.b - 2) / d2);
+            if (t.taylor[i]) t.taylor_entier[i] = fini(std::ceil(*t.taylor[i]));
+        }
+        if (p.alpha && p.beta) {
+            const double v = ((*p.alpha + 1) / m + *p.beta - 1) / d2;
+            if (v > 0) {
+                t.iwao[i] = fini(v);
+                if (t.iwao[i]) t.iwao_entier[i] = fini(std::ceil(v));
+            } else {
+                iwao_negative = true;
+            }
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+std::optional<double> ligne_green(const resultats_plan& p, int d, int n) {
+    const auto i = static_cast<std::size_t>(d);
+    if (!p.green_coefficient[i]) return std::nullopt;
+    return fini(*p.green_coefficient[i] * std::pow(static_cast<double>(n), *p.green_exposant[i]));
+}
+
+std::optional<double> ligne_kuno(const resultats_plan& p, int d, int n) {
+    const auto i = static_cast<std::size_t>(d);
+    if (!p.kuno_depuis[i] || n < *p.kuno_depuis[i]) return std::nullopt;
+    const double d2 = p.options.precisions[i] * p.options.precisions[i];
+    return fini((*p.alpha + 1) / (d2 - (*p.beta - 1) / n));
+}
+
+std::optional<double> ligne_iwao(const resultats_plan& p, int n, bool haut) {
+    if (!p.variance_iwao) return std::nullopt;
+    const double e = t_iwao * std::sqrt(n * *p.variance_iwao);
+    return fini(n * *p.options.seuil + (haut ? e : -e));
+}
+
+std::optional<double> ligne_wald(const resultats_plan& p, int n, bool haut) {
+    if (!p.pente) return std::nullopt;
+    return fini(*p.pente * n + (haut ? *p.h1 : *p.h0));
+}
+
+void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const unites_releve* unites, int n,
+                  const options_plan& o, resultats_plan& p) {
+    p = resultats_plan{};
+    p.options = o;
+    const int nd = o.nb_precisions, max = o.max_unites;
+    p.a = e.taylor.a;
+    p.b = e.taylor.b;
+    if (!(p.a && p.b)) p.a = p.b = std::nullopt, p.alertes |= alerte_plan_taylor;
+    if (e.iwao.alpha && e.iwao.beta) {
+        p.alpha = e.iwao.alpha;
+        p.beta = e.iwao.beta;
+    } else {
+        p.alertes |= alerte_plan_iwao;
+    }
+
+    // Sample sizes at each survey's mean, and at M.
+    for (int i = 0; i < n; ++i) {
+        if (!mesures[i].lu) continue;
+        p.rangs.push_back(i + 1);
+        const double m = mesures[i].moyenne;
+        if (!(m > 0) || unites[i].n == 0) {
+            ++p.moyennes_nulles;
+            p.alertes |= alerte_plan_moyenne_nulle;
+            p.tailles.push_back({});
+            continue;
+        }
+        bool negative;
+        p.tailles.push_back(tailles_a(p, m, negative));
+        if (negative) ++p.tailles_iwao_negatives;
+    }
+    if (o.seuil) {
+        bool negative;
+        p.au_seuil = tailles_a(p, *o.seuil, negative);
+        if (negative) ++p.tailles_iwao_negatives;
+    }
+    if (p.tailles_iwao_negatives > 0) p.alertes |= alerte_plan_iwao_taille;
+
+    // Green's and Kuno's stop lines.
+    for (int k = 0; k < nd; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const double d2 = o.precisions[i] * o.precisions[i];
+        if (p.b) {
+            if (*p.b >= 2) {
+                p.alertes |= alerte_plan_green_b;
+            } else {
+                const double c = std::pow(d2 / *p.a, 1 / (*p.b - 2)), x = (*p.b - 1) / (*p.b - 2);
+                const double au_bout = c * std::pow(static_cast<double>(max), x);
+                if (std::isfinite(c) && c > 0 && std::isfinite(au_bout) && au_bout > 0) {
+                    p.green_coefficient[i] = c;
+                    p.green_exposant[i] = x;
+                } else {
+                    p.alertes |= alerte_plan_green_puissance;
+                }
+            }
+        }
+        if (p.beta) {
+            // Defined once D² > (β − 1)/n, and from then on.
+            int depuis = 1;
+            while (depuis <= max && !(d2 > (*p.beta - 1) / depuis)) ++depuis;
+            if (depuis <= max) p.kuno_depuis[i] = depuis;
+            if (depuis > 1) p.alertes |= alerte_plan_kuno;
+        }
+    }
+
+    // Iwao's classification around M.
+    if (o.seuil && p.alpha) {
+        const double M = *o.seuil, v = (*p.alpha + 1) * M + (*p.beta - 1) * M * M;
+        if (v > 0 && std::isfinite(v))
+            p.variance_iwao = v;
+        else
+            p.alertes |= alerte_plan_iwao_lignes;
+    }
+
+    // Wald's test, with Bliss and Owen's common k: the moment regression of
+    // y′ = s² − m on x′ = m² − s²/n through the origin.
+    if (o.m0) {
+        double sxx = 0, sxy = 0;
+        for (int i = 0; i < n; ++i) {
+            const mesure_releve& m = mesures[i];
+            if (!m.lu || !(m.moyenne > 0) || !m.avec_variance || unites[i].n == 0) continue;
+            ++p.fichiers_k;
+            const double x = m.moyenne * m.moyenne - m.variance / static_cast<double>(unites[i].n);
+            const double y = m.variance - m.moyenne;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        if (!(sxx > 0) || !std::isfinite(sxx)) {
+            p.alertes |= alerte_plan_wald_x;
+        } else if (const double inv = sxy / sxx; !(inv > 0) || !std::isfinite(inv)) {
+            p.alertes |= alerte_plan_wald_k;
+            p.inverse_k = fini(inv);
+        } else {
+            p.inverse_k = inv;
+            const double k = 1 / inv, p0 = *o.m0 * inv, p1 = *o.m1 * inv;
+            // ln(p1 q0 / (p0 q1)) and ln(q1/q0) through log1p: for a large k, q is close to 1.
+            const double lq = std::log1p(p1) - std::log1p(p0), l = std::log(*o.m1 / *o.m0) - lq;
+            const double pente = k * lq / l, h1 = std::log((1 - o.risque_b) / o.risque_a) / l,
+                         h0 = std::log(o.risque_b / (1 - o.risque_a)) / l;
+            if (std::isfinite(k) && std::isfinite(pente) && std::isfinite(h0) && std::isfinite(h1) && l > 0) {
+                p.k = k;
+                p.pente = pente;
+                p.h0 = h0;
+                p.h1 = h1;
+            } else {
+                p.alertes |= alerte_plan_wald_k;
+            }
+        }
+    }
+
+    for (int i = 0; i < n && static_cast<int>(p.totaux_courants.size()) < releves_dessines_max; ++i) {
+        if (!mesures[i].lu || unites[i].premieres.empty()) continue;
+        std::vector<int64_t> t;
+        int64_t s = 0;
+        for (int16_t x : unites[i].premieres) t.push_back(s += x);
+        p.totaux_courants.push_back(std::move(t));
+    }
+
+    resample_plan(unites, 0, n, p, p.comportements);
+}
+
+// ---------------------------------------------------------------- resampling
+
+namespace {
+
+// Every plan as two integer bounds a number of units: T_n ≤ bas[n] decides
+// "under" (decision plans), T_n ≥ haut[n] stops (estimation plans) or
+// decides "over". T_n is a whole number, so the lines' strict and non-strict
+// comparisons become whole bounds once, outside the runs.
+enum class sorte_plan { green, kuno, iwao, wald };
+struct plan_tire {
+    sorte_plan sorte;
+    int d;
+    double seuil_final;  // decision plans at the maximum: the mean against it
+};
+
+constexpr int64_t jamais_haut = INT64_MAX / 4, jamais_bas = -1;
+
+int64_t borne_entiere(double v) { return v > 4e18 ? jamais_haut : v < -4e18 ? -4'000'000'000'000'000'000 : static_cast<int64_t>(v); }
+
+// Uniform draws on 0..n − 1 from 32 bits each, two from each output
+// (Lemire's multiply and reject, as the permutations draw).
+struct tirages32 {
+    generateur g;
+    uint64_t reserve = 0;
+    bool moitie = false;
+    uint32_t trente_deux() {
+        if (moitie) {
+            moitie = false;
+            return static_cast<uint32_t>(reserve >> 32);
+        }
+        reserve = suivant(g);
+        moitie = true;
+        return static_cast<uint32_t>(reserve);
+    }
+    uint32_t borne(uint32_t n) {
+        uint64_t m = static_cast<uint64_t>(trente_deux()) * n;
+        auto bas = static_cast<uint32_t>(m);
+        if (bas < n) {
+            const uint32_t seuil = (0u - n) % n;
+            while (bas < seuil) {
+                m = static_cast<uint64_t>(trente_deux()) * n;
+                bas = static_cast<uint32_t>(m);
+            }
+        }
+        return static_cast<uint32_t>(m >> 32);
+    }
+};
+
+}  // namespace
+
+void resample_plan(const unites_releve* unites, int debut, int fin, resultats_plan& p,
+                   std::vector<comportement_releve>& vers) {
+    const options_plan& o = p.options;
+    const int max = o.max_unites;
+    std::vector<plan_tire> plans;
+    for (int d = 0; d < o.nb_precisions; ++d)
+        if (p.green_coefficient[static_cast<std::size_t>(d)]) plans.push_back({sorte_plan::green, d, 0});
+    for (int d = 0; d < o.nb_precisions; ++d)
+        if (p.kuno_depuis[static_cast<std::size_t>(d)]) plans.push_back({sorte_plan::kuno, d, 0});
+    if (p.variance_iwao) plans.push_back({sorte_plan::iwao, 0, *o.seuil});
+    if (p.pente) plans.push_back({sorte_plan::wald, 0, *p.pente});
+    const auto np = plans.size();
+    // bas and haut for n = 0..max, the plans side by side.
+    std::vector<int64_t> bas((static_cast<std::size_t>(max) + 1) * np, jamais_bas),
+        haut((static_cast<std::size_t>(max) + 1) * np, jamais_haut);
+    for (int n = unites_plan_min; n <= max; ++n)
+        for (std::size_t j = 0; j < np; ++j) {
+            const plan_tire& pl = plans[j];
+            const std::size_t c = static_cast<std::size_t>(n) * np + j;
+            std::optional<double> h, b;
+            switch (pl.sorte) {
+                case sorte_plan::green: h = ligne_green(p, pl.d, n); break;
+                case sorte_plan::kuno: h = ligne_kuno(p, pl.d, n); break;
+                case sorte_plan::iwao:
+                    // Over when T > upper, under when T < lower.
+                    h = ligne_iwao(p, n, true);
+                    b = ligne_iwao(p, n, false);
+                    if (h) haut[c] = borne_entiere(std::floor(*h)) + 1;
+                    if (b) bas[c] = borne_entiere(std::ceil(*b)) - 1;
+                    continue;
+                case sorte_plan::wald:
+                    // Decided once T leaves the open band between the lines.
+                    h = ligne_wald(p, n, true);
+                    b = ligne_wald(p, n, false);
+                    break;
+            }
+            // Stop (or over) when T ≥ the line; under when T ≤ the lower one.
+            if (h) haut[c] = borne_entiere(std::ceil(*h));
+            if (b) bas[c] = borne_entiere(std::floor(*b));
+        }
+
+    std::vector<int32_t> valeurs;
+    std::vector<int64_t> somme_n(np), sous(np), comptes_precision(np);
+    std::vector<double> somme_precision(np);
+    std::vector<char> fait(np);
+    for (int i = debut; i < fin; ++i) {
+        const unites_releve& u = unites[i];
+        if (!u.lu) continue;
+        comportement_releve cr{};
+        cr.rang = i + 1;
+        if (u.n > 0 && u.n <= UINT32_MAX && np > 0) {
+            valeurs.clear();
+            for (std::size_t v = 0; v < u.effectifs.size(); ++v)
+                valeurs.insert(valeurs.end(), static_cast<std::size_t>(u.effectifs[v]), static_cast<int32_t>(v));
+            tirages32 t;
+            uint64_t x = graine_fichier(o.graine, i + 1) ^ 0x706c616e2d746972ull;
+            amorce(t.g, splitmix64(x));
+            const auto taille = static_cast<uint32_t>(valeurs.size());
+            std::fill(somme_n.begin(), somme_n.end(), 0);
+            std::fill(sous.begin(), sous.end(), 0);
+            std::fill(comptes_precision.begin(), comptes_precision.end(), 0);
+            std::fill(somme_precision.begin(), somme_precision.end(), 0.0);
+            for (int run = 0; run < tirages_plan; ++run) {
+                std::fill(fait.begin(), fait.end(), 0);
+                std::size_t restants = np;
+                int64_t total = 0, carres = 0;
+                int n = 0;
+                auto arrete = [&](std::size_t j, bool dessous) {
+                    fait[j] = 1;
+                    --restants;
+                    somme_n[j] += n;
+                    if (plans[j].sorte == sorte_plan::green || plans[j].sorte == sorte_plan::kuno) {
+                        // SE/m of the units drawn: √((nΣx² − T²)/(n − 1))/T.
+                        if (total > 0) {
+                            somme_precision[j] += std::sqrt(static_cast<double>(n * carres - total * total) / (n - 1)) /
+                                                  static_cast<double>(total);
+                            ++comptes_precision[j];
+                        }
+                    } else if (dessous) {
+                        ++sous[j];
+                    }
+                };
+                while (n < max && restants > 0) {
+                    const int64_t v = valeurs[t.borne(taille)];
+                    ++n;
+                    total += v;
+                    carres += v * v;
+                    if (n < unites_plan_min) continue;
+                    const int64_t* b = &bas[static_cast<std::size_t>(n) * np];
+                    const int64_t* h = &haut[static_cast<std::size_t>(n) * np];
+                    for (std::size_t j = 0; j < np; ++j) {
+                        if (fait[j]) continue;
+                        if (total >= h[j])
+                            arrete(j, false);
+                        else if (total <= b[j])
+                            arrete(j, true);
+                    }
+                }
+                // At the maximum undecided: the mean against the threshold.
+                for (std::size_t j = 0; j < np; ++j)
+                    if (!fait[j]) arrete(j, static_cast<double>(total) < plans[j].seuil_final * n);
+            }
+            for (std::size_t j = 0; j < np; ++j) {
+                comportement_plan c;
+                c.asn = static_cast<double>(somme_n[j]) / tirages_plan;
+                const bool decision = plans[j].sorte == sorte_plan::iwao || plans[j].sorte == sorte_plan::wald;
+                if (decision) c.oc = static_cast<double>(sous[j]) / tirages_plan;
+                if (!decision && comptes_precision[j] > 0)
+                    c.precision = somme_precision[j] / static_cast<double>(comptes_precision[j]);
+                const auto d = static_cast<std::size_t>(plans[j].d);
+                switch (plans[j].sorte) {
+                    case sorte_plan::green: cr.green[d] = c; break;
+                    case sorte_plan::kuno: cr.kuno[d] = c; break;
+                    case sorte_plan::iwao: cr.iwao = c; break;
+                    case sorte_plan::wald: cr.wald = c; break;
+                }
+            }
+        }
+        vers.push_back(cr);
+    }
+}
+
+// ---------------------------------------------------------------- words
+
+const char* texte_alerte_plan(alerte_plan a) {
+    switch (a) {
+        case alerte_plan_taylor:
+            return "moins de 3 relevés avec m > 0 et s² > 0 : tailles de Taylor et ligne de Green non calculables";
+        case alerte_plan_iwao:
+            return "moins de 3 relevés avec m > 0 : tailles d'Iwao, ligne de Kuno et classification d'Iwao non calculables";
+        case alerte_plan_green_b: return "b ≥ 2 : ligne d'arrêt de Green non calculable";
+        case alerte_plan_green_puissance:
+            return "b si proche de 2 que la puissance déborde : ligne d'arrêt de Green non calculable";
+        case alerte_plan_iwao_taille:
+            return "(α + 1)/m + β − 1 ≤ 0 : taille d'échantillon d'Iwao non calculable à cette densité";
+        case alerte_plan_iwao_lignes:
+            return "(α + 1)M + (β − 1)M² ≤ 0 : lignes de classification d'Iwao non calculables";
+        case alerte_plan_kuno: return "D² ≤ (β − 1)/n : ligne d'arrêt de Kuno non calculable à ces n";
+        case alerte_plan_wald_x: return "Σx′² = 0 : k commun de Bliss et Owen, donc test de Wald, non calculable";
+        case alerte_plan_wald_k: return "1/k commun ≤ 0 : test de Wald non calculable";
+        case alerte_plan_moyenne_nulle: return "moyenne nulle (ou aucun cercle) : taille d'échantillon non calculable";
+    }
+    return "";
+}

@@ -1,0 +1,431 @@
+// The plan of the next survey in the report's forms: a text section, an
+// object of the JSON's fits across surveys, a section of the page with
+// the stop lines' chart.
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "rapport/echappement.h"
+#include "rapport/plan.h"
+#include "rapport/sortie.h"
+#include "rapport/sortie_html.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string nombre(const std::optional<double>& v) { return std::string(fr(v)); }
+
+json valeur(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
+
+// The rows of the tables: every 5 units, and the maximum.
+std::vector<int> rangees(int max) {
+    std::vector<int> n;
+    for (int k = unites_plan_min; k <= max; k += 5) n.push_back(k);
+    if (n.back() != max) n.push_back(max);
+    return n;
+}
+
+bool plans_tires(const resultats_plan& p) {
+    for (int d = 0; d < p.options.nb_precisions; ++d)
+        if (p.green_coefficient[static_cast<std::size_t>(d)] || p.kuno_depuis[static_cast<std::size_t>(d)]) return true;
+    return p.variance_iwao || p.pente;
+}
+
+// "7,21 (8)": the exact size and the whole number above it.
+std::string taille(const std::optional<double>& exacte, const std::optional<double>& entiere) {
+    if (!exacte) return "non calculable";
+    return nombre(exacte) + " (" + nombre(entiere) + ")";
+}
+
+const comportement_releve* comportement_de(const resultats_plan& p, int rang) {
+    for (const comportement_releve& c : p.comportements)
+        if (c.rang == rang) return &c;
+    return nullptr;
+}
+
+std::string sprt_texte(const resultats_plan& p) {
+    const options_plan& o = p.options;
+    return "M0 = " + nombre(o.m0) + ", M1 = " + nombre(o.m1) + ", risques α = " + nombre(o.risque_a) +
+           ", β = " + nombre(o.risque_b);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- text
+
+void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<std::string>& noms) {
+    const options_plan& o = p.options;
+    const int nd = o.nb_precisions;
+    std::fputs("Plan du prochain relevé\n", f);
+    std::string d_texte;
+    for (int d = 0; d < nd; ++d) d_texte += (d > 0 ? " ; " : "") + nombre(o.precisions[static_cast<std::size_t>(d)]);
+    std::fprintf(f, "  Précision D = SE/m : %s ; de %d à %d unités\n", d_texte.c_str(), unites_plan_min,
+                 o.max_unites);
+    std::fprintf(f, "  Taylor a = %s, b = %s ; Iwao α = %s, β = %s\n", nombre(p.a).c_str(), nombre(p.b).c_str(),
+                 nombre(p.alpha).c_str(), nombre(p.beta).c_str());
+    for (alerte_plan a : toutes_alertes_plan)
+        if (p.alertes & a) std::fprintf(f, "  Attention : %s.\n", texte_alerte_plan(a));
+    if (o.seuil) {
+        std::fprintf(f, "  Classification d'Iwao autour de M = %s (t = 1,96) : variance (α + 1)M + (β − 1)M² = %s\n",
+                     nombre(o.seuil).c_str(), nombre(p.variance_iwao).c_str());
+    }
+    if (o.m0) {
+        std::fprintf(f, "  Test séquentiel de Wald, %s : %d relevés pour k\n", sprt_texte(p).c_str(), p.fichiers_k);
+        std::fprintf(f, "    k commun (Bliss et Owen) %s ; pente S %s ; h0 %s ; h1 %s\n",
+                     nombre(p.k).c_str(), nombre(p.pente).c_str(), nombre(p.h0).c_str(), nombre(p.h1).c_str());
+    }
+
+    std::fputs("\n  Tailles d'échantillon n (valeur exacte, entier supérieur) et comportement rééchantillonné\n", f);
+    std::fprintf(f, "  (%d tirages avec remise des unités de chaque relevé ; n moyen, SE/m atteint, OC = part des\n"
+                 "  tirages concluant sous le seuil)\n",
+                 tirages_plan);
+    auto bloc = [&](const tailles_echantillon& t, const comportement_releve* c) {
+        for (int d = 0; d < nd; ++d) {
+            const auto i = static_cast<std::size_t>(d);
+            std::fprintf(f, "    D = %s : Taylor %s, Iwao %s", nombre(o.precisions[i]).c_str(),
+                         taille(t.taylor[i], t.taylor_entier[i]).c_str(), taille(t.iwao[i], t.iwao_entier[i]).c_str());
+            if (c != nullptr) {
+                if (p.green_coefficient[i])
+                    std::fprintf(f, " ; Green n moyen %s, SE/m %s", nombre(c->green[i].asn).c_str(),
+                                 nombre(c->green[i].precision).c_str());
+                if (p.kuno_depuis[i])
+                    std::fprintf(f, " ; Kuno n moyen %s, SE/m %s", nombre(c->kuno[i].asn).c_str(),
+                                 nombre(c->kuno[i].precision).c_str());
+            }
+            std::fputc('\n', f);
+        }
+        if (c == nullptr) return;
+        if (p.variance_iwao)
+            std::fprintf(f, "    Classification d'Iwao : OC %s, n moyen %s\n", nombre(c->iwao.oc).c_str(),
+                         nombre(c->iwao.asn).c_str());
+        if (p.pente)
+            std::fprintf(f, "    Wald : OC %s, n moyen %s\n", nombre(c->wald.oc).c_str(), nombre(c->wald.asn).c_str());
+    };
+    for (std::size_t k = 0; k < p.rangs.size(); ++k) {
+        const int rang = p.rangs[k];
+        std::fprintf(f, "  Relevé %d : %s, m = %s\n", rang, echappe(noms[static_cast<std::size_t>(rang - 1)]).c_str(),
+                     nombre(p.tailles[k].densite).c_str());
+        bloc(p.tailles[k], plans_tires(p) ? comportement_de(p, rang) : nullptr);
+    }
+    if (p.au_seuil) {
+        std::fprintf(f, "  Au seuil M = %s\n", nombre(o.seuil).c_str());
+        bloc(*p.au_seuil, nullptr);
+    }
+
+    std::fputs("\n  Lignes d'arrêt : T_n, total des n premières unités\n", f);
+    std::fputs("    Green et Kuno : arrêter dès que T_n atteint la ligne ; Iwao et Wald : sous le seuil sous la\n"
+               "    ligne basse, au-dessus sur la ligne haute (Wald) ou au-delà (Iwao), sinon continuer\n",
+               f);
+    std::string tete = "    n    ";
+    char c[64];
+    auto colonne = [&](std::string& s, const std::string& t) {
+        std::snprintf(c, sizeof c, " %16s", t.c_str());
+        s += c;
+    };
+    for (int d = 0; d < nd; ++d) colonne(tete, "Green " + nombre(o.precisions[static_cast<std::size_t>(d)]));
+    for (int d = 0; d < nd; ++d) colonne(tete, "Kuno " + nombre(o.precisions[static_cast<std::size_t>(d)]));
+    if (o.seuil) colonne(tete, "Iwao bas"), colonne(tete, "Iwao haut");
+    if (o.m0) colonne(tete, "Wald bas"), colonne(tete, "Wald haut");
+    std::fprintf(f, "%s\n", tete.c_str());
+    for (int n : rangees(o.max_unites)) {
+        std::snprintf(c, sizeof c, "    %-5d", n);
+        std::string l = c;
+        for (int d = 0; d < nd; ++d) colonne(l, nombre(ligne_green(p, d, n)));
+        for (int d = 0; d < nd; ++d) colonne(l, nombre(ligne_kuno(p, d, n)));
+        if (o.seuil) colonne(l, nombre(ligne_iwao(p, n, false))), colonne(l, nombre(ligne_iwao(p, n, true)));
+        if (o.m0) colonne(l, nombre(ligne_wald(p, n, false))), colonne(l, nombre(ligne_wald(p, n, true)));
+        std::fprintf(f, "%s\n", l.c_str());
+    }
+    std::fputc('\n', f);
+}
+
+// ---------------------------------------------------------------- JSON
+
+namespace {
+
+json tailles_json(const resultats_plan& p, const tailles_echantillon& t) {
+    json a = json::array();
+    for (int d = 0; d < p.options.nb_precisions; ++d) {
+        const auto i = static_cast<std::size_t>(d);
+        a.push_back({{"D", p.options.precisions[i]},
+                     {"taylor", valeur(t.taylor[i])},
+                     {"taylor_entier", valeur(t.taylor_entier[i])},
+                     {"iwao", valeur(t.iwao[i])},
+                     {"iwao_entier", valeur(t.iwao_entier[i])}});
+    }
+    return a;
+}
+
+json comportement_json(const comportement_plan& c, bool decision) {
+    if (decision) return {{"oc", valeur(c.oc)}, {"asn", valeur(c.asn)}};
+    return {{"asn", valeur(c.asn)}, {"precision", valeur(c.precision)}};
+}
+
+}  // namespace
+
+json plan_json(const resultats_plan& p) {
+    const options_plan& o = p.options;
+    const int nd = o.nb_precisions;
+    json precisions = json::array();
+    for (int d = 0; d < nd; ++d) precisions.push_back(o.precisions[static_cast<std::size_t>(d)]);
+    json attention = json::array();
+    for (alerte_plan a : toutes_alertes_plan)
+        if (p.alertes & a) attention.push_back(texte_alerte_plan(a));
+
+    json releves = json::array();
+    for (std::size_t k = 0; k < p.rangs.size(); ++k) {
+        json r = {{"rang", p.rangs[k]}, {"m", valeur(p.tailles[k].densite)}, {"tailles", tailles_json(p, p.tailles[k])}};
+        if (const comportement_releve* c = plans_tires(p) ? comportement_de(p, p.rangs[k]) : nullptr) {
+            json green = json::array(), kuno = json::array();
+            for (int d = 0; d < nd; ++d) {
+                const auto i = static_cast<std::size_t>(d);
+                green.push_back(p.green_coefficient[i] ? comportement_json(c->green[i], false) : json(nullptr));
+                kuno.push_back(p.kuno_depuis[i] ? comportement_json(c->kuno[i], false) : json(nullptr));
+            }
+            r["reechantillonnage"] = {{"green", green},
+                                      {"kuno", kuno},
+                                      {"iwao", p.variance_iwao ? comportement_json(c->iwao, true) : json(nullptr)},
+                                      {"wald", p.pente ? comportement_json(c->wald, true) : json(nullptr)}};
+        } else {
+            r["reechantillonnage"] = nullptr;
+        }
+        releves.push_back(r);
+    }
+
+    json lignes = json::array();
+    for (int n = 1; n <= o.max_unites; ++n) {
+        json green = json::array(), kuno = json::array();
+        for (int d = 0; d < nd; ++d) {
+            green.push_back(valeur(ligne_green(p, d, n)));
+            kuno.push_back(valeur(ligne_kuno(p, d, n)));
+        }
+        json l = {{"n", n}, {"green", green}, {"kuno", kuno}};
+        if (o.seuil) l["iwao"] = {{"bas", valeur(ligne_iwao(p, n, false))}, {"haut", valeur(ligne_iwao(p, n, true))}};
+        if (o.m0) l["wald"] = {{"bas", valeur(ligne_wald(p, n, false))}, {"haut", valeur(ligne_wald(p, n, true))}};
+        lignes.push_back(l);
+    }
+
+    json green = json::array(), kuno = json::array();
+    for (int d = 0; d < nd; ++d) {
+        const auto i = static_cast<std::size_t>(d);
+        green.push_back({{"D", o.precisions[i]},
+                         {"coefficient", valeur(p.green_coefficient[i])},
+                         {"exposant", valeur(p.green_exposant[i])}});
+        kuno.push_back({{"D", o.precisions[i]},
+                        {"depuis_n", p.kuno_depuis[i] ? json(*p.kuno_depuis[i]) : json(nullptr)}});
+    }
+    json j = {{"precisions", precisions},
+              {"max_unites", o.max_unites},
+              {"min_unites", unites_plan_min},
+              {"tirages", tirages_plan},
+              {"graine", o.graine},
+              {"attention", attention},
+              {"green", green},
+              {"kuno", kuno},
+              {"releves", releves},
+              {"lignes", lignes}};
+    if (o.seuil)
+        j["iwao"] = {{"seuil", *o.seuil},
+                     {"t", t_iwao},
+                     {"variance", valeur(p.variance_iwao)},
+                     {"tailles", p.au_seuil ? tailles_json(p, *p.au_seuil) : json(nullptr)}};
+    else
+        j["iwao"] = nullptr;
+    if (o.m0)
+        j["wald"] = {{"m0", *o.m0},           {"m1", *o.m1},      {"alpha", o.risque_a},
+                     {"beta", o.risque_b},    {"releves_k", p.fichiers_k}, {"inverse_k", valeur(p.inverse_k)},
+                     {"k", valeur(p.k)},      {"pente", valeur(p.pente)},   {"h0", valeur(p.h0)},
+                     {"h1", valeur(p.h1)}};
+    else
+        j["wald"] = nullptr;
+    return j;
+}
+
+// ---------------------------------------------------------------- page
+
+namespace {
+
+void cellule(std::FILE* f, const std::string& t, bool nombre_defini) {
+    std::fprintf(f, nombre_defini ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", t.c_str());
+}
+void cellule(std::FILE* f, const std::optional<double>& v) { cellule(f, nombre(v), v.has_value()); }
+
+// T_n against n: each stop line, and the first surveys' own running
+// totals, in a box clipped to the surveys' range.
+void ecrit_image_plan(std::FILE* f, const resultats_plan& p) {
+    const options_plan& o = p.options;
+    const int max = o.max_unites, nd = o.nb_precisions;
+    double haut = 1;
+    for (const auto& t : p.totaux_courants) haut = std::fmax(haut, static_cast<double>(t.back()));
+    if (auto v = ligne_iwao(p, max, true)) haut = std::fmax(haut, *v);
+    if (auto v = ligne_wald(p, max, true)) haut = std::fmax(haut, *v);
+    haut *= 1.05;
+    constexpr int l = 480, h = 300, x0 = 48, y0 = 270, largeur = 420, hauteur = 250;
+    auto x = [&](int n) { return x0 + largeur * static_cast<double>(n) / max; };
+    auto y = [&](double t) { return y0 - hauteur * t / haut; };
+    std::fprintf(f,
+                 "<svg class=\"plan\" role=\"img\" aria-label=\"Lignes d'arrêt : total T_n des n premières unités\" "
+                 "viewBox=\"0 0 %d %d\" xmlns=\"http://www.w3.org/2000/svg\">\n"
+                 "<defs><clipPath id=\"plan-zone\"><rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/></clipPath></defs>\n"
+                 "<path d=\"M%d %dV%dH%d\" stroke=\"#000\" fill=\"none\"/>\n",
+                 l, h, x0, y0 - hauteur, largeur, hauteur, x0, y0 - hauteur, y0, x0 + largeur);
+    std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"end\">0</text><text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n",
+                 x0 - 4, y0 + 4, x0 - 4, y0 - hauteur + 4, nombre(haut).c_str());
+    std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">0</text><text x=\"%.1f\" y=\"%d\" "
+                 "text-anchor=\"middle\">%d</text><text x=\"%d\" y=\"%d\" text-anchor=\"middle\">n</text>\n",
+                 x0, y0 + 16, x(max), y0 + 16, max, x0 + largeur / 2, y0 + 28);
+    std::fputs("<g clip-path=\"url(#plan-zone)\" fill=\"none\">\n", f);
+    for (const auto& t : p.totaux_courants) {
+        std::fputs("<path stroke=\"#bbb\" d=\"", f);
+        for (std::size_t k = 0; k < t.size(); ++k)
+            std::fprintf(f, "%s%.1f %.1f", k == 0 ? "M" : "L", x(static_cast<int>(k) + 1), y(static_cast<double>(t[k])));
+        std::fputs("\"/>\n", f);
+    }
+    auto trace = [&](const char* couleur, const char* tirets, auto ligne) {
+        std::string d;
+        char c[48];
+        bool leve = true;
+        for (int n = 1; n <= max; ++n) {
+            const std::optional<double> v = ligne(n);
+            if (!v) {
+                leve = true;
+                continue;
+            }
+            // Far outside the box: held at its edge, which the clip hides.
+            const double yy = std::fmax(-1000.0, std::fmin(1000.0, y(*v)));
+            std::snprintf(c, sizeof c, "%s%.1f %.1f", leve ? "M" : "L", x(n), yy);
+            d += c;
+            leve = false;
+        }
+        if (!d.empty())
+            std::fprintf(f, "<path stroke=\"%s\" stroke-width=\"2\"%s d=\"%s\"/>\n", couleur, tirets, d.c_str());
+    };
+    constexpr const char* tirets[] = {"", " stroke-dasharray=\"6 3\"", " stroke-dasharray=\"2 2\"", " stroke-dasharray=\"8 2 2 2\""};
+    for (int d = 0; d < nd; ++d) {
+        trace("#1d4f91", tirets[d % 4], [&](int n) { return ligne_green(p, d, n); });
+        trace("#b35900", tirets[d % 4], [&](int n) { return ligne_kuno(p, d, n); });
+    }
+    for (bool bord : {false, true}) {
+        trace("#2e7d32", "", [&](int n) { return ligne_iwao(p, n, bord); });
+        trace("#7b1fa2", "", [&](int n) { return ligne_wald(p, n, bord); });
+    }
+    std::fputs("</g>\n</svg>\n", f);
+}
+
+}  // namespace
+
+void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<std::string>& noms) {
+    const options_plan& o = p.options;
+    const int nd = o.nb_precisions;
+    std::fputs("<section class=\"plan\">\n<h2>Plan du prochain relevé</h2>\n", f);
+    std::string d_texte;
+    for (int d = 0; d < nd; ++d) d_texte += (d > 0 ? " ; " : "") + nombre(o.precisions[static_cast<std::size_t>(d)]);
+    std::fprintf(f, "<p>Précision D = SE/m : %s ; de %d à %d unités. Taylor a = %s, b = %s ; Iwao α = %s, β = %s.</p>\n",
+                 d_texte.c_str(), unites_plan_min, o.max_unites, nombre(p.a).c_str(), nombre(p.b).c_str(),
+                 nombre(p.alpha).c_str(), nombre(p.beta).c_str());
+    if (p.alertes != 0) {
+        std::fputs("<ul class=\"alertes\">\n", f);
+        for (alerte_plan a : toutes_alertes_plan)
+            if (p.alertes & a) {
+                std::fputs("<li>Attention : ", f);
+                ecrit_texte_html(f, texte_alerte_plan(a));
+                std::fputs(".</li>\n", f);
+            }
+        std::fputs("</ul>\n", f);
+    }
+    if (o.seuil)
+        std::fprintf(f, "<p>Classification d'Iwao autour de M = %s (t = 1,96) : variance (α + 1)M + (β − 1)M² = %s.</p>\n",
+                     nombre(o.seuil).c_str(), nombre(p.variance_iwao).c_str());
+    if (o.m0)
+        std::fprintf(f, "<p>Test séquentiel de Wald, %s : k commun (Bliss et Owen, %d relevés) %s ; pente S %s ; h0 %s ; "
+                     "h1 %s.</p>\n",
+                     sprt_texte(p).c_str(), p.fichiers_k, nombre(p.k).c_str(), nombre(p.pente).c_str(),
+                     nombre(p.h0).c_str(), nombre(p.h1).c_str());
+
+    // Sample sizes, then the resampled behaviour, a row a survey.
+    std::fputs("<h3>Tailles d'échantillon (valeur exacte, entier supérieur)</h3>\n<div class=\"defile\"><table class=\"tailles\">\n"
+               "<thead><tr><th scope=\"col\">Relevé</th><th scope=\"col\" class=\"nb\">m</th><th scope=\"col\" class=\"nb\">D</th>"
+               "<th scope=\"col\" class=\"nb\">Taylor</th><th scope=\"col\" class=\"nb\">Iwao</th></tr></thead>\n<tbody>\n",
+               f);
+    auto rangee_tailles = [&](const std::string& qui, bool echapper, const tailles_echantillon& t) {
+        for (int d = 0; d < nd; ++d) {
+            const auto i = static_cast<std::size_t>(d);
+            std::fputs("<tr><td class=\"nom\">", f);
+            if (echapper)
+                ecrit_texte_html(f, qui.c_str());
+            else
+                std::fputs(qui.c_str(), f);
+            std::fputs("</td>", f);
+            cellule(f, t.densite);
+            cellule(f, o.precisions[i]);
+            cellule(f, taille(t.taylor[i], t.taylor_entier[i]), t.taylor[i].has_value());
+            cellule(f, taille(t.iwao[i], t.iwao_entier[i]), t.iwao[i].has_value());
+            std::fputs("</tr>\n", f);
+        }
+    };
+    for (std::size_t k = 0; k < p.rangs.size(); ++k)
+        rangee_tailles(std::to_string(p.rangs[k]) + ". " + noms[static_cast<std::size_t>(p.rangs[k] - 1)], true,
+                       p.tailles[k]);
+    if (p.au_seuil) rangee_tailles("seuil M", false, *p.au_seuil);
+    std::fputs("</tbody></table></div>\n", f);
+
+    if (plans_tires(p)) {
+        std::fprintf(f, "<h3>Comportement rééchantillonné</h3>\n<p>%d tirages par relevé, avec remise parmi ses unités, "
+                     "de %d à %d unités : n moyen, SE/m atteint à l'arrêt, OC = part des tirages concluant sous le seuil.</p>\n"
+                     "<div class=\"defile\"><table class=\"comportement\">\n<thead><tr><th scope=\"col\">Relevé</th>",
+                     tirages_plan, unites_plan_min, o.max_unites);
+        for (int d = 0; d < nd; ++d) {
+            const auto i = static_cast<std::size_t>(d);
+            const std::string dd = nombre(o.precisions[i]);
+            if (p.green_coefficient[i])
+                std::fprintf(f, "<th scope=\"col\" class=\"nb\">Green %s n</th><th scope=\"col\" class=\"nb\">SE/m</th>", dd.c_str());
+            if (p.kuno_depuis[i])
+                std::fprintf(f, "<th scope=\"col\" class=\"nb\">Kuno %s n</th><th scope=\"col\" class=\"nb\">SE/m</th>", dd.c_str());
+        }
+        if (p.variance_iwao) std::fputs("<th scope=\"col\" class=\"nb\">Iwao OC</th><th scope=\"col\" class=\"nb\">n</th>", f);
+        if (p.pente) std::fputs("<th scope=\"col\" class=\"nb\">Wald OC</th><th scope=\"col\" class=\"nb\">n</th>", f);
+        std::fputs("</tr></thead>\n<tbody>\n", f);
+        for (const comportement_releve& c : p.comportements) {
+            std::fprintf(f, "<tr><td class=\"nom\">%d. ", c.rang);
+            ecrit_texte_html(f, noms[static_cast<std::size_t>(c.rang - 1)].c_str());
+            std::fputs("</td>", f);
+            for (int d = 0; d < nd; ++d) {
+                const auto i = static_cast<std::size_t>(d);
+                if (p.green_coefficient[i]) cellule(f, c.green[i].asn), cellule(f, c.green[i].precision);
+                if (p.kuno_depuis[i]) cellule(f, c.kuno[i].asn), cellule(f, c.kuno[i].precision);
+            }
+            if (p.variance_iwao) cellule(f, c.iwao.oc), cellule(f, c.iwao.asn);
+            if (p.pente) cellule(f, c.wald.oc), cellule(f, c.wald.asn);
+            std::fputs("</tr>\n", f);
+        }
+        std::fputs("</tbody></table></div>\n", f);
+    }
+
+    std::fputs("<h3>Lignes d'arrêt</h3>\n<p>T_n, total des n premières unités. Green et Kuno : arrêter dès que T_n "
+               "atteint la ligne. Iwao et Wald : sous le seuil sous la ligne basse, au-dessus sur la ligne haute (Wald) "
+               "ou au-delà (Iwao), sinon continuer.</p>\n<div class=\"defile\"><table class=\"lignes\">\n"
+               "<thead><tr><th scope=\"col\" class=\"nb\">n</th>",
+               f);
+    for (int d = 0; d < nd; ++d)
+        std::fprintf(f, "<th scope=\"col\" class=\"nb\">Green %s</th>", nombre(o.precisions[static_cast<std::size_t>(d)]).c_str());
+    for (int d = 0; d < nd; ++d)
+        std::fprintf(f, "<th scope=\"col\" class=\"nb\">Kuno %s</th>", nombre(o.precisions[static_cast<std::size_t>(d)]).c_str());
+    if (o.seuil) std::fputs("<th scope=\"col\" class=\"nb\">Iwao bas</th><th scope=\"col\" class=\"nb\">Iwao haut</th>", f);
+    if (o.m0) std::fputs("<th scope=\"col\" class=\"nb\">Wald bas</th><th scope=\"col\" class=\"nb\">Wald haut</th>", f);
+    std::fputs("</tr></thead>\n<tbody>\n", f);
+    for (int n : rangees(o.max_unites)) {
+        std::fprintf(f, "<tr><td class=\"nb\">%d</td>", n);
+        for (int d = 0; d < nd; ++d) cellule(f, ligne_green(p, d, n));
+        for (int d = 0; d < nd; ++d) cellule(f, ligne_kuno(p, d, n));
+        if (o.seuil) cellule(f, ligne_iwao(p, n, false)), cellule(f, ligne_iwao(p, n, true));
+        if (o.m0) cellule(f, ligne_wald(p, n, false)), cellule(f, ligne_wald(p, n, true));
+        std::fputs("</tr>\n", f);
+    }
+    std::fputs("</tbody></table></div>\n<figure>\n", f);
+    ecrit_image_plan(f, p);
+    std::fprintf(f, "<figcaption>T_n selon n : Green en bleu, Kuno en orange (un tracé par précision), Iwao en vert, "
+                 "Wald en violet ; en gris, les totaux cumulés des %zu premiers relevés dans l'ordre de leurs "
+                 "cellules.</figcaption>\n</figure>\n</section>\n",
+                 p.totaux_courants.size());
+}
