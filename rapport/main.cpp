@@ -554,7 +554,7 @@ int main(int argc, char** argv) {
     resultats_plan plan{};
     if (total > 1) {
         ajuste_releves(mesures.data(), total, ensemble);
-        if (avec_plan) calcule_plan(ensemble, mesures.data(), unites.data(), total, plan_demande, plan);
+        if (avec_plan) calcule_plan(ensemble, mesures.data(), unites.data(), total, plan_demande, plan, processus);
         if (forme == format_sortie::texte) {
             ecrit_ensemble_texte(stdout, ensemble);
             ecrit_plan_texte(stdout, plan, fichiers);

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "rapport/spatial.h"
 
@@ -191,7 +195,7 @@ std::optional<double> ligne_wald(const resultats_plan& p, int n, bool haut) {
 }
 
 void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const unites_releve* unites, int n,
-                  const options_plan& o, resultats_plan& p) {
+                  const options_plan& o, resultats_plan& p, int processus) {
     p = resultats_plan{};
     p.options = o;
     const int nd = o.nb_precisions, max = o.max_unites;
@@ -307,7 +311,7 @@ void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const
         p.totaux_courants.push_back(std::move(t));
     }
 
-    resample_plan(unites, 0, n, p, p.comportements);
+    reechantillonne(unites, n, p, processus);
 }
 
 // ---------------------------------------------------------------- resampling
@@ -325,38 +329,93 @@ struct plan_tire {
     double seuil_final;  // decision plans at the maximum: the mean against it
 };
 
-constexpr int64_t jamais_haut = INT64_MAX / 4, jamais_bas = -1;
+// T_n fits 32 bits: at most 10,000 units of at most 32,767.
+static_assert(static_cast<int64_t>(unites_plan_max) * (releve_valeurs - 1) < INT32_MAX / 2);
+constexpr int32_t jamais_haut = INT32_MAX / 2, jamais_bas = -1, toujours_bas = INT32_MAX;
 
-int64_t borne_entiere(double v) { return v > 4e18 ? jamais_haut : v < -4e18 ? -4'000'000'000'000'000'000 : static_cast<int64_t>(v); }
+int32_t borne_entiere(double v) {
+    return v >= jamais_haut ? jamais_haut : v <= jamais_bas ? jamais_bas : static_cast<int32_t>(v);
+}
+
+// Four units' bounds at once: the scans compare a block of running
+// totals with a block of each bound (vector instructions where there are).
+using bloc8 = int32_t __attribute__((vector_size(16)));
+constexpr int bloc = 4;
+
+bloc8 charge(const int32_t* p) {
+    bloc8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+bool aucun(bloc8 v) {
+    uint64_t m[2];
+    std::memcpy(m, &v, sizeof m);
+    return (m[0] | m[1]) == 0;
+}
 
 // Uniform draws on 0..n − 1 from 32 bits each, two from each output
-// (Lemire's multiply and reject, as the permutations draw).
+// (Lemire's multiply and reject, as the permutations draw). On 32 bits a
+// rejection is so rare that its branch costs nothing; on 16, it was one
+// draw in twelve for a whole grid, each a mispredicted branch.
 struct tirages32 {
     generateur g;
     uint64_t reserve = 0;
     bool moitie = false;
     uint32_t trente_deux() {
+        moitie = !moitie;
         if (moitie) {
-            moitie = false;
-            return static_cast<uint32_t>(reserve >> 32);
+            reserve = suivant(g);
+            return static_cast<uint32_t>(reserve);
         }
-        reserve = suivant(g);
-        moitie = true;
-        return static_cast<uint32_t>(reserve);
+        return static_cast<uint32_t>(reserve >> 32);
     }
-    uint32_t borne(uint32_t n) {
+    // seuil = 2³² mod n, once a survey: a division a draw would cost more than the draw.
+    uint32_t borne(uint32_t n, uint32_t seuil) {
         uint64_t m = static_cast<uint64_t>(trente_deux()) * n;
-        auto bas = static_cast<uint32_t>(m);
-        if (bas < n) {
-            const uint32_t seuil = (0u - n) % n;
-            while (bas < seuil) {
-                m = static_cast<uint64_t>(trente_deux()) * n;
-                bas = static_cast<uint32_t>(m);
-            }
-        }
+        while (static_cast<uint32_t>(m) < seuil) m = static_cast<uint64_t>(trente_deux()) * n;
         return static_cast<uint32_t>(m >> 32);
     }
 };
+
+// A survey's units sorted by value, and for each run of 2^decalage of
+// them the value they all hold, or −1 where they differ: most draws read
+// that small table, not the 40 KB of units.
+struct unites_tirees {
+    const int16_t* valeurs;
+    const int16_t* seaux;
+    uint32_t taille, seuil;
+    int decalage;
+};
+
+unites_tirees prepare_tirage(const std::vector<int16_t>& valeurs, std::vector<int16_t>& seaux) {
+    unites_tirees u{valeurs.data(), nullptr, static_cast<uint32_t>(valeurs.size()), 0, 0};
+    u.seuil = static_cast<uint32_t>((uint64_t{1} << 32) % u.taille);
+    while ((u.taille >> u.decalage) > 512) ++u.decalage;
+    seaux.assign((u.taille >> u.decalage) + 1, -1);
+    for (std::size_t s = 0; s < seaux.size(); ++s) {
+        const std::size_t debut = s << u.decalage, fin = std::min<std::size_t>(valeurs.size(), (s + 1) << u.decalage);
+        if (debut < fin && valeurs[debut] == valeurs[fin - 1]) seaux[s] = valeurs[debut];
+    }
+    u.seaux = seaux.data();
+    return u;
+}
+
+// Units de + 1 to a of one run, their running totals and sums of squares.
+// The generator is copied in and out so that it stays in registers.
+void tire_unites(tirages32& tirages, const unites_tirees& u, int32_t* T, int64_t* Q, int de, int a) {
+    tirages32 t = tirages;
+    int32_t total = T[de];
+    int64_t carres = Q[de];
+    for (int k = de; k < a; ++k) {
+        const uint32_t i = t.borne(u.taille, u.seuil);
+        const int16_t s = u.seaux[i >> u.decalage];
+        const int32_t v = s >= 0 ? s : u.valeurs[i];
+        T[k + 1] = total += v;
+        Q[k + 1] = carres += static_cast<int64_t>(v) * v;
+    }
+    tirages = t;
+}
 
 }  // namespace
 
@@ -372,13 +431,17 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
     if (p.variance_iwao) plans.push_back({sorte_plan::iwao, 0, *o.seuil});
     if (p.pente) plans.push_back({sorte_plan::wald, 0, *p.pente});
     const auto np = plans.size();
-    // bas and haut for n = 0..max, the plans side by side.
-    std::vector<int64_t> bas((static_cast<std::size_t>(max) + 1) * np, jamais_bas),
-        haut((static_cast<std::size_t>(max) + 1) * np, jamais_haut);
-    for (int n = unites_plan_min; n <= max; ++n)
-        for (std::size_t j = 0; j < np; ++j) {
-            const plan_tire& pl = plans[j];
-            const std::size_t c = static_cast<std::size_t>(n) * np + j;
+    // bas and haut for n = 0..max, a row a plan, and past max a block of
+    // "stop" (toujours_bas) so that a scan ends at max at the latest.
+    const auto longueur = static_cast<std::size_t>(max) + 1 + bloc;
+    std::vector<std::vector<int32_t>> bas_plan(np, std::vector<int32_t>(longueur, jamais_bas)),
+        haut_plan(np, std::vector<int32_t>(longueur, jamais_haut)), arret_plan(np);
+    for (std::size_t j = 0; j < np; ++j) {
+        std::vector<int32_t>& bas = bas_plan[j];
+        std::vector<int32_t>& haut = haut_plan[j];
+        const plan_tire& pl = plans[j];
+        for (int n = unites_plan_min; n <= max; ++n) {
+            const auto c = static_cast<std::size_t>(n);
             std::optional<double> h, b;
             switch (pl.sorte) {
                 case sorte_plan::green: h = ligne_green(p, pl.d, n); break;
@@ -387,8 +450,8 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
                     // Over when T > upper, under when T < lower.
                     h = ligne_iwao(p, n, true);
                     b = ligne_iwao(p, n, false);
-                    if (h) haut[c] = borne_entiere(std::floor(*h)) + 1;
-                    if (b) bas[c] = borne_entiere(std::ceil(*b)) - 1;
+                    if (h) haut[c] = borne_entiere(std::floor(*h) + 1);
+                    if (b) bas[c] = borne_entiere(std::ceil(*b) - 1);
                     continue;
                 case sorte_plan::wald:
                     // Decided once T leaves the open band between the lines.
@@ -400,67 +463,76 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
             if (h) haut[c] = borne_entiere(std::ceil(*h));
             if (b) bas[c] = borne_entiere(std::floor(*b));
         }
+        arret_plan[j] = bas;
+        for (std::size_t c = static_cast<std::size_t>(max); c < longueur; ++c) arret_plan[j][c] = toujours_bas;
+    }
 
-    std::vector<int32_t> valeurs;
+    // Each plan scans its own bounds along one run's running totals, drawn
+    // as far as some plan needs them (to the end of its block).
+    std::vector<int16_t> valeurs, seaux;
+    std::vector<int32_t> totaux(longueur);
+    std::vector<int64_t> carres(longueur);
     std::vector<int64_t> somme_n(np), sous(np), comptes_precision(np);
     std::vector<double> somme_precision(np);
-    std::vector<char> fait(np);
     for (int i = debut; i < fin; ++i) {
         const unites_releve& u = unites[i];
         if (!u.lu) continue;
         comportement_releve cr{};
         cr.rang = i + 1;
-        if (u.n > 0 && u.n <= UINT32_MAX && np > 0) {
+        if (u.n > 0 && np > 0) {
             valeurs.clear();
             for (std::size_t v = 0; v < u.effectifs.size(); ++v)
-                valeurs.insert(valeurs.end(), static_cast<std::size_t>(u.effectifs[v]), static_cast<int32_t>(v));
+                valeurs.insert(valeurs.end(), static_cast<std::size_t>(u.effectifs[v]), static_cast<int16_t>(v));
             tirages32 t;
             uint64_t x = graine_fichier(o.graine, i + 1) ^ 0x706c616e2d746972ull;
             amorce(t.g, splitmix64(x));
-            const auto taille = static_cast<uint32_t>(valeurs.size());
+            const unites_tirees u_tirage = prepare_tirage(valeurs, seaux);
             std::fill(somme_n.begin(), somme_n.end(), 0);
             std::fill(sous.begin(), sous.end(), 0);
             std::fill(comptes_precision.begin(), comptes_precision.end(), 0);
             std::fill(somme_precision.begin(), somme_precision.end(), 0.0);
+            int32_t* T = totaux.data();
+            int64_t* Q = carres.data();
             for (int run = 0; run < tirages_plan; ++run) {
-                std::fill(fait.begin(), fait.end(), 0);
-                std::size_t restants = np;
-                int64_t total = 0, carres = 0;
-                int n = 0;
-                auto arrete = [&](std::size_t j, bool dessous) {
-                    fait[j] = 1;
-                    --restants;
+                int tires = 0;
+                auto tire_jusqua = [&](int n) {
+                    n = std::min(n, max);
+                    if (tires < n) tire_unites(t, u_tirage, T, Q, tires, n);
+                    tires = std::max(tires, n);
+                };
+                for (std::size_t j = 0; j < np; ++j) {
+                    const int32_t* b = arret_plan[j].data();
+                    const int32_t* h = haut_plan[j].data();
+                    int n = unites_plan_min;
+                    for (;; n += bloc) {
+                        // Drawn by 16 ahead, so that the totals are in memory by the time a scan
+                        // reads them as a block (a block read just after its four stores stalls).
+                        if (tires < n + bloc - 1) tire_jusqua(tires + 16);
+                        const bloc8 tn = charge(T + n);
+                        const bloc8 arrete = (tn <= charge(b + n)) | (tn >= charge(h + n));
+                        if (aucun(arrete)) continue;
+                        int k = 0;
+                        while (arrete[k] == 0) ++k;
+                        n += k;
+                        break;
+                    }
                     somme_n[j] += n;
-                    if (plans[j].sorte == sorte_plan::green || plans[j].sorte == sorte_plan::kuno) {
+                    const int32_t* vrai_bas = bas_plan[j].data();
+                    const bool decision = plans[j].sorte == sorte_plan::iwao || plans[j].sorte == sorte_plan::wald;
+                    if (!decision) {
                         // SE/m of the units drawn: √((nΣx² − T²)/(n − 1))/T.
-                        if (total > 0) {
-                            somme_precision[j] += std::sqrt(static_cast<double>(n * carres - total * total) / (n - 1)) /
-                                                  static_cast<double>(total);
+                        if (T[n] > 0) {
+                            const int64_t tn = T[n];
+                            somme_precision[j] += std::sqrt(static_cast<double>(n * Q[n] - tn * tn) / (n - 1)) /
+                                                  static_cast<double>(tn);
                             ++comptes_precision[j];
                         }
-                    } else if (dessous) {
+                    } else if (T[n] <= vrai_bas[n] ||
+                               (T[n] < h[n] && static_cast<double>(T[n]) < plans[j].seuil_final * n)) {
+                        // Under the lower line, or at the maximum undecided with its mean under the threshold.
                         ++sous[j];
                     }
-                };
-                while (n < max && restants > 0) {
-                    const int64_t v = valeurs[t.borne(taille)];
-                    ++n;
-                    total += v;
-                    carres += v * v;
-                    if (n < unites_plan_min) continue;
-                    const int64_t* b = &bas[static_cast<std::size_t>(n) * np];
-                    const int64_t* h = &haut[static_cast<std::size_t>(n) * np];
-                    for (std::size_t j = 0; j < np; ++j) {
-                        if (fait[j]) continue;
-                        if (total >= h[j])
-                            arrete(j, false);
-                        else if (total <= b[j])
-                            arrete(j, true);
-                    }
                 }
-                // At the maximum undecided: the mean against the threshold.
-                for (std::size_t j = 0; j < np; ++j)
-                    if (!fait[j]) arrete(j, static_cast<double>(total) < plans[j].seuil_final * n);
             }
             for (std::size_t j = 0; j < np; ++j) {
                 comportement_plan c;
@@ -479,6 +551,60 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
             }
         }
         vers.push_back(cr);
+    }
+}
+
+// ---------------------------------------------------------------- processes
+
+static_assert(std::is_trivially_copyable_v<comportement_releve>);
+
+void reechantillonne(const unites_releve* unites, int n, resultats_plan& p, int processus) {
+    processus = std::clamp(processus, 1, std::max(1, n));
+    if (processus == 1) {
+        resample_plan(unites, 0, n, p, p.comportements);
+        return;
+    }
+    struct part {
+        int debut, fin;
+        pid_t pid;
+        std::FILE* f;
+    };
+    std::vector<part> parts(static_cast<std::size_t>(processus));
+    std::fflush(nullptr);
+    for (int k = 0; k < processus; ++k) {
+        part& q = parts[static_cast<std::size_t>(k)];
+        q.debut = static_cast<int>(static_cast<long>(n) * k / processus);
+        q.fin = static_cast<int>(static_cast<long>(n) * (k + 1) / processus);
+        q.f = std::tmpfile();
+        q.pid = q.f != nullptr ? fork() : -1;
+        if (q.pid == 0) {
+            std::vector<comportement_releve> v;
+            resample_plan(unites, q.debut, q.fin, p, v);
+            const std::size_t nb = v.size();
+            const bool ecrit = std::fwrite(&nb, sizeof nb, 1, q.f) == 1 &&
+                               std::fwrite(v.data(), sizeof(comportement_releve), nb, q.f) == nb && std::fflush(q.f) == 0;
+            _exit(ecrit ? 0 : 1);
+        }
+    }
+    // Each share in the files' order; one whose process failed is drawn here.
+    for (part& q : parts) {
+        bool lu = false;
+        if (q.pid > 0) {
+            int statut = 0;
+            while (waitpid(q.pid, &statut, 0) < 0 && errno == EINTR) {
+            }
+            std::size_t nb = 0;
+            std::rewind(q.f);
+            if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0 && std::fread(&nb, sizeof nb, 1, q.f) == 1 &&
+                nb <= static_cast<std::size_t>(q.fin - q.debut)) {
+                const std::size_t avant = p.comportements.size();
+                p.comportements.resize(avant + nb);
+                lu = std::fread(p.comportements.data() + avant, sizeof(comportement_releve), nb, q.f) == nb;
+                if (!lu) p.comportements.resize(avant);
+            }
+        }
+        if (q.f != nullptr) std::fclose(q.f);
+        if (!lu) resample_plan(unites, q.debut, q.fin, p, p.comportements);
     }
 }
 

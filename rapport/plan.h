@@ -116,9 +116,11 @@ struct resultats_plan {
 inline constexpr int releves_dessines_max = 100;
 
 // The plan from the fits and each survey's figures (mesures[i], unites[i],
-// i = 0..n − 1, in the files' order).
+// i = 0..n − 1, in the files' order); the resampled runs shared out
+// between `processus` processes, the same figures for any number.
 void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const unites_releve* unites, int n,
-                  const options_plan& o, resultats_plan& p);
+                  const options_plan& o, resultats_plan& p, int processus = 1);
+void reechantillonne(const unites_releve* unites, int n, resultats_plan& p, int processus);
 // The resampled runs alone, for surveys debut..fin − 1 of the same
 // arguments: what calcule_plan does last, given apart so that a parallel
 // run shares it out. Each survey draws from its own seed: the same figures

@@ -741,20 +741,6 @@ void amorce(generateur& g, uint64_t graine) {
     for (uint64_t& e : g.etat) e = splitmix64(graine);
 }
 
-uint64_t suivant(generateur& g) {
-    auto rotl = [](uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
-    uint64_t* s = g.etat;
-    const uint64_t resultat = rotl(s[1] * 5, 7) * 9;
-    const uint64_t t = s[1] << 17;
-    s[2] ^= s[0];
-    s[3] ^= s[1];
-    s[1] ^= s[2];
-    s[0] ^= s[3];
-    s[2] ^= t;
-    s[3] = rotl(s[3], 45);
-    return resultat;
-}
-
 uint64_t tirage_borne(generateur& g, uint64_t borne) {
     naturel128 m = static_cast<naturel128>(suivant(g)) * borne;
     auto bas = static_cast<uint64_t>(m);

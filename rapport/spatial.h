@@ -93,7 +93,20 @@ struct generateur {
     uint64_t etat[4];
 };
 void amorce(generateur& g, uint64_t graine);
-uint64_t suivant(generateur& g);
+// Inline: the plan's resampled runs draw tens of millions of units.
+inline uint64_t suivant(generateur& g) {
+    auto rotl = [](uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
+    uint64_t* s = g.etat;
+    const uint64_t resultat = rotl(s[1] * 5, 7) * 9;
+    const uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = rotl(s[3], 45);
+    return resultat;
+}
 // Uniform on 0..borne − 1 without bias (Lemire: multiply, reject the
 // short range).
 uint64_t tirage_borne(generateur& g, uint64_t borne);
