@@ -2,7 +2,8 @@
 # its outputs; the real program from the command line and in tmux; the
 # install of the three programs with their man pages.
 add_executable(tests_rapport rapport_statistiques_test.cpp rapport_lecture_test.cpp rapport_sortie_test.cpp
-                             rapport_echappement_test.cpp rapport_spatial_test.cpp)
+                             rapport_echappement_test.cpp rapport_spatial_test.cpp
+                             rapport_plan_test.cpp)
 target_link_libraries(tests_rapport PRIVATE rapport GTest::gtest_main)
 target_compile_definitions(tests_rapport PRIVATE VORANDE_TMP_TESTS="${CMAKE_CURRENT_BINARY_DIR}/tmp"
                                                  VORANDE_RELEVES_TESTS="${CMAKE_CURRENT_SOURCE_DIR}/releves")

@@ -1,0 +1,278 @@
+// The plan of the next survey: its options, the cases where a part of it
+// cannot be computed, and the resampled runs. The closed forms are checked
+// figure by figure against a Python computation end to end
+// (e2e/rapport_plan.py).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "rapport/plan.h"
+#include "rapport/statistiques.h"
+
+namespace {
+
+struct jeu {
+    std::vector<mesure_releve> mesures;
+    std::vector<unites_releve> unites;
+    ensemble_releves ensemble{};
+};
+
+// Surveys given by their mean, variance and number of units; their units
+// all 0 (only the closed forms are looked at).
+jeu par_moments(std::initializer_list<std::array<double, 3>> releves) {
+    jeu j;
+    for (const auto& [m, s2, n] : releves) {
+        j.mesures.push_back({true, m, s2, n > 1});
+        unites_releve u;
+        u.lu = true;
+        u.n = static_cast<int64_t>(n);
+        u.effectifs = {static_cast<int32_t>(n)};
+        j.unites.push_back(u);
+    }
+    ajuste_releves(j.mesures.data(), static_cast<int>(j.mesures.size()), j.ensemble);
+    return j;
+}
+
+// A survey from its tally: effectifs[v] units hold v.
+void ajoute_tally(jeu& j, const std::vector<int32_t>& effectifs) {
+    double n = 0, t = 0, q = 0;
+    for (std::size_t v = 0; v < effectifs.size(); ++v) {
+        n += effectifs[v];
+        t += static_cast<double>(v) * effectifs[v];
+        q += static_cast<double>(v * v) * effectifs[v];
+    }
+    const double m = t / n;
+    j.mesures.push_back({true, m, (q - n * m * m) / (n - 1), n > 1});
+    unites_releve u;
+    u.lu = true;
+    u.n = static_cast<int64_t>(n);
+    u.effectifs = effectifs;
+    j.unites.push_back(u);
+}
+
+resultats_plan plan_de(const jeu& j, const options_plan& o, int processus = 1) {
+    resultats_plan p;
+    calcule_plan(j.ensemble, j.mesures.data(), j.unites.data(), static_cast<int>(j.mesures.size()), o, p, processus);
+    return p;
+}
+
+std::string texte_de(const resultats_plan& p, std::size_t releves) {
+    std::vector<std::string> noms;
+    for (std::size_t i = 0; i < releves; ++i) noms.push_back("r" + std::to_string(i + 1) + ".txt");
+    char* t = nullptr;
+    std::size_t taille = 0;
+    std::FILE* f = open_memstream(&t, &taille);
+    ecrit_plan_texte(f, p, noms);
+    ecrit_plan_html(f, p, noms);
+    std::fclose(f);
+    std::string s(t, taille);
+    std::free(t);
+    return s;
+}
+
+TEST(RapportPlan, Options) {
+    struct cas {
+        textes_plan t;
+        bool accepte;
+        const char* option;  // named in the refusal
+    };
+    const cas table[] = {
+        {{{"0,2", "0.05"}, "1,5", "0,5:2", "0,05:0.2", "40"}, true, ""},
+        {{{"1"}, "", "", "", ""}, false, "--precision"},
+        {{{"0"}, "", "", "", ""}, false, "--precision"},
+        {{{"0,1,2"}, "", "", "", ""}, false, "--precision"},
+        {{{"nan"}, "", "", "", ""}, false, "--precision"},
+        {{{"0x0.1"}, "", "", "", ""}, false, "--precision"},
+        {{{}, "0", "", "", ""}, false, "--seuil"},
+        {{{}, "-2", "", "", ""}, false, "--seuil"},
+        {{{}, "deux", "", "", ""}, false, "--seuil"},
+        {{{}, "", "3:3", "", ""}, false, "--sprt"},
+        {{{}, "", "3:2", "", ""}, false, "--sprt"},
+        {{{}, "", "0:2", "", ""}, false, "--sprt"},
+        {{{}, "", "2", "", ""}, false, "--sprt"},
+        {{{}, "", "", "0,5:0,1", ""}, false, "--risques"},
+        {{{}, "", "", "0:0,1", ""}, false, "--risques"},
+        {{{}, "", "", "0,1", ""}, false, "--risques"},
+        {{{}, "", "", "", "4"}, false, "--max-unites"},
+        {{{}, "", "", "", "10001"}, false, "--max-unites"},
+        {{{}, "", "", "", "50.5"}, false, "--max-unites"},
+    };
+    for (const cas& c : table) {
+        options_plan o;
+        std::string erreur;
+        EXPECT_EQ(lit_options_plan(c.t, o, erreur), c.accepte) << erreur;
+        if (!c.accepte) {
+            EXPECT_NE(erreur.find(c.option), std::string::npos) << erreur;
+        }
+    }
+    options_plan o;
+    std::string erreur;
+    ASSERT_TRUE(lit_options_plan(table[0].t, o, erreur));
+    EXPECT_EQ(o.nb_precisions, 2);
+    EXPECT_DOUBLE_EQ(o.precisions[0], 0.2);
+    EXPECT_DOUBLE_EQ(o.precisions[1], 0.05);
+    EXPECT_DOUBLE_EQ(*o.seuil, 1.5);
+    EXPECT_DOUBLE_EQ(*o.m0, 0.5);
+    EXPECT_DOUBLE_EQ(*o.m1, 2);
+    EXPECT_DOUBLE_EQ(o.risque_a, 0.05);
+    EXPECT_DOUBLE_EQ(o.risque_b, 0.2);
+    EXPECT_EQ(o.max_unites, 40);
+    // Nothing given: 0,25 and 0,10, 100 units, Wald's errors 0,10 each.
+    ASSERT_TRUE(lit_options_plan({}, o, erreur));
+    EXPECT_EQ(o.nb_precisions, 2);
+    EXPECT_DOUBLE_EQ(o.precisions[0], 0.25);
+    EXPECT_DOUBLE_EQ(o.precisions[1], 0.10);
+    EXPECT_EQ(o.max_unites, 100);
+    EXPECT_FALSE(o.seuil || o.m0);
+    EXPECT_DOUBLE_EQ(o.risque_a, 0.10);
+}
+
+// Each case where a figure cannot be computed: its alert, the figure
+// empty, and neither NaN nor infinity in the text or the page.
+TEST(RapportPlan, NonCalculable) {
+    options_plan o;
+    o.seuil = 3;
+    o.m0 = 1;
+    o.m1 = 2;
+    o.max_unites = 60;
+    struct cas {
+        const char* quoi;
+        jeu j;
+        unsigned alertes;
+    };
+    const double presque_deux = 2 - 1e-9;
+    // Each case gives at least its alerts (b over 2 also makes β > 1, say); the first, none.
+    std::vector<cas> table = {
+        {"s² = 1,2 m", par_moments({{1, 1.2, 50}, {2, 2.4, 50}, {4, 4.8, 50}}), 0},
+        {"two surveys", par_moments({{1, 2, 50}, {2, 5, 50}}), alerte_plan_taylor | alerte_plan_iwao},
+        // s² = m^2,5: b = 2,5.
+        {"b over 2", par_moments({{1, 1, 50}, {2, std::pow(2, 2.5), 50}, {4, 32, 50}}), alerte_plan_green_b},
+        {"b next to 2",
+         par_moments({{1, 1, 50}, {2, std::pow(2, presque_deux), 50}, {4, std::pow(4, presque_deux), 50}}),
+         alerte_plan_green_puissance},
+        // m* = 0,5 m: Iwao's n is negative from m = 2 on, and so are the
+        // lines' variance at M = 3: 3 − 0,5 × 9.
+        {"Iwao below 0", par_moments({{0.5, 0.5 * 0.75, 50}, {1, 0.5, 50}, {1.5, 1.5 * 0.25, 50}}),
+         alerte_plan_iwao_taille | alerte_plan_iwao_lignes},
+        // m* = 1,5 m: Kuno's line from n > (β − 1)/D².
+        {"Kuno late", par_moments({{1, 1.5, 50}, {2, 4, 50}, {4, 12, 50}}), alerte_plan_kuno},
+        // s² < m everywhere: 1/k < 0.
+        {"regular", par_moments({{1, 0.5, 50}, {2, 1, 50}, {4, 2, 50}}), alerte_plan_wald_k},
+        {"all empty", par_moments({{0, 0, 50}, {0, 0, 50}, {0, 0, 50}}),
+         alerte_plan_taylor | alerte_plan_iwao | alerte_plan_wald_x | alerte_plan_moyenne_nulle},
+        {"one empty", par_moments({{1, 1.5, 50}, {2, 4, 50}, {4, 12, 50}, {0, 0, 50}}),
+         alerte_plan_kuno | alerte_plan_moyenne_nulle},
+    };
+    for (const cas& c : table) {
+        SCOPED_TRACE(c.quoi);
+        const resultats_plan p = plan_de(c.j, o);
+        if (c.alertes == 0)
+            EXPECT_EQ(p.alertes, 0u);
+        else
+            EXPECT_EQ(p.alertes & c.alertes, c.alertes);
+        const std::string t = texte_de(p, c.j.mesures.size());
+        for (const char* interdit : {"nan", "inf", "NaN"}) EXPECT_EQ(t.find(interdit), std::string::npos) << interdit;
+        for (alerte_plan a : toutes_alertes_plan)
+            if (p.alertes & a) {
+                EXPECT_NE(t.find(texte_alerte_plan(a)), std::string::npos);
+            }
+        const std::string j = plan_json(p).dump();
+        EXPECT_EQ(j.find("nan"), std::string::npos);
+        if (p.alertes & alerte_plan_taylor) {
+            EXPECT_FALSE(p.tailles[0].taylor[0] || p.green_coefficient[0]);
+        }
+        if (p.alertes & (alerte_plan_green_b | alerte_plan_green_puissance)) {
+            EXPECT_FALSE(p.green_coefficient[0] || p.green_coefficient[1]);
+            EXPECT_FALSE(ligne_green(p, 0, 10));
+            EXPECT_TRUE(p.tailles[0].taylor[0]);  // the sizes do not need the line
+        }
+        if (p.alertes & alerte_plan_iwao_lignes) {
+            EXPECT_FALSE(p.variance_iwao || ligne_iwao(p, 10, true));
+        }
+        if (p.alertes & alerte_plan_iwao_taille) {
+            EXPECT_FALSE(p.au_seuil->iwao[0]);
+        }
+        if (p.alertes & (alerte_plan_wald_k | alerte_plan_wald_x)) {
+            EXPECT_FALSE(p.k || p.pente || ligne_wald(p, 10, false));
+        }
+        if (p.alertes & alerte_plan_moyenne_nulle) {
+            EXPECT_FALSE(p.tailles.back().taylor[0] || p.tailles.back().iwao[0]);
+        }
+    }
+    // Kuno late: (β − 1)/D² = 8 at D = 0,25, 50 at D = 0,10: defined
+    // from n = 9 and n = 51, strictly past.
+    const resultats_plan p = plan_de(table[5].j, o);
+    EXPECT_EQ(*p.kuno_depuis[0], 9);
+    EXPECT_EQ(*p.kuno_depuis[1], 51);
+    EXPECT_FALSE(ligne_kuno(p, 1, 50));
+    ASSERT_TRUE(ligne_kuno(p, 1, 51));
+    EXPECT_NEAR(*ligne_kuno(p, 1, 51), 1 / (0.01 - 0.5 / 51), 1e-9);
+    // With β ≤ 1 the line is there from the first unit.
+    EXPECT_EQ(*plan_de(table[0].j, o).kuno_depuis[0], 1);
+}
+
+// A survey of negative binomial counts of mean m and k = 2 (expected
+// numbers of units, rounded): clumped, as the common k needs.
+std::vector<int32_t> binomiale_negative(double m, int unites) {
+    constexpr double k = 2;
+    std::vector<int32_t> e;
+    const double q = m / (m + k);
+    double p = std::pow(k / (k + m), k);
+    for (int v = 0; v < 200; ++v) {
+        e.push_back(static_cast<int32_t>(std::lround(p * unites)));
+        p *= (k + v) / (v + 1) * q;
+    }
+    while (e.back() == 0) e.pop_back();
+    return e;
+}
+
+TEST(RapportPlan, ReechantillonnageDecide) {
+    jeu j;
+    for (double lambda : {0.5, 1.5, 3.0, 6.0, 12.0}) ajoute_tally(j, binomiale_negative(lambda, 400));
+    ajuste_releves(j.mesures.data(), static_cast<int>(j.mesures.size()), j.ensemble);
+    options_plan o;
+    o.seuil = 3;
+    o.m0 = 2;
+    o.m1 = 4;
+    const resultats_plan p = plan_de(j, o);
+    ASSERT_EQ(p.comportements.size(), 5u);
+    ASSERT_TRUE(p.pente && p.variance_iwao);
+    // Well under M0 and M = 3: "under" nearly always; well over M1: almost never.
+    for (const comportement_plan& c : {p.comportements[0].iwao, p.comportements[0].wald}) {
+        EXPECT_GT(*c.oc, 0.9);
+        EXPECT_GE(*c.asn, unites_plan_min);
+    }
+    for (const comportement_plan& c : {p.comportements[4].iwao, p.comportements[4].wald}) {
+        EXPECT_LT(*c.oc, 0.1);
+        EXPECT_LT(*c.asn, 30);  // 12 a unit against a band around 3: decided soon
+    }
+    // OC falls as the density rises.
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_LE(*p.comportements[i].wald.oc, *p.comportements[i - 1].wald.oc);
+    // Estimation plans: from 5 units to the maximum, their precision near the one asked
+    // where the maximum is not reached (λ = 12: n ≈ 1/(12 · 0,0625) is under 5).
+    for (const comportement_releve& c : p.comportements)
+        for (int d = 0; d < o.nb_precisions; ++d) {
+            const comportement_plan& g = c.green[static_cast<std::size_t>(d)];
+            ASSERT_TRUE(g.asn && g.precision);
+            EXPECT_GE(*g.asn, unites_plan_min);
+            EXPECT_LE(*g.asn, o.max_unites);
+            EXPECT_FALSE(g.oc);
+        }
+    EXPECT_NEAR(*p.comportements[2].green[0].precision, 0.25, 0.05);
+    EXPECT_NEAR(*p.comportements[2].kuno[1].precision, 0.10, 0.02);
+
+    // The same figures from any number of processes, and from the same seed.
+    for (int processus : {2, 5, 8}) {
+        const resultats_plan q = plan_de(j, o, processus);
+        EXPECT_EQ(plan_json(q).dump(), plan_json(p).dump()) << processus;
+    }
+    o.graine = 2;
+    EXPECT_NE(plan_json(plan_de(j, o)).dump(), plan_json(p).dump());
+}
+
+}  // namespace
