@@ -31,6 +31,15 @@ if(Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
+# The plan of the next survey: its closed forms against a Python reference,
+# the same bytes for any number of processes, its usage errors.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME rapport_e2e_plan
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_plan.py
+                   $<TARGET_FILE:vorande-rapport> $<TARGET_FILE:ecrit_releve_grille>)
+  set_tests_properties(rapport_e2e_plan PROPERTIES TIMEOUT 120)
+endif()
+
 # The HTML page in headless Chromium (skipped where it is not installed).
 if(Python3_Interpreter_FOUND)
   add_test(NAME rapport_e2e_page_chromium
