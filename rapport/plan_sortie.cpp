@@ -343,86 +343,101 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
                      sprt_texte(p).c_str(), p.fichiers_k, nombre(p.k).c_str(), nombre(p.pente).c_str(),
                      nombre(p.h0).c_str(), nombre(p.h1).c_str());
 
-    // Sample sizes, then the resampled behaviour, a row a survey.
+    // Narrow tables, to be read on a phone: each survey a group of rows
+    // under its name, each plan's stop line a table of its own.
+    auto titre_releve = [&](int colonnes, const std::string& qui, bool echapper, const std::optional<double>& m) {
+        std::fprintf(f, "<tr><th scope=\"rowgroup\" colspan=\"%d\" class=\"nom\">", colonnes);
+        if (echapper)
+            ecrit_texte_html(f, qui.c_str());
+        else
+            std::fputs(qui.c_str(), f);
+        std::fprintf(f, ", m = %s</th></tr>\n", nombre(m).c_str());
+    };
     std::fputs("<h3>Tailles d'échantillon (valeur exacte, entier supérieur)</h3>\n<div class=\"defile\"><table class=\"tailles\">\n"
-               "<thead><tr><th scope=\"col\">Relevé</th><th scope=\"col\" class=\"nb\">m</th><th scope=\"col\" class=\"nb\">D</th>"
-               "<th scope=\"col\" class=\"nb\">Taylor</th><th scope=\"col\" class=\"nb\">Iwao</th></tr></thead>\n<tbody>\n",
+               "<thead><tr><th scope=\"col\" class=\"nb\">D</th><th scope=\"col\" class=\"nb\">Taylor</th>"
+               "<th scope=\"col\" class=\"nb\">Iwao</th></tr></thead>\n",
                f);
-    auto rangee_tailles = [&](const std::string& qui, bool echapper, const tailles_echantillon& t) {
+    auto groupe_tailles = [&](const std::string& qui, bool echapper, const tailles_echantillon& t) {
+        std::fputs("<tbody>\n", f);
+        titre_releve(3, qui, echapper, t.densite);
         for (int d = 0; d < nd; ++d) {
             const auto i = static_cast<std::size_t>(d);
-            std::fputs("<tr><td class=\"nom\">", f);
-            if (echapper)
-                ecrit_texte_html(f, qui.c_str());
-            else
-                std::fputs(qui.c_str(), f);
-            std::fputs("</td>", f);
-            cellule(f, t.densite);
+            std::fputs("<tr>", f);
             cellule(f, o.precisions[i]);
             cellule(f, taille(t.taylor[i], t.taylor_entier[i]), t.taylor[i].has_value());
             cellule(f, taille(t.iwao[i], t.iwao_entier[i]), t.iwao[i].has_value());
             std::fputs("</tr>\n", f);
         }
+        std::fputs("</tbody>\n", f);
     };
     for (std::size_t k = 0; k < p.rangs.size(); ++k)
-        rangee_tailles(std::to_string(p.rangs[k]) + ". " + noms[static_cast<std::size_t>(p.rangs[k] - 1)], true,
+        groupe_tailles(std::to_string(p.rangs[k]) + ". " + noms[static_cast<std::size_t>(p.rangs[k] - 1)], true,
                        p.tailles[k]);
-    if (p.au_seuil) rangee_tailles("seuil M", false, *p.au_seuil);
-    std::fputs("</tbody></table></div>\n", f);
+    if (p.au_seuil) groupe_tailles("Au seuil M", false, *p.au_seuil);
+    std::fputs("</table></div>\n", f);
 
     if (plans_tires(p)) {
         std::fprintf(f, "<h3>Comportement rééchantillonné</h3>\n<p>%d tirages par relevé, avec remise parmi ses unités, "
                      "de %d à %d unités : n moyen, SE/m atteint à l'arrêt, OC = part des tirages concluant sous le seuil.</p>\n"
-                     "<div class=\"defile\"><table class=\"comportement\">\n<thead><tr><th scope=\"col\">Relevé</th>",
+                     "<div class=\"defile\"><table class=\"comportement\">\n<thead><tr><th scope=\"col\">Plan</th>"
+                     "<th scope=\"col\" class=\"nb\">n moyen</th><th scope=\"col\" class=\"nb\">SE/m</th>"
+                     "<th scope=\"col\" class=\"nb\">OC</th></tr></thead>\n",
                      tirages_plan, unites_plan_min, o.max_unites);
-        for (int d = 0; d < nd; ++d) {
-            const auto i = static_cast<std::size_t>(d);
-            const std::string dd = nombre(o.precisions[i]);
-            if (p.green_coefficient[i])
-                std::fprintf(f, "<th scope=\"col\" class=\"nb\">Green %s n</th><th scope=\"col\" class=\"nb\">SE/m</th>", dd.c_str());
-            if (p.kuno_depuis[i])
-                std::fprintf(f, "<th scope=\"col\" class=\"nb\">Kuno %s n</th><th scope=\"col\" class=\"nb\">SE/m</th>", dd.c_str());
-        }
-        if (p.variance_iwao) std::fputs("<th scope=\"col\" class=\"nb\">Iwao OC</th><th scope=\"col\" class=\"nb\">n</th>", f);
-        if (p.pente) std::fputs("<th scope=\"col\" class=\"nb\">Wald OC</th><th scope=\"col\" class=\"nb\">n</th>", f);
-        std::fputs("</tr></thead>\n<tbody>\n", f);
-        for (const comportement_releve& c : p.comportements) {
-            std::fprintf(f, "<tr><td class=\"nom\">%d. ", c.rang);
-            ecrit_texte_html(f, noms[static_cast<std::size_t>(c.rang - 1)].c_str());
-            std::fputs("</td>", f);
+        auto rangee = [&](const std::string& plan, const comportement_plan& c, bool decision) {
+            std::fprintf(f, "<tr><td>%s</td>", plan.c_str());
+            cellule(f, c.asn);
+            if (decision)
+                std::fputs("<td></td>", f), cellule(f, c.oc);
+            else
+                cellule(f, c.precision), std::fputs("<td></td>", f);
+            std::fputs("</tr>\n", f);
+        };
+        for (std::size_t k = 0; k < p.rangs.size(); ++k) {
+            const comportement_releve* c = comportement_de(p, p.rangs[k]);
+            if (c == nullptr) continue;
+            std::fputs("<tbody>\n", f);
+            titre_releve(4, std::to_string(p.rangs[k]) + ". " + noms[static_cast<std::size_t>(p.rangs[k] - 1)], true,
+                         p.tailles[k].densite);
             for (int d = 0; d < nd; ++d) {
                 const auto i = static_cast<std::size_t>(d);
-                if (p.green_coefficient[i]) cellule(f, c.green[i].asn), cellule(f, c.green[i].precision);
-                if (p.kuno_depuis[i]) cellule(f, c.kuno[i].asn), cellule(f, c.kuno[i].precision);
+                const std::string dd = nombre(o.precisions[i]);
+                if (p.green_coefficient[i]) rangee("Green " + dd, c->green[i], false);
+                if (p.kuno_depuis[i]) rangee("Kuno " + dd, c->kuno[i], false);
             }
-            if (p.variance_iwao) cellule(f, c.iwao.oc), cellule(f, c.iwao.asn);
-            if (p.pente) cellule(f, c.wald.oc), cellule(f, c.wald.asn);
-            std::fputs("</tr>\n", f);
+            if (p.variance_iwao) rangee("Iwao", c->iwao, true);
+            if (p.pente) rangee("Wald", c->wald, true);
+            std::fputs("</tbody>\n", f);
         }
-        std::fputs("</tbody></table></div>\n", f);
+        std::fputs("</table></div>\n", f);
     }
 
     std::fputs("<h3>Lignes d'arrêt</h3>\n<p>T_n, total des n premières unités. Green et Kuno : arrêter dès que T_n "
                "atteint la ligne. Iwao et Wald : sous le seuil sous la ligne basse, au-dessus sur la ligne haute (Wald) "
-               "ou au-delà (Iwao), sinon continuer.</p>\n<div class=\"defile\"><table class=\"lignes\">\n"
-               "<thead><tr><th scope=\"col\" class=\"nb\">n</th>",
+               "ou au-delà (Iwao), sinon continuer.</p>\n<div class=\"paire\">\n",
                f);
-    for (int d = 0; d < nd; ++d)
-        std::fprintf(f, "<th scope=\"col\" class=\"nb\">Green %s</th>", nombre(o.precisions[static_cast<std::size_t>(d)]).c_str());
-    for (int d = 0; d < nd; ++d)
-        std::fprintf(f, "<th scope=\"col\" class=\"nb\">Kuno %s</th>", nombre(o.precisions[static_cast<std::size_t>(d)]).c_str());
-    if (o.seuil) std::fputs("<th scope=\"col\" class=\"nb\">Iwao bas</th><th scope=\"col\" class=\"nb\">Iwao haut</th>", f);
-    if (o.m0) std::fputs("<th scope=\"col\" class=\"nb\">Wald bas</th><th scope=\"col\" class=\"nb\">Wald haut</th>", f);
-    std::fputs("</tr></thead>\n<tbody>\n", f);
-    for (int n : rangees(o.max_unites)) {
-        std::fprintf(f, "<tr><td class=\"nb\">%d</td>", n);
-        for (int d = 0; d < nd; ++d) cellule(f, ligne_green(p, d, n));
-        for (int d = 0; d < nd; ++d) cellule(f, ligne_kuno(p, d, n));
-        if (o.seuil) cellule(f, ligne_iwao(p, n, false)), cellule(f, ligne_iwao(p, n, true));
-        if (o.m0) cellule(f, ligne_wald(p, n, false)), cellule(f, ligne_wald(p, n, true));
-        std::fputs("</tr>\n", f);
-    }
-    std::fputs("</tbody></table></div>\n<figure>\n", f);
+    // One table a plan: n, then its columns.
+    auto table_lignes = [&](const char* classe, const char* legende, const std::vector<std::string>& tetes, auto valeur) {
+        std::fprintf(f, "<div class=\"defile\"><table class=\"lignes %s\">\n<caption>%s</caption>\n"
+                     "<thead><tr><th scope=\"col\" class=\"nb\">n</th>",
+                     classe, legende);
+        for (const std::string& t : tetes) std::fprintf(f, "<th scope=\"col\" class=\"nb\">%s</th>", t.c_str());
+        std::fputs("</tr></thead>\n<tbody>\n", f);
+        for (int n : rangees(o.max_unites)) {
+            std::fprintf(f, "<tr><td class=\"nb\">%d</td>", n);
+            for (std::size_t c = 0; c < tetes.size(); ++c) cellule(f, valeur(static_cast<int>(c), n));
+            std::fputs("</tr>\n", f);
+        }
+        std::fputs("</tbody></table></div>\n", f);
+    };
+    std::vector<std::string> precisions;
+    for (int d = 0; d < nd; ++d) precisions.push_back("D = " + nombre(o.precisions[static_cast<std::size_t>(d)]));
+    table_lignes("green", "Green", precisions, [&](int d, int n) { return ligne_green(p, d, n); });
+    table_lignes("kuno", "Kuno", precisions, [&](int d, int n) { return ligne_kuno(p, d, n); });
+    if (o.seuil)
+        table_lignes("iwao", "Iwao", {"bas", "haut"}, [&](int c, int n) { return ligne_iwao(p, n, c == 1); });
+    if (o.m0) table_lignes("wald", "Wald", {"bas", "haut"}, [&](int c, int n) { return ligne_wald(p, n, c == 1); });
+    std::fputs("</div>\n", f);
+    std::fputs("<figure>\n", f);
     ecrit_image_plan(f, p);
     std::fprintf(f, "<figcaption>T_n selon n : Green en bleu, Kuno en orange (un tracé par précision), Iwao en vert, "
                  "Wald en violet ; en gris, les totaux cumulés des %zu premiers relevés dans l'ordre de leurs "

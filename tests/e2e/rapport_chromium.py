@@ -149,8 +149,8 @@ class Elements(html.parser.HTMLParser):
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         self.balises.append((tag, a))
-        if tag == "section" and a.get("class") in ("fichier", "ensemble"):
-            ident = a.get("id", "ensemble")
+        if tag == "section" and a.get("class") in ("fichier", "ensemble", "plan"):
+            ident = a.get("id", a.get("class"))
             self.pile.append((ident, self.profondeur))
             self.sections[ident] = []
             self.titres[ident] = []
@@ -201,6 +201,9 @@ def attendus_du_texte(programme, rep, noms):
         if ligne.startswith("Ensemble des relevés"):
             nom = "ensemble"
             blocs[nom] = ""
+        if ligne.startswith("Plan du prochain relevé"):
+            nom = "plan"
+            blocs[nom] = ""
         blocs[nom] += ligne
     attendus = {}
     for nom, bloc in blocs.items():
@@ -227,7 +230,7 @@ def verifie_page(page, version):
 def verifie_dom(dom, programme, rep, noms):
     attendus = attendus_du_texte(programme, rep, noms)
     lus = {n for n in noms if n != "absent.txt"}
-    verifie(set(attendus) == lus | {"ensemble"}, f"the text form has {sorted(attendus)}")
+    verifie(set(attendus) == lus | {"ensemble", "plan"}, f"the text form has {sorted(attendus)}")
     verifie(all(attendus[n][0] for n in attendus), "a block of the text form without figures")
     e = Elements()
     e.feed(dom.decode("utf-8"))
@@ -250,11 +253,14 @@ def verifie_dom(dom, programme, rep, noms):
             verifie(a in texte, f"{nom}: warning missing: {a}")
         verifie(verdict in texte, f"{nom}: « {verdict} » missing")
         verifie(non_calculable == ("non calculable" in texte), f"{nom}: « non calculable » differs")
-    nombres, _, _, non_calculable = attendus["ensemble"]
-    texte = espaces("".join(e.sections["ensemble"]))
-    manquants = nombres - set(NOMBRE.findall(texte))
-    verifie(not manquants, f"fits across surveys: figures of the text form missing: {sorted(manquants)}")
-    verifie(non_calculable == ("non calculable" in texte), "fits across surveys: « non calculable » differs")
+    for section, quoi in (("ensemble", "fits across surveys"), ("plan", "plan of the next survey")):
+        nombres, alertes, _, non_calculable = attendus[section]
+        texte = espaces("".join(e.sections[section]))
+        manquants = nombres - set(NOMBRE.findall(texte))
+        verifie(not manquants, f"{quoi}: figures of the text form missing: {sorted(manquants)}")
+        for a in alertes:
+            verifie(a in texte, f"{quoi}: warning missing: {a}")
+        verifie(non_calculable == ("non calculable" in texte), f"{quoi}: « non calculable » differs")
     verifie("permutations" in espaces("".join(e.sections["f1"])), "the permutation test is not shown")
     resume = espaces("".join(e.texte))
     for rang, nom in enumerate(noms, 1):
