@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -560,7 +561,8 @@ int main(int argc, char** argv) {
             ecrit_plan_texte(stdout, plan, fichiers);
         }
         if (forme == format_sortie::json) {
-            ecrit_ensemble_json(stdout, ensemble, premier, &plan);
+            const nlohmann::ordered_json j = plan_json(plan);
+            ecrit_ensemble_json(stdout, ensemble, premier, &j);
             premier = false;
         }
     }

@@ -105,9 +105,13 @@ bool lit_options_plan(const textes_plan& t, options_plan& o, std::string& erreur
 
 void garde_unites(const releve& r, int max_unites, unites_releve& u) {
     u.lu = true;
-    u.effectifs.assign(r.effectifs.begin(), r.effectifs.begin() + r.plus_grand + 1);
+    u.valeurs.clear();
     u.n = 0;
-    for (int32_t e : u.effectifs) u.n += e;
+    for (int v = 0; v <= r.plus_grand; ++v)
+        if (const int32_t e = r.effectifs[static_cast<std::size_t>(v)]; e > 0) {
+            u.valeurs.push_back({v, e});
+            u.n += e;
+        }
     u.premieres.clear();
     for (int l = 0; l < r.lignes && static_cast<int>(u.premieres.size()) < max_unites; ++l)
         for (int c = 0; c < r.colonnes && static_cast<int>(u.premieres.size()) < max_unites; ++c)
@@ -115,9 +119,9 @@ void garde_unites(const releve& r, int max_unites, unites_releve& u) {
 }
 
 void envoie_unites(std::FILE* f, const unites_releve& u) {
-    const int32_t tailles[2] = {static_cast<int32_t>(u.effectifs.size()), static_cast<int32_t>(u.premieres.size())};
+    const int32_t tailles[2] = {static_cast<int32_t>(u.valeurs.size()), static_cast<int32_t>(u.premieres.size())};
     (void)!std::fwrite(tailles, sizeof tailles, 1, f);
-    (void)!std::fwrite(u.effectifs.data(), sizeof(int32_t), u.effectifs.size(), f);
+    (void)!std::fwrite(u.valeurs.data(), sizeof u.valeurs[0], u.valeurs.size(), f);
     (void)!std::fwrite(u.premieres.data(), sizeof(int16_t), u.premieres.size(), f);
 }
 
@@ -126,14 +130,17 @@ bool recoit_unites(std::FILE* f, unites_releve& u) {
     if (std::fread(tailles, sizeof tailles, 1, f) != 1 || tailles[0] < 0 || tailles[0] > releve_valeurs ||
         tailles[1] < 0 || tailles[1] > unites_plan_max)
         return false;
-    u.effectifs.resize(static_cast<std::size_t>(tailles[0]));
+    u.valeurs.resize(static_cast<std::size_t>(tailles[0]));
     u.premieres.resize(static_cast<std::size_t>(tailles[1]));
-    if (std::fread(u.effectifs.data(), sizeof(int32_t), u.effectifs.size(), f) != u.effectifs.size() ||
+    if (std::fread(u.valeurs.data(), sizeof u.valeurs[0], u.valeurs.size(), f) != u.valeurs.size() ||
         std::fread(u.premieres.data(), sizeof(int16_t), u.premieres.size(), f) != u.premieres.size())
         return false;
     u.lu = true;
     u.n = 0;
-    for (int32_t e : u.effectifs) u.n += e;
+    for (const auto& [v, e] : u.valeurs) {
+        if (v < 0 || v >= releve_valeurs || e < 0) return false;
+        u.n += e;
+    }
     return true;
 }
 
@@ -481,8 +488,8 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
         cr.rang = i + 1;
         if (u.n > 0 && np > 0) {
             valeurs.clear();
-            for (std::size_t v = 0; v < u.effectifs.size(); ++v)
-                valeurs.insert(valeurs.end(), static_cast<std::size_t>(u.effectifs[v]), static_cast<int16_t>(v));
+            for (const auto& [v, e] : u.valeurs)
+                valeurs.insert(valeurs.end(), static_cast<std::size_t>(e), static_cast<int16_t>(v));
             tirages32 t;
             uint64_t x = graine_fichier(o.graine, i + 1) ^ 0x706c616e2d746972ull;
             amorce(t.g, splitmix64(x));

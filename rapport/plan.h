@@ -47,7 +47,9 @@ bool lit_options_plan(const textes_plan& t, options_plan& o, std::string& erreur
 struct unites_releve {
     bool lu = false;
     int64_t n = 0;
-    std::vector<int32_t> effectifs;  // effectifs[v] units hold v
+    // The counts held by some unit, and how many units hold each: a table
+    // of 32,767 zeros would cost more than the survey's 20,000 units.
+    std::vector<std::array<int32_t, 2>> valeurs;  // {count, units}
     std::vector<int16_t> premieres;  // up to max_unites
 };
 void garde_unites(const releve& r, int max_unites, unites_releve& u);
@@ -143,5 +145,5 @@ inline constexpr alerte_plan toutes_alertes_plan[] = {
 
 // The forms. `noms` are the files as named, in order.
 void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<std::string>& noms);
-nlohmann::json plan_json(const resultats_plan& p);
+nlohmann::ordered_json plan_json(const resultats_plan& p);
 void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<std::string>& noms);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string nombre(const std::optional<double>& v) { return std::string(fr(v)); }
 

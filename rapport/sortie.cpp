@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "rapport/echappement.h"
-#include "rapport/plan.h"
 
 // "%.6g" with a decimal comma.
 const char* fr(double v) {
@@ -543,7 +542,7 @@ void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e) {
     std::fputc('\n', f);
 }
 
-void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier, const resultats_plan* plan) {
+void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier, const json* plan) {
     json o;
     o["ensemble"] = {{"fichiers", e.fichiers},
                      {"taylor",
@@ -559,7 +558,7 @@ void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier, 
                        {"alpha", valeur(e.iwao.alpha)},
                        {"beta", valeur(e.iwao.beta)},
                        {"r2", valeur(e.iwao.r2)}}}};
-    if (plan != nullptr) o["ensemble"]["plan"] = plan_json(*plan);
+    if (plan != nullptr) o["ensemble"]["plan"] = *plan;
     std::fputs(premier ? "\n" : ",\n", f);
     std::fputs(o.dump(-1, ' ', false, json::error_handler_t::replace).c_str(), f);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
 #include "rapport/releve.h"
@@ -53,8 +54,7 @@ void classe(char* t, std::size_t place, const classe_poisson& c);
 // last element {"ensemble": …} of the JSON array.
 void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e);
 // With `plan`, the plan of the next survey inside it, beside the fits.
-struct resultats_plan;
-void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier, const resultats_plan* plan = nullptr);
+void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier, const nlohmann::ordered_json* plan = nullptr);
 
 // French words of the report, shared by its forms and the picture.
 const char* texte_verdict(verdict v);

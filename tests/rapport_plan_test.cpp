@@ -31,7 +31,7 @@ jeu par_moments(std::initializer_list<std::array<double, 3>> releves) {
         unites_releve u;
         u.lu = true;
         u.n = static_cast<int64_t>(n);
-        u.effectifs = {static_cast<int32_t>(n)};
+        u.valeurs = {{0, static_cast<int32_t>(n)}};
         j.unites.push_back(u);
     }
     ajuste_releves(j.mesures.data(), static_cast<int>(j.mesures.size()), j.ensemble);
@@ -51,7 +51,8 @@ void ajoute_tally(jeu& j, const std::vector<int32_t>& effectifs) {
     unites_releve u;
     u.lu = true;
     u.n = static_cast<int64_t>(n);
-    u.effectifs = effectifs;
+    for (std::size_t v = 0; v < effectifs.size(); ++v)
+        if (effectifs[v] > 0) u.valeurs.push_back({static_cast<int32_t>(v), effectifs[v]});
     j.unites.push_back(u);
 }
 

@@ -407,7 +407,8 @@ def cas_noms_hostiles(rapport, releves):
     tmux("new-session", "-d", "-x", "150", "-y", "50", "bash", "--norc", "-c", script)
     try:
         fin = time.monotonic() + DELAI
-        while "FINI" not in (ecran := tmux("capture-pane", "-p")):
+        # The whole history: the text report may scroll its first lines out of the pane.
+        while "FINI" not in (ecran := tmux("capture-pane", "-p", "-S", "-")):
             verifie(time.monotonic() < fin, f"the report did not end; the pane shows:\n{ecran}")
             time.sleep(0.05)
         titre = tmux("display-message", "-p", "#{pane_title}")
