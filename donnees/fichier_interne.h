@@ -33,7 +33,7 @@ inline bool diametre_valide(int d) { return d == 25 || d == 50; }
 inline bool grille_du_diametre(int d, int x, int y) { return d == 25 ? x == 9 && y == 11 : x == 5 && y == 5; }
 #endif
 
-// ecriture.cpp: the table in the text format, to fd or counted only.
+// texte_tableau.cpp: the table in the text format, to fd or counted only.
 struct sortie {
     int fd;         // -1: count the bytes only
     std::size_t n;  // bytes waiting in tampon_ecriture
@@ -49,7 +49,7 @@ code_fichier code_ecriture(int e);
 // Ends a write on fd: the bytes on disk, then the descriptor closed.
 int termine_ecriture(int fd, int erreur);
 
-// sauvegarde.cpp: the file a save writes, its symbolic links followed
+// ecriture_disc.cpp: the file a save writes, its symbolic links followed
 // from nom_utf8 by suit_les_liens (0, or the errno of the failure), and
 // the length of its directory in it, with its '/'.
 extern char cible[PATH_MAX];
