@@ -115,7 +115,7 @@ std::string en_texte(const std::vector<case_braille>& cases) {
 }
 
 std::vector<case_braille> braille_pour(int cl, int ch, ecran_braille& e) {
-    e = ecran_pour_cases(cl, ch);
+    e = ecran_pour_cases(cl, ch, &axes_courbe);
     dessine(e.taille.largeur, e.taille.hauteur);
     std::vector<case_braille> cases(80 * 25);
     rendu_braille(graphique_vu.vue(), e.grille, 80, 25, cases.data());
