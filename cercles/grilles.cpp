@@ -5,7 +5,7 @@
 
 #include "cercles/cercles.h"
 #include "donnees/donnees.h"
-#include "donnees/grilles_cercles.h"
+#include "donnees/format_fichier.h"
 
 int16_t valdepcol = 5;
 int16_t valdeplig = 2;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "donnees/grilles_cercles.h"
+#include "donnees/format_fichier.h"
 
 inline namespace VORANDE_EDITION {
 

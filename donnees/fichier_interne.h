@@ -11,7 +11,7 @@
 
 #include "donnees/donnees.h"
 #include "donnees/fichier.h"
-#include "donnees/grilles_cercles.h"
+#include "donnees/format_fichier.h"
 #include "toolkit/ecran/cp437.h"
 
 inline namespace VORANDE_EDITION {
@@ -24,7 +24,8 @@ extern char nom_utf8[taille_nomfichier * cp437::utf8_par_code + 1];
 bool convertit_nom();
 
 // Dimensions the table holds and, in the circle edition, the grid of the
-// diameter (grilles_cercles.h): the circle screens can show no other. The writer checks them too, so that it never writes a file
+// diameter (format_fichier.h): the circle screens can show no other. The
+// writer checks them too, so that it never writes a file
 // the reader would refuse.
 inline bool colonnes_valides(int x) { return x >= 0 && x <= colonnes_max; }
 inline bool lignes_valides(int y) { return y >= 0 && y <= lignes_max; }

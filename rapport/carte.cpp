@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "donnees/grilles_cercles.h"
+#include "donnees/format_fichier.h"
 #include "rapport/echappement.h"
 
 namespace {

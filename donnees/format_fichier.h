@@ -1,11 +1,17 @@
-// The circle edition's two grids: a diameter in centimetres and how many
-// circles it has across (columns) and down (lines). The count file, the
-// start table, the circle screens and the report's map take their sizes
-// from here; where each grid stands on the screen is the screens' own.
+// What the count file fixes alike for both editions and the report, with
+// no table: compiled in no edition's namespace.
 #pragma once
 
 #include <cstdint>
 
+// The first byte of a file whose save in place is under way, or was cut
+// (no layout starts with it).
+inline constexpr char marque_interrompue = '*';
+
+// The circle edition's two grids: a diameter in centimetres and how many
+// circles it has across (columns) and down (lines). The count file, the
+// start table, the circle screens and the report's map take their sizes
+// from here; where each grid stands on the screen is the screens' own.
 struct grille_cercles {
     int16_t diametre, colonnes, lignes;
 };
