@@ -394,7 +394,7 @@ TEST(EchelleImage, EachPixelShownAsASquareOfTheScaleCentred) {
     const uint8_t source[2 * 3] = {1, 2, 3, 4, 5, 6};  // 3 × 2
     const vue_image v{source, 3, 2};
     std::vector<uint8_t> zone(11 * 8, 99);
-    EXPECT_EQ(compose(v, {11, 8}, zone.data()), (cadre_image{1, 1, {9, 6}, 3}));
+    EXPECT_EQ(compose(v, {11, 8}, zone.data()), (position_image{1, 1, {9, 6}, 3}));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 11; ++x) {
             const bool dedans = x >= 1 && x < 10 && y >= 1 && y < 7;
@@ -405,7 +405,7 @@ TEST(EchelleImage, EachPixelShownAsASquareOfTheScaleCentred) {
     std::vector<uint8_t> grand(8 * 8, 7);
     const vue_image g{grand.data(), 8, 8};
     std::vector<uint8_t> petite(6 * 3, 99);
-    EXPECT_EQ(compose(g, {6, 3}, petite.data()), (cadre_image{1, 0, {3, 3}, 0}));
+    EXPECT_EQ(compose(g, {6, 3}, petite.data()), (position_image{1, 0, {3, 3}, 0}));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(petite[static_cast<std::size_t>(y * 6 + x)], x >= 1 && x < 4 ? 7 : 0) << x << "," << y;
