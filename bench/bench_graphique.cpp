@@ -33,7 +33,7 @@ void dessine_exemple(int l, int h) {
     exemple();
     graphique_vu.largeur_demandee = l;
     graphique_vu.hauteur_demandee = h;
-    joue_scenario(courbe_graphique, touches({touche_escape}));
+    joue_scenario(courbe_graphique, touches({touche_echap}));
 }
 
 // Arguments: the picture area's width and height.

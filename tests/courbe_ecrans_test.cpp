@@ -33,7 +33,7 @@ void dessine(int largeur, int hauteur) {
     exemple();
     graphique_vu.largeur_demandee = largeur;
     graphique_vu.hauteur_demandee = hauteur;
-    reprend({{touche_f3, 120}, {touche_escape}});
+    reprend({{touche_f3, 120}, {touche_echap}});
 }
 
 // The glyph of c, its top-left at (x, y) of the drawing, in the area as
