@@ -109,7 +109,7 @@ def sources(racine, regles):
         for dossier, sous, noms in os.walk(os.path.join(racine, haut)):
             sous.sort()
             for nom in sorted(noms):
-                if nom.endswith((".cpp", ".h")):
+                if nom.endswith((".cpp", ".cc", ".h", ".hpp", ".inc")):
                     yield os.path.relpath(os.path.join(dossier, nom), racine).replace(os.sep, "/")
 
 
