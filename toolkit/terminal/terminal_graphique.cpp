@@ -117,9 +117,10 @@ void taille_case(int lignes, int colonnes, int& l, int& h) {
     if (h <= 0) h = case_hauteur_defaut;
 }
 
-// One way of showing the framebuffer. A sixel picture leaves the cursor on
-// the line below it: one reaching the terminal's last line would make the
-// terminal scroll, so it stops a line short there.
+// One way of showing the framebuffer: the calls below never ask which.
+// A sixel picture leaves the cursor on the line below it: one reaching the
+// terminal's last line would make the terminal scroll, so it stops a line
+// short there.
 struct presentation {
     bool ligne_libre;  // the picture must leave the terminal's last line free
     // Checks that it can show pictures, then sizes the framebuffer for
@@ -205,9 +206,11 @@ constexpr presentation braille{false, prepare_braille, montre_braille, nullptr};
 constexpr presentation kitty{false, prepare_pixels, montre_pixels<envoie_kitty>, efface_image_kitty};
 constexpr presentation sixel{true, prepare_sixel, montre_pixels<envoie_sixel>, nullptr};
 
-// In the order of presentation_graphique.
+// In the order of presentation_graphique: none, braille, kitty, sixel.
 constexpr const presentation* presentations[] = {nullptr, &braille, &kitty, &sixel};
-static_assert(static_cast<int>(presentation_graphique::sixel) == 3);
+static_assert(static_cast<int>(presentation_graphique::aucune) == 0 &&
+              static_cast<int>(presentation_graphique::braille) == 1 &&
+              static_cast<int>(presentation_graphique::kitty) == 2 && static_cast<int>(presentation_graphique::sixel) == 3);
 
 }  // namespace
 
