@@ -6,6 +6,9 @@ std::vector<CLI::Option*> ajoute_options_plan(CLI::App& app, textes_plan& t) {
                    "Plan du prochain relevé : précision D = SE/m voulue, entre 0 et 1\n"
                    "(répétable ; par défaut 0,25 et 0,10)")
         ->type_name("D")
+        // One value each time, so that the files after it stay files.
+        ->expected(1)
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     return {app.add_option("--seuil", t.seuil,
                            "Densité seuil M de la classification séquentielle d'Iwao ; les\n"

@@ -221,6 +221,11 @@ def cas_usage(rapport, noms):
         erreur = r.stderr.decode()
         verifie(r.returncode == 2 and option in erreur and not r.stdout, f"{args}: status {r.returncode}, {erreur!r}")
     print(f"{len(table)} refused values: status 2, the option named")
+    # --precision takes one value each time: the names after it stay files.
+    r = lance(rapport, ["--format", "json", "--precision", "0,2"] + noms)
+    objets = json.loads(r.stdout) if r.returncode == 0 else []
+    verifie(len(objets) == len(noms) + 1 and objets[-1]["ensemble"]["plan"]["precisions"] == [0.2],
+            f"--precision before the files: status {r.returncode}, {r.stderr.decode()!r}")
 
 
 def main():
