@@ -206,9 +206,12 @@ void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const
     p = resultats_plan{};
     p.options = o;
     const int nd = o.nb_precisions, max = o.max_unites;
-    p.a = e.taylor.a;
-    p.b = e.taylor.b;
-    if (!(p.a && p.b)) p.a = p.b = std::nullopt, p.alertes |= alerte_plan_taylor;
+    if (e.taylor.a && e.taylor.b) {
+        p.a = e.taylor.a;
+        p.b = e.taylor.b;
+    } else {
+        p.alertes |= alerte_plan_taylor;
+    }
     if (e.iwao.alpha && e.iwao.beta) {
         p.alpha = e.iwao.alpha;
         p.beta = e.iwao.beta;
