@@ -44,6 +44,26 @@ const comportement_releve* comportement_de(const resultats_plan& p, int rang) {
     return nullptr;
 }
 
+// An alert's reason, with where it holds: Kuno's n for each precision,
+// the densities where Iwao's n is not positive.
+std::string attention(const resultats_plan& p, alerte_plan a) {
+    std::string t = texte_alerte_plan(a);
+    if (a == alerte_plan_kuno) {
+        std::string ou;
+        for (int d = 0; d < p.options.nb_precisions; ++d) {
+            const auto i = static_cast<std::size_t>(d);
+            const int depuis = p.kuno_depuis[i] ? *p.kuno_depuis[i] : p.options.max_unites + 1;
+            if (depuis == 1) continue;
+            ou += (ou.empty() ? " (D = " : " ; D = ") + nombre(p.options.precisions[i]) + " : n ≤ " +
+                  std::to_string(depuis - 1);
+        }
+        t += ou + ")";
+    }
+    if (a == alerte_plan_iwao_taille)
+        t += " (" + std::to_string(p.tailles_iwao_negatives) + (p.tailles_iwao_negatives > 1 ? " densités)" : " densité)");
+    return t;
+}
+
 std::string sprt_texte(const resultats_plan& p) {
     const options_plan& o = p.options;
     return "M0 = " + nombre(o.m0) + ", M1 = " + nombre(o.m1) + ", risques α = " + nombre(o.risque_a) +
@@ -65,7 +85,7 @@ void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<s
     std::fprintf(f, "  Taylor a = %s, b = %s ; Iwao α = %s, β = %s\n", nombre(p.a).c_str(), nombre(p.b).c_str(),
                  nombre(p.alpha).c_str(), nombre(p.beta).c_str());
     for (alerte_plan a : toutes_alertes_plan)
-        if (p.alertes & a) std::fprintf(f, "  Attention : %s.\n", texte_alerte_plan(a));
+        if (p.alertes & a) std::fprintf(f, "  Attention : %s.\n", attention(p, a).c_str());
     if (o.seuil) {
         std::fprintf(f, "  Classification d'Iwao autour de M = %s (t = 1,96) : variance (α + 1)M + (β − 1)M² = %s\n",
                      nombre(o.seuil).c_str(), nombre(p.variance_iwao).c_str());
@@ -169,9 +189,9 @@ json plan_json(const resultats_plan& p) {
     const int nd = o.nb_precisions;
     json precisions = json::array();
     for (int d = 0; d < nd; ++d) precisions.push_back(o.precisions[static_cast<std::size_t>(d)]);
-    json attention = json::array();
+    json alertes = json::array();
     for (alerte_plan a : toutes_alertes_plan)
-        if (p.alertes & a) attention.push_back(texte_alerte_plan(a));
+        if (p.alertes & a) alertes.push_back(attention(p, a));
 
     json releves = json::array();
     for (std::size_t k = 0; k < p.rangs.size(); ++k) {
@@ -220,7 +240,7 @@ json plan_json(const resultats_plan& p) {
               {"min_unites", unites_plan_min},
               {"tirages", tirages_plan},
               {"graine", o.graine},
-              {"attention", attention},
+              {"attention", alertes},
               {"green", green},
               {"kuno", kuno},
               {"releves", releves},
@@ -329,7 +349,7 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
         for (alerte_plan a : toutes_alertes_plan)
             if (p.alertes & a) {
                 std::fputs("<li>Attention : ", f);
-                ecrit_texte_html(f, texte_alerte_plan(a));
+                ecrit_texte_html(f, attention(p, a).c_str());
                 std::fputs(".</li>\n", f);
             }
         std::fputs("</ul>\n", f);

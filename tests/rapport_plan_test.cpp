@@ -210,6 +210,8 @@ TEST(RapportPlan, NonCalculable) {
     const resultats_plan p = plan_de(table[5].j, o);
     EXPECT_EQ(*p.kuno_depuis[0], 9);
     EXPECT_EQ(*p.kuno_depuis[1], 51);
+    EXPECT_NE(texte_de(p, 3).find("Kuno non calculable à ces n (D = 0,25 : n ≤ 8 ; D = 0,1 : n ≤ 50)."),
+              std::string::npos);
     EXPECT_FALSE(ligne_kuno(p, 1, 50));
     ASSERT_TRUE(ligne_kuno(p, 1, 51));
     EXPECT_NEAR(*ligne_kuno(p, 1, 51), 1 / (0.01 - 0.5 / 51), 1e-9);
