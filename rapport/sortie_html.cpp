@@ -11,10 +11,11 @@
 #include <string>
 
 #include "rapport/carte.h"
+#include "rapport/chiffres.h"
 #include "rapport/echappement.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
-#include "rapport/sortie.h"
+#include "rapport/libelles.h"
 
 namespace {
 
@@ -77,13 +78,13 @@ constexpr const char* mois[] = {"janvier", "février", "mars",      "avril",   "
 // A statistic's cell: its figure as the text form writes it.
 void cellule_nombre(std::FILE* f, const std::optional<double>& v) {
     // Only the words of an undefined figure may wrap.
-    std::fprintf(f, v ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", fr(v));
+    std::fprintf(f, v ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", fr(v).c_str());
 }
 
 // A cell of the summary, named for the narrow layout, where each file's
 // row becomes a small block of named figures.
 void cellule_resume(std::FILE* f, const char* nom, const std::optional<double>& v) {
-    std::fprintf(f, "<td class=\"nb%s\" data-nom=\"%s\">%s</td>", v ? "" : " nc", nom, fr(v));
+    std::fprintf(f, "<td class=\"nb%s\" data-nom=\"%s\">%s</td>", v ? "" : " nc", nom, fr(v).c_str());
 }
 
 // Text of the program's own, known to hold nothing to escape.
@@ -115,8 +116,8 @@ void ecrit_identite(std::FILE* f, const releve& r, const statistiques& s) {
                  r.colonnes > 1 ? "s" : "", r.lignes, r.lignes > 1 ? "s" : "");
     std::fprintf(f, "<dt>Cercles n</dt><dd>%lld</dd>\n<dt>Total N</dt><dd>%lld</dd>\n", static_cast<long long>(s.n),
                  static_cast<long long>(s.total));
-    std::fprintf(f, "<dt>Moyenne m</dt><dd>%s</dd>\n<dt>Variance s² (n − 1)</dt><dd>%s</dd>\n", fr(s.moyenne),
-                 fr(s.variance));
+    std::fprintf(f, "<dt>Moyenne m</dt><dd>%s</dd>\n<dt>Variance s² (n − 1)</dt><dd>%s</dd>\n", fr(s.moyenne).c_str(),
+                 fr(s.variance).c_str());
     std::fputs("</dl>\n", f);
 }
 
@@ -132,10 +133,43 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
     }
     for (alerte a : toutes_alertes)
         if (s.alertes & a) std::fprintf(f, "<li>Attention : %s.</li>\n", texte_alerte(a));
-    if (isolees > 0)
-        std::fprintf(f, "<li>Attention : %d cellule%s sans voisin, laissée%s hors des statistiques spatiales.</li>\n",
-                     isolees, isolees > 1 ? "s" : "", isolees > 1 ? "s" : "");
+    if (isolees > 0) {
+        std::fputs("<li>", f);
+        ecrit_phrase_isolees(f, isolees);
+        std::fputs("</li>\n", f);
+    }
     std::fputs("</ul>\n", f);
+}
+
+// The details of an index: its tests and intervals, in one cell.
+void details_html(char* t, std::size_t place, indice quoi, const statistiques& s) {
+    t[0] = '\0';
+    switch (quoi) {
+        case indice::dispersion:
+            if (s.khi2_dispersion)
+                std::snprintf(t, place, "%s = %s à %d ddl ; %s = %s ; %s = %s", libelle_khi2_dispersion,
+                              fr(*s.khi2_dispersion).c_str(), s.ddl, libelle_p_agregee, fr(s.p_agregee).c_str(),
+                              libelle_p_reguliere, fr(s.p_reguliere).c_str());
+            return;
+        case indice::morisita:
+            if (s.khi2_morisita && s.p_morisita)
+                std::snprintf(t, place, "%s = %s à %d ddl ; p = %s", libelle_khi2_morisita,
+                              fr(*s.khi2_morisita).c_str(), s.ddl, fr(*s.p_morisita).c_str());
+            return;
+        case indice::morisita_standardise:
+            if (s.khi2_bas && s.morisita_uniforme)
+                std::snprintf(t, place, "%s : %s et %s ; %s : %s et %s", libelle_morisita_bornes,
+                              fr(*s.morisita_uniforme).c_str(), fr(*s.morisita_agrege).c_str(), libelle_khi2_bornes,
+                              fr(*s.khi2_bas).c_str(), fr(*s.khi2_haut).c_str());
+            return;
+        case indice::k_vraisemblance:
+            if (s.k_vraisemblance)
+                std::snprintf(t, place, "%s : %s à %s ; %s %s", libelle_intervalle_k, fr(s.k_bas).c_str(),
+                              s.k_haut_infini ? libelle_infini : fr(s.k_haut).c_str(), libelle_log_vraisemblance,
+                              fr(s.log_vraisemblance).c_str());
+            return;
+        default: return;
+    }
 }
 
 void ecrit_tableau_statistiques(std::FILE* f, const statistiques& s) {
@@ -145,34 +179,10 @@ void ecrit_tableau_statistiques(std::FILE* f, const statistiques& s) {
         "<th scope=\"col\">Épreuve, intervalle</th></tr></thead>\n<tbody>\n",
         f);
     char t[256];
-    t[0] = '\0';
-    if (s.khi2_dispersion)
-        std::snprintf(t, sizeof t,
-                      "khi² (n − 1)s²/m = %s à %d ddl ; p agrégée (khi² au moins aussi grand) = %s ; "
-                      "p régulière (khi² au plus aussi grand) = %s",
-                      fr(*s.khi2_dispersion), s.ddl, fr(s.p_agregee), fr(s.p_reguliere));
-    ligne_statistique(f, "Indice de dispersion s²/m", s.indice_dispersion, t);
-    ligne_statistique(f, "Indice de taille des agrégats s²/m − 1", s.taille_agregats, "");
-    ligne_statistique(f, "Indice de Green (s²/m − 1)/(N − 1)", s.green, "");
-    ligne_statistique(f, "Encombrement moyen de Lloyd m + s²/m − 1", s.encombrement, "");
-    ligne_statistique(f, "Indice d'agrégation de Lloyd (encombrement/m)", s.agregation, "");
-    t[0] = '\0';
-    if (s.khi2_morisita && s.p_morisita)
-        std::snprintf(t, sizeof t, "khi² Id(N − 1) + n − N = %s à %d ddl ; p = %s", fr(*s.khi2_morisita), s.ddl,
-                      fr(*s.p_morisita));
-    ligne_statistique(f, "Indice de Morisita n(Σx² − Σx)/(N² − N)", s.morisita, t);
-    t[0] = '\0';
-    if (s.khi2_bas && s.morisita_uniforme)
-        std::snprintf(t, sizeof t,
-                      "indices uniforme et agrégé Mu, Mc : %s et %s ; khi² à 2,5 %% et 97,5 %% : %s et %s",
-                      fr(*s.morisita_uniforme), fr(*s.morisita_agrege), fr(*s.khi2_bas), fr(*s.khi2_haut));
-    ligne_statistique(f, "Indice de Morisita standardisé (Smith-Gill)", s.morisita_standardise, t);
-    ligne_statistique(f, "k de la binomiale négative m²/(s² − m)", s.k_binomiale, "");
-    t[0] = '\0';
-    if (s.k_vraisemblance)
-        std::snprintf(t, sizeof t, "intervalle à 95 %% (vraisemblance profilée) : %s à %s ; log-vraisemblance %s",
-                      fr(s.k_bas), s.k_haut_infini ? "l'infini" : fr(s.k_haut), fr(s.log_vraisemblance));
-    ligne_statistique(f, "k de la binomiale négative, maximum de vraisemblance", s.k_vraisemblance, t);
+    for (const ligne_indice& i : indices) {
+        details_html(t, sizeof t, i.quoi, s);
+        ligne_statistique(f, i.libelle, s.*i.valeur, t);
+    }
     std::fputs("</tbody></table></div>\n", f);
 }
 
@@ -186,7 +196,7 @@ void ecrit_distribution(std::FILE* f, const releve& r, const statistiques& s) {
     for (int v = 0; v <= r.plus_grand; ++v)
         std::fprintf(f, "<tr><td class=\"nb\">%d%s</td><td class=\"nb\">%d</td><td class=\"nb\">%s</td></tr>\n", v,
                      v == r.plus_grand && v > 0 && poisson ? "+" : "", r.effectifs[static_cast<std::size_t>(v)],
-                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]) : "");
+                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]).c_str() : "");
     std::fputs("</tbody></table></div>\n", f);
 }
 
@@ -202,25 +212,16 @@ void ecrit_poisson(std::FILE* f, const statistiques& s) {
             const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
             classe(t, sizeof t, c);
             std::fprintf(f, "<tr><td>%s</td><td class=\"nb\">%lld</td><td class=\"nb\">%s</td></tr>\n", t,
-                         static_cast<long long>(c.observe), fr(c.attendu));
+                         static_cast<long long>(c.observe), fr(c.attendu).c_str());
         }
         std::fprintf(f,
-                     "</tbody>\n<tfoot><tr><td colspan=\"3\">khi² (observés / attendus) = %s à %d ddl ; "
+                     "</tbody>\n<tfoot><tr><td colspan=\"3\">%s = %s à %d ddl ; "
                      "p = %s</td></tr></tfoot>\n",
-                     fr(*s.khi2_poisson), s.ddl_poisson, fr(s.p_poisson));
+                     libelle_khi2_poisson, fr(*s.khi2_poisson).c_str(), s.ddl_poisson, fr(s.p_poisson).c_str());
     } else {
-        std::fputs("<tbody><tr><td>khi² : non calculable</td></tr></tbody>\n", f);
+        std::fprintf(f, "<tbody><tr><td>khi² : %s</td></tr></tbody>\n", non_calculable.data());
     }
     std::fputs("</table></div>\n", f);
-}
-
-const char* texte_voisins(voisinage v) {
-    switch (v) {
-        case voisinage::tour: return "cellules à un côté commun (tour)";
-        case voisinage::reine: return "cellules à un côté ou un coin commun (reine)";
-        case voisinage::cercles: break;
-    }
-    return "cercles à bord commun sur l'image";
 }
 
 // Moran's I and Geary's c side by side, one row per figure: three columns
@@ -230,7 +231,7 @@ void ecrit_autocorrelation(std::FILE* f, const autocorrelation& a, const resulta
                  "<div class=\"defile\"><table class=\"autocorrelation\">\n<caption>Voisins : %s ; %d cellules, "
                  "%lld liens</caption>\n<thead><tr><th scope=\"col\"></th><th scope=\"col\" class=\"nb\">I de Moran</th>"
                  "<th scope=\"col\" class=\"nb\">c de Geary</th></tr></thead>\n<tbody>\n",
-                 texte_voisins(a.sorte), a.cellules, static_cast<long long>(a.liens));
+                 texte_voisinage(a.sorte), a.cellules, static_cast<long long>(a.liens));
     const std::pair<const char*, std::optional<double> test_spatial::*> lignes[] = {
         {"valeur", &test_spatial::valeur}, {"espérance", &test_spatial::esperance},
         {"variance", &test_spatial::variance}, {"z", &test_spatial::z}, {"p", &test_spatial::p},
@@ -465,9 +466,7 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
     ecrit_titre_fichier(f, rang, nom);
     ecrit_identite(f, r, s);
     std::fprintf(f,
-                 "<p class=\"verdict\">Verdict (5 %%, indice de dispersion puis ajustement à Poisson) : "
-                 "<strong>%s</strong> — %s.</p>\n",
-                 texte_verdict(s.conclusion), explication(s.conclusion));
+                 "<p class=\"verdict\">%s : <strong>%s</strong> — %s.</p>\n", libelle_verdict, texte_verdict(s.conclusion), explication(s.conclusion));
     ecrit_alertes(f, r, s);
     ecrit_tableau_statistiques(f, s);
     std::fputs("<h3>Distribution des comptes</h3>\n", f);
@@ -529,8 +528,8 @@ void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
                  e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "", e.taylor.fichiers);
     char t[160] = "";
     if (e.taylor.b_bas && e.taylor.b_haut)
-        std::snprintf(t, sizeof t, "intervalle à 95 %% (t de Student) : %s à %s", fr(*e.taylor.b_bas),
-                      fr(*e.taylor.b_haut));
+        std::snprintf(t, sizeof t, "%s : %s à %s", libelle_intervalle_b, fr(*e.taylor.b_bas).c_str(),
+                      fr(*e.taylor.b_haut).c_str());
     ligne_ajustement(f, "b", e.taylor.b, t);
     ligne_ajustement(f, "a", e.taylor.a, "");
     ligne_ajustement(f, "log10 a", e.taylor.log10_a, "");
