@@ -13,6 +13,7 @@
 #include "rapport/carte.h"
 #include "rapport/chiffres.h"
 #include "rapport/echappement.h"
+#include "rapport/formes.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
 #include "rapport/libelles.h"
@@ -427,14 +428,6 @@ void ecrit_titre_fichier(std::FILE* f, int rang, const char* nom) {
     std::fputs("</span></h2>\n", f);
 }
 
-bool recopie(std::FILE* depuis, std::FILE* vers) {
-    if (std::fflush(depuis) != 0 || std::fseek(depuis, 0, SEEK_SET) != 0) return false;
-    char bloc[65536];
-    std::size_t n;
-    while ((n = std::fread(bloc, 1, sizeof bloc, depuis)) > 0) std::fwrite(bloc, 1, n, vers);
-    return std::ferror(depuis) == 0;
-}
-
 }  // namespace
 
 std::time_t date_du_rapport() {
@@ -570,11 +563,11 @@ bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std
             "<th scope=\"col\" class=\"nb\">m</th><th scope=\"col\" class=\"nb\">s²/m</th>"
             "<th scope=\"col\" class=\"nb\">I de Moran</th><th scope=\"col\">Verdict</th></tr></thead>\n<tbody>\n",
             f);
-        lu = recopie(resume, f) && lu;
+        lu = recopie(resume, f) >= 0 && lu;
         std::fputs("</tbody></table></div>\n</section>\n", f);
         if (e.ensemble != nullptr) ecrit_ensemble(f, *e.ensemble);
     }
-    lu = recopie(sections, f) && lu;
+    lu = recopie(sections, f) >= 0 && lu;
     std::fputs("</main>\n</body>\n</html>\n", f);
     return lu;
 }
