@@ -137,7 +137,10 @@ def cas_options(rapport, releves):
                          (("-g", "image.jpg", fichiers[0]), "image sans extension .svg ni .png"),
                          (("-f",), "valeur manquante après --format"),
                          (("--permutations", "-3", fichiers[0]), "nombre de permutations refusé : -3"),
-                         (("--graine", "abc", fichiers[0]), "graine refusée : abc")):
+                         (("--graine", "abc", fichiers[0]), "graine refusée : abc"),
+                         # A minus after a space once wrapped round to a huge seed.
+                         (("--graine", " -3", fichiers[0]), "graine refusée :  -3"),
+                         (("--permutations", "+", fichiers[0]), "nombre de permutations refusé : +")):
         r = lance(rapport, *args)
         erreur = r.stderr.decode()
         verifie(r.returncode == 2, f"{args}: status {r.returncode}")
