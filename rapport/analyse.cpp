@@ -45,7 +45,7 @@ bool dessine_image(const std::string& modele, int i, int total, std::FILE* erreu
     const char* raison = "Nom d'image trop long";
     if (nom_image(modele.c_str(), i + 1, total, nom_dessin, sizeof nom_dessin) && dessin(nom_dessin, &raison))
         return true;
-    signale(erreurs, "%s: %s", echappe(nom_dessin).c_str(), raison);
+    signale(erreurs, "%s : %s", echappe(nom_dessin).c_str(), raison);
     return false;
 }
 
@@ -56,7 +56,7 @@ bool analyse(const options_rapport& o, int i, flux_forme& flux, std::FILE* erreu
     const char* nom = o.fichiers[static_cast<std::size_t>(i)].c_str();
     echec_lecture e{};
     if (!lit_releve(nom, lu, e)) {
-        signale(erreurs, "%s: %s", echappe(nom).c_str(), e.message);
+        signale(erreurs, "%s : %s", echappe(nom).c_str(), e.message);
         if (o.forme->echec != nullptr) o.forme->echec(flux, i + 1, nom, e.message);
         return false;
     }
@@ -67,7 +67,7 @@ bool analyse(const options_rapport& o, int i, flux_forme& flux, std::FILE* erreu
         garde_mesure(i);
         o.forme->fichier(flux, i + 1, nom, lu, stats, premier);
     } catch (const std::exception& x) {
-        signale(erreurs, "%s: calcul impossible (%s)", echappe(nom).c_str(), x.what());
+        signale(erreurs, "%s : calcul impossible (%s)", echappe(nom).c_str(), x.what());
         return false;
     }
     premier = false;

@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 void signale(std::FILE* f, const char* format, ...) {
-    std::fprintf(f, "%s: ", programme);
+    std::fprintf(f, "%s : ", programme);
     va_list a;
     va_start(a, format);
     std::vfprintf(f, format, a);

@@ -6,5 +6,5 @@
 
 inline constexpr char programme[] = "vorande-rapport";
 
-// "vorande-rapport: " then the message and an end of line, on `f`.
+// "vorande-rapport : " then the message and an end of line, on `f`.
 [[gnu::format(printf, 2, 3)]] void signale(std::FILE* f, const char* format, ...);
