@@ -45,6 +45,27 @@ const char* texte_voisinage(voisinage v) {
     return "cercles à bord commun sur l'image";
 }
 
+void ecrit_edition(std::FILE* f, const releve& r) {
+    if (r.ed == edition::cercles)
+        std::fprintf(f, "cercles (vorande10), diamètre %d cm", r.diametre);
+    else
+        std::fputs("grille (vorande02)", f);
+}
+
+void ecrit_dimensions(std::FILE* f, const releve& r) {
+    std::fprintf(f, "%d colonne%s × %d ligne%s", r.colonnes, r.colonnes > 1 ? "s" : "", r.lignes,
+                 r.lignes > 1 ? "s" : "");
+}
+
+void titre_taylor(char* t, std::size_t place, int fichiers) {
+    std::snprintf(t, place, "Loi de puissance de Taylor log10 s² = log10 a + b log10 m (%d fichiers, m > 0 et s² > 0)",
+                  fichiers);
+}
+
+void titre_iwao(char* t, std::size_t place, int fichiers) {
+    std::snprintf(t, place, "Régression d'Iwao m* = α + β m (%d fichiers, m > 0)", fichiers);
+}
+
 void classe(char* t, std::size_t place, const classe_poisson& c) {
     if (c.fin < 0)
         std::snprintf(t, place, "%d et +", c.debut);

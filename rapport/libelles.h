@@ -58,6 +58,26 @@ inline constexpr const char libelle_intervalle_b[] = "intervalle à 95 % (t de S
 inline constexpr const char libelle_verdict[] = "Verdict (5 %, indice de dispersion puis ajustement à Poisson)";
 inline constexpr const char libelle_infini[] = "l'infini";
 
+// A file's identity and its sections.
+inline constexpr const char libelle_edition[] = "Édition";
+inline constexpr const char libelle_dimensions[] = "Dimensions";
+inline constexpr const char libelle_n[] = "Cercles n";
+inline constexpr const char libelle_total[] = "Total N";
+inline constexpr const char libelle_moyenne[] = "Moyenne m";
+inline constexpr const char libelle_variance[] = "Variance s² (n − 1)";
+inline constexpr const char titre_poisson[] = "Ajustement à la loi de Poisson";
+inline constexpr const char titre_spatial[] = "Autocorrélation spatiale";
+inline constexpr const char titre_correlogramme[] = "Corrélogramme : I de Moran par ordre de voisinage";
+inline constexpr const char titre_blocs[] = "Variance des blocs (Greig-Smith)";
+inline constexpr const char titre_ensemble[] = "Ensemble des relevés";
+// "cercles (vorande10), diamètre 25 cm" or "grille (vorande02)".
+void ecrit_edition(std::FILE* f, const releve& r);
+// "20 colonnes × 25 lignes".
+void ecrit_dimensions(std::FILE* f, const releve& r);
+// The fits' titles, with the files that enter each.
+void titre_taylor(char* t, std::size_t place, int fichiers);
+void titre_iwao(char* t, std::size_t place, int fichiers);
+
 // "cercles" or "grille", as the machine forms name the edition.
 const char* nom_edition(edition e);
 const char* texte_verdict(verdict v);

@@ -54,16 +54,16 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp);
 
 void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
     std::fprintf(f, "Fichier : %s\n", echappe(nom).c_str());
-    if (r.ed == edition::cercles)
-        std::fprintf(f, "  Édition : cercles (vorande10), diamètre %d cm\n", r.diametre);
-    else
-        std::fputs("  Édition : grille (vorande02)\n", f);
-    std::fprintf(f, "  Dimensions : %d colonne%s × %d ligne%s\n", r.colonnes, r.colonnes > 1 ? "s" : "", r.lignes,
-                 r.lignes > 1 ? "s" : "");
+    std::fprintf(f, "  %s : ", libelle_edition);
+    ecrit_edition(f, r);
+    std::fprintf(f, "\n  %s : ", libelle_dimensions);
+    ecrit_dimensions(f, r);
+    std::fputc('\n', f);
     ecrit_negatifs_texte(f, r);
-    std::fprintf(f, "  Cercles n : %lld    Total N : %lld\n", static_cast<long long>(s.n),
+    std::fprintf(f, "  %s : %lld    %s : %lld\n", libelle_n, static_cast<long long>(s.n), libelle_total,
                  static_cast<long long>(s.total));
-    std::fprintf(f, "  Moyenne m : %s    Variance s² (n − 1) : %s\n", fr(s.moyenne).c_str(), fr(s.variance).c_str());
+    std::fprintf(f, "  %s : %s    %s : %s\n", libelle_moyenne, fr(s.moyenne).c_str(), libelle_variance,
+                 fr(s.variance).c_str());
 
     std::fputs("\n  Distribution        objets   cercles   attendus (Poisson)\n", f);
     for (int v = 0; v <= r.plus_grand; ++v) {
@@ -80,7 +80,7 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
     }
 
     char t[128];
-    std::fputs("  Ajustement à la loi de Poisson\n", f);
+    std::fprintf(f, "  %s\n", titre_poisson);
     if (s.khi2_poisson) {
         std::fputs("    classes :", f);
         for (int i = 0; i < s.classes; ++i) {
@@ -358,7 +358,7 @@ void ligne_test(std::FILE* f, const char* nom, const test_spatial& t, int permut
 
 void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
     if (sp.sortes == 0) return;
-    std::fputs("\n  Autocorrélation spatiale (poids binaires, moments sous randomisation)\n", f);
+    std::fprintf(f, "\n  %s (poids binaires, moments sous randomisation)\n", titre_spatial);
     for (int k = 0; k < sp.sortes; ++k) {
         const autocorrelation& a = sp.autocorrelations[static_cast<std::size_t>(k)];
         std::fprintf(f, "    Voisins : %s ; %d cellules, %lld liens\n", texte_voisinage(a.sorte), a.cellules,
@@ -379,7 +379,7 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
         std::fputc('\n', f);
     }
 
-    std::fprintf(f, "\n  Corrélogramme : I de Moran par ordre de voisinage (%s)\n", nom_voisinage(sp.sorte_correlogramme));
+    std::fprintf(f, "\n  %s (%s)\n", titre_correlogramme, nom_voisinage(sp.sorte_correlogramme));
     std::fprintf(f, "    %5s %10s %12s %12s\n", "ordre", "liens", "I", "p");
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
@@ -387,7 +387,7 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
                      fr(o.moran.p).c_str());
     }
     if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;
-    std::fputs("\n  Variance des blocs (Greig-Smith) : taille, variance, paires, cellules laissées\n", f);
+    std::fprintf(f, "\n  %s : taille, variance, paires, cellules laissées\n", titre_blocs);
     const int tailles = sp.tailles_lignes > sp.tailles_colonnes ? sp.tailles_lignes : sp.tailles_colonnes;
     std::fprintf(f, "    %6s   %-34s %s\n", "taille", "le long des lignes", "le long des colonnes");
     for (int k = 0; k < tailles; ++k) {
@@ -454,11 +454,11 @@ json spatial_json(const resultats_spatiaux& sp) {
 // ---------------------------------------------------------------- across surveys
 
 void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e) {
-    std::fprintf(f, "Ensemble des relevés : %d fichier%s lu%s\n", e.fichiers, e.fichiers > 1 ? "s" : "",
+    std::fprintf(f, "%s : %d fichier%s lu%s\n", titre_ensemble, e.fichiers, e.fichiers > 1 ? "s" : "",
                  e.fichiers > 1 ? "s" : "");
     char t[160];
-    std::fprintf(f, "  Loi de puissance de Taylor log10 s² = log10 a + b log10 m (%d fichiers, m > 0 et s² > 0)\n",
-                 e.taylor.fichiers);
+    titre_taylor(t, sizeof t, e.taylor.fichiers);
+    std::fprintf(f, "  %s\n", t);
     ligne(f, "  b", e.taylor.b);
     if (e.taylor.b_bas && e.taylor.b_haut) {
         std::snprintf(t, sizeof t, "%s à %s", fr(*e.taylor.b_bas).c_str(), fr(*e.taylor.b_haut).c_str());
@@ -467,7 +467,8 @@ void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e) {
     ligne(f, "  a", e.taylor.a);
     ligne(f, "  log10 a", e.taylor.log10_a);
     ligne(f, "  r²", e.taylor.r2);
-    std::fprintf(f, "  Régression d'Iwao m* = α + β m (%d fichiers, m > 0)\n", e.iwao.fichiers);
+    titre_iwao(t, sizeof t, e.iwao.fichiers);
+    std::fprintf(f, "  %s\n", t);
     ligne(f, "  α", e.iwao.alpha);
     ligne(f, "  β", e.iwao.beta);
     ligne(f, "  r²", e.iwao.r2);

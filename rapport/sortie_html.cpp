@@ -109,16 +109,15 @@ const char* explication(verdict v) {
 
 void ecrit_identite(std::FILE* f, const releve& r, const statistiques& s) {
     std::fputs("<dl class=\"identite\">\n", f);
-    if (r.ed == edition::cercles)
-        std::fprintf(f, "<dt>Édition</dt><dd>cercles (vorande10), diamètre %d cm</dd>\n", r.diametre);
-    else
-        std::fputs("<dt>Édition</dt><dd>grille (vorande02)</dd>\n", f);
-    std::fprintf(f, "<dt>Dimensions</dt><dd>%d colonne%s × %d ligne%s</dd>\n", r.colonnes,
-                 r.colonnes > 1 ? "s" : "", r.lignes, r.lignes > 1 ? "s" : "");
-    std::fprintf(f, "<dt>Cercles n</dt><dd>%lld</dd>\n<dt>Total N</dt><dd>%lld</dd>\n", static_cast<long long>(s.n),
-                 static_cast<long long>(s.total));
-    std::fprintf(f, "<dt>Moyenne m</dt><dd>%s</dd>\n<dt>Variance s² (n − 1)</dt><dd>%s</dd>\n", fr(s.moyenne).c_str(),
-                 fr(s.variance).c_str());
+    std::fprintf(f, "<dt>%s</dt><dd>", libelle_edition);
+    ecrit_edition(f, r);
+    std::fprintf(f, "</dd>\n<dt>%s</dt><dd>", libelle_dimensions);
+    ecrit_dimensions(f, r);
+    std::fputs("</dd>\n", f);
+    std::fprintf(f, "<dt>%s</dt><dd>%lld</dd>\n<dt>%s</dt><dd>%lld</dd>\n", libelle_n, static_cast<long long>(s.n),
+                 libelle_total, static_cast<long long>(s.total));
+    std::fprintf(f, "<dt>%s</dt><dd>%s</dd>\n<dt>%s</dt><dd>%s</dd>\n", libelle_moyenne, fr(s.moyenne).c_str(),
+                 libelle_variance, fr(s.variance).c_str());
     std::fputs("</dl>\n", f);
 }
 
@@ -202,7 +201,7 @@ void ecrit_distribution(std::FILE* f, const releve& r, const statistiques& s) {
 }
 
 void ecrit_poisson(std::FILE* f, const statistiques& s) {
-    std::fputs("<div class=\"defile\"><table class=\"poisson\">\n<caption>Ajustement à la loi de Poisson</caption>\n", f);
+    std::fprintf(f, "<div class=\"defile\"><table class=\"poisson\">\n<caption>%s</caption>\n", titre_poisson);
     char t[64];
     if (s.khi2_poisson) {
         std::fputs(
@@ -270,12 +269,12 @@ void ecrit_blocs(std::FILE* f, const char* sens, const std::array<variance_blocs
 void ecrit_image_correlogramme(std::FILE* f, const resultats_spatiaux& sp) {
     constexpr int l = 320, h = 160, x0 = 40, y0 = 80, pas = 64;
     std::fprintf(f,
-                 "<svg class=\"correlogramme\" role=\"img\" aria-label=\"Corrélogramme : I de Moran par ordre de "
-                 "voisinage\" viewBox=\"0 0 %d %d\" xmlns=\"http://www.w3.org/2000/svg\">\n"
+                 "<svg class=\"correlogramme\" role=\"img\" aria-label=\"%s\" viewBox=\"0 0 %d %d\" "
+                 "xmlns=\"http://www.w3.org/2000/svg\">\n"
                  "<path d=\"M%d 10V150M%d %dH%d\" stroke=\"#000\" fill=\"none\"/>\n"
                  "<text x=\"%d\" y=\"14\" text-anchor=\"end\">1</text><text x=\"%d\" y=\"%d\" "
                  "text-anchor=\"end\">0</text><text x=\"%d\" y=\"154\" text-anchor=\"end\">−1</text>\n",
-                 l, h, x0, x0, y0, l - 8, x0 - 4, x0 - 4, y0 + 4, x0 - 4);
+                 titre_correlogramme, l, h, x0, x0, y0, l - 8, x0 - 4, x0 - 4, y0 + 4, x0 - 4);
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
         const int x = x0 + 12 + k * pas;
@@ -293,18 +292,18 @@ void ecrit_image_correlogramme(std::FILE* f, const resultats_spatiaux& sp) {
 
 void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
     if (sp.sortes == 0) return;
-    std::fputs("<h3>Autocorrélation spatiale</h3>\n<p>Poids binaires, moments sous randomisation.</p>\n", f);
+    std::fprintf(f, "<h3>%s</h3>\n<p>Poids binaires, moments sous randomisation.</p>\n", titre_spatial);
     std::fputs("<div class=\"paire\">\n", f);
     for (int k = 0; k < sp.sortes; ++k) ecrit_autocorrelation(f, sp.autocorrelations[static_cast<std::size_t>(k)], sp);
     std::fputs("</div>\n", f);
     if (sp.permutations > 0)
         std::fprintf(f, "<p>%d permutations, graine du fichier %llu.</p>\n", sp.permutations,
                      static_cast<unsigned long long>(sp.graine));
-    std::fputs("<div class=\"paire\">\n<div class=\"defile\"><table class=\"correlogramme\">\n<caption>Corrélogramme : I de "
-               "Moran par ordre de voisinage</caption>\n<thead><tr><th scope=\"col\" class=\"nb\">ordre</th>"
-               "<th scope=\"col\" class=\"nb\">liens</th><th scope=\"col\" class=\"nb\">I</th>"
-               "<th scope=\"col\" class=\"nb\">p</th></tr></thead>\n<tbody>\n",
-               f);
+    std::fprintf(f,
+                 "<div class=\"paire\">\n<div class=\"defile\"><table class=\"correlogramme\">\n<caption>%s</caption>\n"
+                 "<thead><tr><th scope=\"col\" class=\"nb\">ordre</th><th scope=\"col\" class=\"nb\">liens</th>"
+                 "<th scope=\"col\" class=\"nb\">I</th><th scope=\"col\" class=\"nb\">p</th></tr></thead>\n<tbody>\n",
+                 titre_correlogramme);
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
         std::fprintf(f, "<tr><td class=\"nb\">%d</td><td class=\"nb\">%lld</td>", k + 1,
@@ -317,7 +316,7 @@ void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
     ecrit_image_correlogramme(f, sp);
     std::fputs("<figcaption>Barre pleine : p &lt; 0,05.</figcaption>\n</figure>\n</div>\n", f);
     if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;
-    std::fputs("<h3>Variance des blocs (Greig-Smith)</h3>\n<div class=\"paire\">\n", f);
+    std::fprintf(f, "<h3>%s</h3>\n<div class=\"paire\">\n", titre_blocs);
     ecrit_blocs(f, "le long des lignes", sp.blocs_lignes, sp.tailles_lignes);
     ecrit_blocs(f, "le long des colonnes", sp.blocs_colonnes, sp.tailles_colonnes);
     std::fputs("</div>\n", f);
@@ -507,33 +506,39 @@ void ecrit_echec_resume_html(std::FILE* f, int rang, const char* nom, const char
 
 namespace {
 
-void ligne_ajustement(std::FILE* f, const char* libelle, const std::optional<double>& v, const char* detail) {
-    std::fprintf(f, "<tr><th scope=\"row\">%s</th>", libelle);
-    cellule_nombre(f, v);
-    std::fprintf(f, "<td class=\"epreuve\">%s</td></tr>\n", detail);
+// Text of the program's own, where only < > & mean something to HTML
+// (an apostrophe or a quote stays as it is).
+void ecrit_texte_du_programme(std::FILE* f, const char* t) {
+    for (; *t != '\0'; ++t) switch (*t) {
+            case '&': std::fputs("&amp;", f); break;
+            case '<': std::fputs("&lt;", f); break;
+            case '>': std::fputs("&gt;", f); break;
+            default: std::fputc(*t, f);
+        }
 }
 
 void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
-    std::fprintf(f,
-                 "<section class=\"ensemble\">\n<h2>Ensemble des relevés</h2>\n<p>%d fichier%s lu%s.</p>\n"
-                 "<h3>Loi de puissance de Taylor log10 s² = log10 a + b log10 m (%d fichiers, m &gt; 0 et s² &gt; 0)</h3>\n"
-                 "<div class=\"defile\"><table class=\"taylor\">\n<tbody>\n",
-                 e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "", e.taylor.fichiers);
-    char t[160] = "";
+    std::fprintf(f, "<section class=\"ensemble\">\n<h2>%s</h2>\n<p>%d fichier%s lu%s.</p>\n<h3>", titre_ensemble,
+                 e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "");
+    char t[160];
+    titre_taylor(t, sizeof t, e.taylor.fichiers);
+    ecrit_texte_du_programme(f, t);
+    std::fputs("</h3>\n<div class=\"defile\"><table class=\"taylor\">\n<tbody>\n", f);
+    t[0] = '\0';
     if (e.taylor.b_bas && e.taylor.b_haut)
         std::snprintf(t, sizeof t, "%s : %s à %s", libelle_intervalle_b, fr(*e.taylor.b_bas).c_str(),
                       fr(*e.taylor.b_haut).c_str());
-    ligne_ajustement(f, "b", e.taylor.b, t);
-    ligne_ajustement(f, "a", e.taylor.a, "");
-    ligne_ajustement(f, "log10 a", e.taylor.log10_a, "");
-    ligne_ajustement(f, "r²", e.taylor.r2, "");
-    std::fprintf(f,
-                 "</tbody></table></div>\n<h3>Régression d'Iwao m* = α + β m (%d fichiers, m &gt; 0)</h3>\n"
-                 "<div class=\"defile\"><table class=\"iwao\">\n<tbody>\n",
-                 e.iwao.fichiers);
-    ligne_ajustement(f, "α", e.iwao.alpha, "");
-    ligne_ajustement(f, "β", e.iwao.beta, "");
-    ligne_ajustement(f, "r²", e.iwao.r2, "");
+    ligne_statistique(f, "b", e.taylor.b, t);
+    ligne_statistique(f, "a", e.taylor.a, "");
+    ligne_statistique(f, "log10 a", e.taylor.log10_a, "");
+    ligne_statistique(f, "r²", e.taylor.r2, "");
+    std::fputs("</tbody></table></div>\n<h3>", f);
+    titre_iwao(t, sizeof t, e.iwao.fichiers);
+    ecrit_texte_du_programme(f, t);
+    std::fputs("</h3>\n<div class=\"defile\"><table class=\"iwao\">\n<tbody>\n", f);
+    ligne_statistique(f, "α", e.iwao.alpha, "");
+    ligne_statistique(f, "β", e.iwao.beta, "");
+    ligne_statistique(f, "r²", e.iwao.r2, "");
     std::fputs("</tbody></table></div>\n</section>\n", f);
 }
 

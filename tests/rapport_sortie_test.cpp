@@ -108,7 +108,7 @@ TEST(RapportChiffres, ChaqueChiffreGardeSaValeur) {
     for (const auto& c : cas) tous.push_back(nombre(c.v, c.chiffres, c.decimale));
     for (std::size_t i = 0; i < std::size(cas); ++i) EXPECT_STREQ(tous[i].c_str(), cas[i].attendu);
 
-    char ligne[256];
+    char ligne[512];
     std::snprintf(ligne, sizeof ligne, "%s %s %s %s %s %s %s %s %s %s", fr(1.0).c_str(), fr(2.5).c_str(),
                   fr(3.0).c_str(), fr(4.0).c_str(), fr(5.0).c_str(), fr(6.0).c_str(), fr(7.0).c_str(),
                   fr(8.0).c_str(), fr(9.0).c_str(), fr(std::optional<double>{}).c_str());
