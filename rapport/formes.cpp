@@ -58,9 +58,7 @@ bool page_html(std::FILE* f, flux_forme& flux, const fin_rapport& fin, bool) {
     return ecrit_page_html(f, e, flux.glyphes.f, flux.resume, flux.rapport);
 }
 
-}  // namespace
-
-const forme_rapport formes[5] = {
+const forme_rapport toutes[] = {
     {"texte", false, '\0', rien, texte, nullptr, fin_texte},
     {"csv", false, '\0', entete_csv<csv_rfc4180>, ligne_csv<csv_rfc4180>, nullptr, sans_suite},
     {"csv-fr", false, '\0', entete_csv<csv_francais>, ligne_csv<csv_francais>, nullptr, sans_suite},
@@ -68,10 +66,21 @@ const forme_rapport formes[5] = {
     {"html", true, '\0', rien, section_html, echec_html, page_html},
 };
 
+}  // namespace
+
+constinit const std::span<const forme_rapport> formes{toutes};
+
 const forme_rapport* forme_nommee(const char* nom) {
     for (const forme_rapport& f : formes)
         if (std::strcmp(f.nom, nom) == 0) return &f;
     return nullptr;
+}
+
+std::string noms_des_formes() {
+    std::string noms;
+    for (std::size_t k = 0; k < formes.size(); ++k)
+        noms += std::string(k == 0 ? "" : k + 1 < formes.size() ? ", " : " ou ") + formes[k].nom;
+    return noms;
 }
 
 long recopie(std::FILE* depuis, std::FILE* vers, char avant) {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <span>
+#include <string>
 
 #include "rapport/images_memoire.h"
 #include "rapport/releve.h"
@@ -48,9 +50,12 @@ struct forme_rapport {
     bool (*termine)(std::FILE* f, flux_forme& flux, const fin_rapport& fin, bool vide);
 };
 
-extern const forme_rapport formes[5];
+// Every form, --format's default first.
+extern const std::span<const forme_rapport> formes;
 // The form named `nom`; null when none is.
 const forme_rapport* forme_nommee(const char* nom);
+// Their names for a message: "texte, csv, csv-fr, json ou html".
+std::string noms_des_formes();
 
 // The whole of the temporary stream `depuis`, read from its start, onto
 // `vers`, with `avant` first when it holds anything ('\0': nothing).

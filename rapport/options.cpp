@@ -83,7 +83,7 @@ int lit_options(int argc, char** argv, options_rapport& o) {
     app.set_version_flag("-V,--version", std::string(programme) + " " + VORANDE_VERSION + " (VORANDE TALVEN)",
                          "Affiche la version et quitte");
     std::vector<std::string> fichiers;
-    std::string format = "texte", graphique;
+    std::string format = formes[0].nom, graphique;
     // Each option once: a second one is refused, below, rather than one of them dropped.
     constexpr auto une_fois = CLI::MultiOptionPolicy::TakeLast;
     CLI::Option* option_format =
@@ -146,7 +146,7 @@ int lit_options(int argc, char** argv, options_rapport& o) {
     if (fichiers.empty()) return erreur_usage("aucun fichier de relevé donné");
 
     o.forme = forme_nommee(format.c_str());
-    if (o.forme == nullptr) return erreur_usage("forme inconnue : " + format + " (texte, csv, csv-fr, json ou html)");
+    if (o.forme == nullptr) return erreur_usage("forme inconnue : " + format + " (" + noms_des_formes() + ")");
     unsigned long long n = 0;
     o.processus = 0;  // as many as pays
     if (!travaux.empty() && !entier_borne(travaux, 1, processus_max, n))
