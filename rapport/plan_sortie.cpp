@@ -26,6 +26,7 @@ std::vector<int> rangees(int max) {
     return n;
 }
 
+// Some stop line is defined somewhere: then there are runs, and tables of lines.
 bool plans_tires(const resultats_plan& p) {
     for (int d = 0; d < p.options.nb_precisions; ++d)
         if (p.green_coefficient[static_cast<std::size_t>(d)] || p.kuno_depuis[static_cast<std::size_t>(d)]) return true;
@@ -133,6 +134,10 @@ void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<s
         bloc(*p.au_seuil, nullptr);
     }
 
+    if (!plans_tires(p)) {
+        std::fputs("\n  Lignes d'arrêt : non calculable\n\n", f);
+        return;
+    }
     std::fputs("\n  Lignes d'arrêt : T_n, total des n premières unités\n", f);
     std::fputs("    Green et Kuno : arrêter dès que T_n atteint la ligne ; Iwao et Wald : sous le seuil sous la\n"
                "    ligne basse, au-dessus sur la ligne haute (Wald) ou au-delà (Iwao), sinon continuer\n",
@@ -431,6 +436,10 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
         std::fputs("</table></div>\n", f);
     }
 
+    if (!plans_tires(p)) {
+        std::fputs("<h3>Lignes d'arrêt</h3>\n<p>non calculable</p>\n</section>\n", f);
+        return;
+    }
     std::fputs("<h3>Lignes d'arrêt</h3>\n<p>T_n, total des n premières unités. Green et Kuno : arrêter dès que T_n "
                "atteint la ligne. Iwao et Wald : sous le seuil sous la ligne basse, au-dessus sur la ligne haute (Wald) "
                "ou au-delà (Iwao), sinon continuer.</p>\n<div class=\"paire\">\n",
