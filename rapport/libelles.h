@@ -70,6 +70,14 @@ inline constexpr const char titre_spatial[] = "Autocorrélation spatiale";
 inline constexpr const char titre_correlogramme[] = "Corrélogramme : I de Moran par ordre de voisinage";
 inline constexpr const char titre_blocs[] = "Variance des blocs (Greig-Smith)";
 inline constexpr const char titre_ensemble[] = "Ensemble des relevés";
+// The plan of the next survey.
+inline constexpr const char titre_plan[] = "Plan du prochain relevé";
+inline constexpr const char titre_tailles[] = "Tailles d'échantillon (valeur exacte, entier supérieur)";
+inline constexpr const char titre_comportement[] = "Comportement rééchantillonné";
+inline constexpr const char titre_lignes[] = "Lignes d'arrêt";
+inline constexpr const char phrase_lignes[] =
+    "T_n, total des n premières unités. Green et Kuno : arrêter dès que T_n atteint la ligne. Iwao et Wald : sous "
+    "le seuil sous la ligne basse, au-dessus sur la ligne haute (Wald) ou au-delà (Iwao), sinon continuer.";
 // "cercles (vorande10), diamètre 25 cm" or "grille (vorande02)".
 void ecrit_edition(std::FILE* f, const releve& r);
 // "20 colonnes × 25 lignes".

@@ -2,10 +2,12 @@
 // object of the JSON's fits across surveys, a section of the page with
 // the stop lines' chart.
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "rapport/echappement.h"
+#include "rapport/libelles.h"
 #include "rapport/plan.h"
 #include "rapport/sortie.h"
 #include "rapport/sortie_html.h"
@@ -65,10 +67,63 @@ std::string attention(const resultats_plan& p, alerte_plan a) {
     return t;
 }
 
-std::string sprt_texte(const resultats_plan& p) {
+// The plan's sentences, the same in the text and on the page.
+std::string phrase_precisions(const resultats_plan& p) {
     const options_plan& o = p.options;
-    return "M0 = " + nombre(o.m0) + ", M1 = " + nombre(o.m1) + ", risques α = " + nombre(o.risque_a) +
-           ", β = " + nombre(o.risque_b);
+    std::string t = "Précision D = SE/m : ";
+    for (int d = 0; d < o.nb_precisions; ++d) t += (d > 0 ? " ; " : "") + nombre(o.precisions[static_cast<std::size_t>(d)]);
+    return t + " ; de " + std::to_string(unites_plan_min) + " à " + std::to_string(o.max_unites) + " unités. Taylor a = " +
+           nombre(p.a) + ", b = " + nombre(p.b) + " ; Iwao α = " + nombre(p.alpha) + ", β = " + nombre(p.beta) + ".";
+}
+
+std::string phrase_iwao(const resultats_plan& p) {
+    return "Classification d'Iwao autour de M = " + nombre(p.options.seuil) +
+           " (t = 1,96) : variance (α + 1)M + (β − 1)M² = " + nombre(p.variance_iwao) + ".";
+}
+
+std::string phrase_wald(const resultats_plan& p) {
+    const options_plan& o = p.options;
+    return "Test séquentiel de Wald, M0 = " + nombre(o.m0) + ", M1 = " + nombre(o.m1) + ", risques α = " +
+           nombre(o.risque_a) + ", β = " + nombre(o.risque_b) + " : k commun (Bliss et Owen, " +
+           std::to_string(p.fichiers_k) + " relevés) " + nombre(p.k) + " ; pente S " + nombre(p.pente) + " ; h0 " +
+           nombre(p.h0) + " ; h1 " + nombre(p.h1) + ".";
+}
+
+std::string phrase_comportement(const resultats_plan& p) {
+    return std::to_string(tirages_plan) + " tirages par relevé, avec remise parmi ses unités, de " +
+           std::to_string(unites_plan_min) + " à " + std::to_string(p.options.max_unites) +
+           " unités : n moyen, SE/m atteint à l'arrêt, OC = part des tirages concluant sous le seuil.";
+}
+
+// A sentence of the text form, folded between words under 100 columns,
+// each line indented; never before a lone ":", ";" or "=", nor after "=".
+void ecrit_replie(std::FILE* f, const char* retrait, const std::string& t) {
+    constexpr int largeur = 100;
+    auto colonnes_de = [](const std::string& m) {
+        int n = 0;
+        for (char c : m) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    const int marge = colonnes_de(retrait);
+    std::string ligne, avant;
+    int colonnes = 0;
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t j = t.find(' ', i);
+        if (j == std::string::npos) j = t.size();
+        const std::string mot = t.substr(i, j - i);
+        const bool colle = mot == ":" || mot == ";" || mot == "=" || avant == "=";
+        if (!ligne.empty() && !colle && marge + colonnes + 1 + colonnes_de(mot) > largeur) {
+            std::fprintf(f, "%s%s\n", retrait, ligne.c_str());
+            ligne.clear();
+            colonnes = 0;
+        }
+        if (!ligne.empty()) ligne += ' ', ++colonnes;
+        ligne += mot;
+        colonnes += colonnes_de(mot);
+        avant = mot;
+        i = j + 1;
+    }
+    if (!ligne.empty()) std::fprintf(f, "%s%s\n", retrait, ligne.c_str());
 }
 
 }  // namespace
@@ -78,29 +133,15 @@ std::string sprt_texte(const resultats_plan& p) {
 void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<std::string>& noms) {
     const options_plan& o = p.options;
     const int nd = o.nb_precisions;
-    std::fputs("Plan du prochain relevé\n", f);
-    std::string d_texte;
-    for (int d = 0; d < nd; ++d) d_texte += (d > 0 ? " ; " : "") + nombre(o.precisions[static_cast<std::size_t>(d)]);
-    std::fprintf(f, "  Précision D = SE/m : %s ; de %d à %d unités\n", d_texte.c_str(), unites_plan_min,
-                 o.max_unites);
-    std::fprintf(f, "  Taylor a = %s, b = %s ; Iwao α = %s, β = %s\n", nombre(p.a).c_str(), nombre(p.b).c_str(),
-                 nombre(p.alpha).c_str(), nombre(p.beta).c_str());
+    std::fprintf(f, "%s\n", titre_plan);
+    ecrit_replie(f, "  ", phrase_precisions(p));
     for (alerte_plan a : toutes_alertes_plan)
-        if (p.alertes & a) std::fprintf(f, "  Attention : %s.\n", attention(p, a).c_str());
-    if (o.seuil) {
-        std::fprintf(f, "  Classification d'Iwao autour de M = %s (t = 1,96) : variance (α + 1)M + (β − 1)M² = %s\n",
-                     nombre(o.seuil).c_str(), nombre(p.variance_iwao).c_str());
-    }
-    if (o.m0) {
-        std::fprintf(f, "  Test séquentiel de Wald, %s : %d relevés pour k\n", sprt_texte(p).c_str(), p.fichiers_k);
-        std::fprintf(f, "    k commun (Bliss et Owen) %s ; pente S %s ; h0 %s ; h1 %s\n",
-                     nombre(p.k).c_str(), nombre(p.pente).c_str(), nombre(p.h0).c_str(), nombre(p.h1).c_str());
-    }
+        if (p.alertes & a) ecrit_replie(f, "  ", "Attention : " + attention(p, a) + ".");
+    if (o.seuil) ecrit_replie(f, "  ", phrase_iwao(p));
+    if (o.m0) ecrit_replie(f, "  ", phrase_wald(p));
 
-    std::fputs("\n  Tailles d'échantillon n (valeur exacte, entier supérieur) et comportement rééchantillonné\n", f);
-    std::fprintf(f, "  (%d tirages avec remise des unités de chaque relevé ; n moyen, SE/m atteint, OC = part des\n"
-                 "  tirages concluant sous le seuil)\n",
-                 tirages_plan);
+    std::fprintf(f, "\n  %s\n", titre_tailles);
+    ecrit_replie(f, "  ", std::string(titre_comportement) + " : " + phrase_comportement(p));
     auto bloc = [&](const tailles_echantillon& t, const comportement_releve* c) {
         for (int d = 0; d < nd; ++d) {
             const auto i = static_cast<std::size_t>(d);
@@ -135,13 +176,11 @@ void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<s
     }
 
     if (!plans_tires(p)) {
-        std::fputs("\n  Lignes d'arrêt : non calculable\n\n", f);
+        std::fprintf(f, "\n  %s : non calculable\n\n", titre_lignes);
         return;
     }
-    std::fputs("\n  Lignes d'arrêt : T_n, total des n premières unités\n", f);
-    std::fputs("    Green et Kuno : arrêter dès que T_n atteint la ligne ; Iwao et Wald : sous le seuil sous la\n"
-               "    ligne basse, au-dessus sur la ligne haute (Wald) ou au-delà (Iwao), sinon continuer\n",
-               f);
+    std::fprintf(f, "\n  %s\n", titre_lignes);
+    ecrit_replie(f, "  ", phrase_lignes);
     std::string tete = "    n    ";
     char c[64];
     auto colonne = [&](std::string& s, const std::string& t) {
@@ -343,30 +382,25 @@ void ecrit_image_plan(std::FILE* f, const resultats_plan& p) {
 void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<std::string>& noms) {
     const options_plan& o = p.options;
     const int nd = o.nb_precisions;
-    std::fputs("<section class=\"plan\">\n<h2>Plan du prochain relevé</h2>\n", f);
-    std::string d_texte;
-    for (int d = 0; d < nd; ++d) d_texte += (d > 0 ? " ; " : "") + nombre(o.precisions[static_cast<std::size_t>(d)]);
-    std::fprintf(f, "<p>Précision D = SE/m : %s ; de %d à %d unités. Taylor a = %s, b = %s ; Iwao α = %s, β = %s.</p>\n",
-                 d_texte.c_str(), unites_plan_min, o.max_unites, nombre(p.a).c_str(), nombre(p.b).c_str(),
-                 nombre(p.alpha).c_str(), nombre(p.beta).c_str());
+    std::fprintf(f, "<section class=\"plan\">\n<h2>%s</h2>\n", titre_plan);
+    auto paragraphe = [&](const std::string& t) {
+        std::fputs("<p>", f);
+        ecrit_texte_html(f, t.c_str());
+        std::fputs("</p>\n", f);
+    };
+    paragraphe(phrase_precisions(p));
     if (p.alertes != 0) {
         std::fputs("<ul class=\"alertes\">\n", f);
         for (alerte_plan a : toutes_alertes_plan)
             if (p.alertes & a) {
-                std::fputs("<li>Attention : ", f);
-                ecrit_texte_html(f, attention(p, a).c_str());
-                std::fputs(".</li>\n", f);
+                std::fputs("<li>", f);
+                ecrit_texte_html(f, ("Attention : " + attention(p, a) + ".").c_str());
+                std::fputs("</li>\n", f);
             }
         std::fputs("</ul>\n", f);
     }
-    if (o.seuil)
-        std::fprintf(f, "<p>Classification d'Iwao autour de M = %s (t = 1,96) : variance (α + 1)M + (β − 1)M² = %s.</p>\n",
-                     nombre(o.seuil).c_str(), nombre(p.variance_iwao).c_str());
-    if (o.m0)
-        std::fprintf(f, "<p>Test séquentiel de Wald, %s : k commun (Bliss et Owen, %d relevés) %s ; pente S %s ; h0 %s ; "
-                     "h1 %s.</p>\n",
-                     sprt_texte(p).c_str(), p.fichiers_k, nombre(p.k).c_str(), nombre(p.pente).c_str(),
-                     nombre(p.h0).c_str(), nombre(p.h1).c_str());
+    if (o.seuil) paragraphe(phrase_iwao(p));
+    if (o.m0) paragraphe(phrase_wald(p));
 
     // Narrow tables, to be read on a phone: each survey a group of rows
     // under its name, each plan's stop line a table of its own.
@@ -378,10 +412,10 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
             std::fputs(qui.c_str(), f);
         std::fprintf(f, ", m = %s</th></tr>\n", nombre(m).c_str());
     };
-    std::fputs("<h3>Tailles d'échantillon (valeur exacte, entier supérieur)</h3>\n<div class=\"defile\"><table class=\"tailles\">\n"
-               "<thead><tr><th scope=\"col\" class=\"nb\">D</th><th scope=\"col\" class=\"nb\">Taylor</th>"
-               "<th scope=\"col\" class=\"nb\">Iwao</th></tr></thead>\n",
-               f);
+    std::fprintf(f, "<h3>%s</h3>\n<div class=\"defile\"><table class=\"tailles\">\n"
+                 "<thead><tr><th scope=\"col\" class=\"nb\">D</th><th scope=\"col\" class=\"nb\">Taylor</th>"
+                 "<th scope=\"col\" class=\"nb\">Iwao</th></tr></thead>\n",
+                 titre_tailles);
     auto groupe_tailles = [&](const std::string& qui, bool echapper, const tailles_echantillon& t) {
         std::fputs("<tbody>\n", f);
         titre_releve(3, qui, echapper, t.densite);
@@ -402,12 +436,12 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
     std::fputs("</table></div>\n", f);
 
     if (plans_tires(p)) {
-        std::fprintf(f, "<h3>Comportement rééchantillonné</h3>\n<p>%d tirages par relevé, avec remise parmi ses unités, "
-                     "de %d à %d unités : n moyen, SE/m atteint à l'arrêt, OC = part des tirages concluant sous le seuil.</p>\n"
-                     "<div class=\"defile\"><table class=\"comportement\">\n<thead><tr><th scope=\"col\">Plan</th>"
-                     "<th scope=\"col\" class=\"nb\">n moyen</th><th scope=\"col\" class=\"nb\">SE/m</th>"
-                     "<th scope=\"col\" class=\"nb\">OC</th></tr></thead>\n",
-                     tirages_plan, unites_plan_min, o.max_unites);
+        std::fprintf(f, "<h3>%s</h3>\n", titre_comportement);
+        paragraphe(phrase_comportement(p));
+        std::fputs("<div class=\"defile\"><table class=\"comportement\">\n<thead><tr><th scope=\"col\">Plan</th>"
+                   "<th scope=\"col\" class=\"nb\">n moyen</th><th scope=\"col\" class=\"nb\">SE/m</th>"
+                   "<th scope=\"col\" class=\"nb\">OC</th></tr></thead>\n",
+                   f);
         auto rangee = [&](const std::string& plan, const comportement_plan& c, bool decision) {
             std::fprintf(f, "<tr><td>%s</td>", plan.c_str());
             cellule(f, c.asn);
@@ -437,13 +471,12 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
     }
 
     if (!plans_tires(p)) {
-        std::fputs("<h3>Lignes d'arrêt</h3>\n<p>non calculable</p>\n</section>\n", f);
+        std::fprintf(f, "<h3>%s</h3>\n<p>non calculable</p>\n</section>\n", titre_lignes);
         return;
     }
-    std::fputs("<h3>Lignes d'arrêt</h3>\n<p>T_n, total des n premières unités. Green et Kuno : arrêter dès que T_n "
-               "atteint la ligne. Iwao et Wald : sous le seuil sous la ligne basse, au-dessus sur la ligne haute (Wald) "
-               "ou au-delà (Iwao), sinon continuer.</p>\n<div class=\"paire\">\n",
-               f);
+    std::fprintf(f, "<h3>%s</h3>\n", titre_lignes);
+    paragraphe(phrase_lignes);
+    std::fputs("<div class=\"paire\">\n", f);
     // One table a plan: n, then its columns.
     auto table_lignes = [&](const char* classe, const char* legende, const std::vector<std::string>& tetes, auto valeur) {
         std::fprintf(f, "<div class=\"defile\"><table class=\"lignes %s\">\n<caption>%s</caption>\n"

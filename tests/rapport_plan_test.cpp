@@ -178,10 +178,17 @@ TEST(RapportPlan, NonCalculable) {
             EXPECT_EQ(p.alertes & c.alertes, c.alertes);
         const std::string t = texte_de(p, c.j.mesures.size());
         for (const char* interdit : {"nan", "inf", "NaN"}) EXPECT_EQ(t.find(interdit), std::string::npos) << interdit;
+        // Each alert said once in each form that people read, and in the JSON whole.
+        const nlohmann::ordered_json attention = plan_json(p)["attention"];
+        std::size_t alertes = 0, dites = 0;
         for (alerte_plan a : toutes_alertes_plan)
             if (p.alertes & a) {
-                EXPECT_NE(t.find(texte_alerte_plan(a)), std::string::npos);
+                ASSERT_LT(alertes, attention.size());
+                EXPECT_EQ(attention[alertes++].get<std::string>().rfind(texte_alerte_plan(a), 0), 0u);
             }
+        for (std::size_t k = t.find("Attention : "); k != std::string::npos; k = t.find("Attention : ", k + 1)) ++dites;
+        EXPECT_EQ(attention.size(), alertes);
+        EXPECT_EQ(dites, 2 * alertes);  // the text and the page
         const std::string j = plan_json(p).dump();
         EXPECT_EQ(j.find("nan"), std::string::npos);
         if (p.alertes & alerte_plan_taylor) {
@@ -210,8 +217,12 @@ TEST(RapportPlan, NonCalculable) {
     const resultats_plan p = plan_de(table[5].j, o);
     EXPECT_EQ(*p.kuno_depuis[0], 9);
     EXPECT_EQ(*p.kuno_depuis[1], 51);
-    EXPECT_NE(texte_de(p, 3).find("Kuno non calculable à ces n (D = 0,25 : n ≤ 8 ; D = 0,1 : n ≤ 50)."),
-              std::string::npos);
+    bool dit = false;
+    const nlohmann::ordered_json j = plan_json(p);
+    for (const auto& a : j["attention"])
+        dit = dit || a.get<std::string>().find("Kuno non calculable à ces n (D = 0,25 : n ≤ 8 ; D = 0,1 : n ≤ 50)") !=
+                         std::string::npos;
+    EXPECT_TRUE(dit) << j["attention"].dump();
     EXPECT_FALSE(ligne_kuno(p, 1, 50));
     ASSERT_TRUE(ligne_kuno(p, 1, 51));
     EXPECT_NEAR(*ligne_kuno(p, 1, 51), 1 / (0.01 - 0.5 / 51), 1e-9);
