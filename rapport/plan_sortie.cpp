@@ -290,12 +290,11 @@ json plan_json(const resultats_plan& p) {
               {"releves", releves},
               {"lignes", lignes}};
     if (o.seuil)
-        j["iwao"] = {{"seuil", *o.seuil},
-                     {"t", t_iwao},
-                     {"variance", valeur(p.variance_iwao)},
-                     {"tailles", p.au_seuil ? tailles_json(p, *p.au_seuil) : json(nullptr)}};
+        j["iwao"] = {{"seuil", *o.seuil}, {"t", t_iwao}, {"variance", valeur(p.variance_iwao)}};
     else
         j["iwao"] = nullptr;
+    // The sizes at M, as at each survey's mean.
+    j["au_seuil"] = p.au_seuil ? json{{"m", *o.seuil}, {"tailles", tailles_json(p, *p.au_seuil)}} : json(nullptr);
     if (o.m0)
         j["wald"] = {{"m0", *o.m0},           {"m1", *o.m1},      {"alpha", o.risque_a},
                      {"beta", o.risque_b},    {"releves_k", p.fichiers_k}, {"inverse_k", valeur(p.inverse_k)},

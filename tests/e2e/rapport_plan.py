@@ -161,7 +161,7 @@ def cas_formes_fermees(rapport, releves, noms):
     compare("iwao", ensemble["iwao"], {"alpha": ref["alpha"], "beta": ref["beta"]}, ecarts)
     verifie(plan["precisions"] == list(PRECISIONS), f"precisions {plan['precisions']}")
     compare("releves", [r["tailles"] for r in plan["releves"]], ref["tailles"], ecarts)
-    compare("iwao.tailles", plan["iwao"]["tailles"], ref["au_seuil"], ecarts)
+    compare("au_seuil.tailles", plan["au_seuil"]["tailles"], ref["au_seuil"], ecarts)
     compare("iwao.variance", plan["iwao"]["variance"], ref["variance_iwao"], ecarts)
     compare("green", [[g["coefficient"], g["exposant"]] for g in plan["green"]], [list(g) for g in ref["green"]], ecarts)
     verifie([k["depuis_n"] for k in plan["kuno"]] == ref["kuno_depuis"], f"Kuno from {plan['kuno']}, {ref['kuno_depuis']}")
