@@ -12,6 +12,7 @@
 
 #include "rapport/carte.h"
 #include "rapport/echappement.h"
+#include "rapport/figure_distribution.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
 #include "rapport/sortie.h"
@@ -24,8 +25,9 @@ constexpr const char politique[] =
     "default-src 'none'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'";
 
 // Narrow screens first: tables that wrap their words, pictures that shrink,
-// long names broken anywhere. In print, each file starts a page and no
-// table or picture is cut.
+// long names broken anywhere. In print on A4, the surveys follow each other
+// without a forced page break (a page is not left half empty); no table or
+// picture is cut, but the long distribution table, whose heading repeats.
 constexpr const char styles[] = R"(*{box-sizing:border-box}
 html{-webkit-text-size-adjust:100%;text-size-adjust:100%}
 body{margin:0 auto;max-width:60rem;padding:0 .75rem 2rem;font:16px/1.45 system-ui,"DejaVu Sans",sans-serif;color:#1a1a1a;background:#fff;font-variant-numeric:tabular-nums}
@@ -55,10 +57,12 @@ dl.identite dd{margin:0}
 figure{margin:.6rem 0}
 figcaption{font-size:.9em;color:#444}
 .glyphes{position:absolute;width:0;height:0;overflow:hidden}
+svg.distribution{display:block;width:100%;max-width:30rem;height:auto;font-size:12px}
 svg.correlogramme{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
 img.carte{display:block;max-width:100%;height:auto;image-rendering:pixelated}
 svg.legende{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
 .image{display:block;width:100%;max-width:50rem;height:auto}
+svg.image.carte{max-width:none}
 @media (max-width:30rem){body{font-size:14px;padding:0 .4rem 1rem}th,td{padding:.2rem .25rem}
 table.resume,table.resume tbody,table.resume tr,table.resume td{display:block}
 table.resume thead{display:none}
@@ -67,8 +71,11 @@ table.resume td{border:0;padding:0;text-align:left}
 table.resume td.nom{flex-basis:100%}
 table.resume td[data-nom]::before{content:attr(data-nom) " = ";color:#555}
 td.verdict-resume{font-weight:bold}}
-@page{margin:14mm}
-@media print{body{max-width:none;padding:0;font-size:10pt}section.fichier{break-before:page}table,figure,dl,.verdict,.alertes{break-inside:avoid}h2,h3,caption{break-after:avoid}a{color:inherit;text-decoration:none}.defile{overflow:visible}}
+@page{size:A4;margin:14mm}
+@media print{body{max-width:none;padding:0;font-size:10pt}section.fichier{border-top:1px solid #888;margin-top:1rem}
+table,figure,dl,.verdict,.alertes,.paire>div{break-inside:avoid}table.distribution{break-inside:auto}
+h2,h3,caption{break-after:avoid}a{color:inherit;text-decoration:none}.defile{overflow:visible}
+svg.image.carte{width:100%!important;max-height:38vh}svg.distribution{max-width:26rem}}
 )";
 
 constexpr const char* mois[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
@@ -228,7 +235,7 @@ const char* texte_voisins(voisinage v) {
 void ecrit_autocorrelation(std::FILE* f, const autocorrelation& a, const resultats_spatiaux& sp) {
     std::fprintf(f,
                  "<div class=\"defile\"><table class=\"autocorrelation\">\n<caption>Voisins : %s ; %d cellules, "
-                 "%lld liens</caption>\n<thead><tr><th scope=\"col\"></th><th scope=\"col\" class=\"nb\">I de Moran</th>"
+                 "%lld liens</caption>\n<thead><tr><th scope=\"col\">mesure</th><th scope=\"col\" class=\"nb\">I de Moran</th>"
                  "<th scope=\"col\" class=\"nb\">c de Geary</th></tr></thead>\n<tbody>\n",
                  texte_voisins(a.sorte), a.cellules, static_cast<long long>(a.liens));
     const std::pair<const char*, std::optional<double> test_spatial::*> lignes[] = {
@@ -263,28 +270,47 @@ void ecrit_blocs(std::FILE* f, const char* sens, const std::array<variance_blocs
     std::fputs("</tbody></table></div>\n", f);
 }
 
-// Moran's I by neighbour order, drawn beside its table: a bar a order from
-// the zero line, full where p < 0,05.
+// Moran's I by neighbour order, drawn beside its table: a bar an order from
+// the zero line, full where p < 0,05. The axis spans the values (and 0)
+// with round marks: values of a few hundredths stay visible bars.
 void ecrit_image_correlogramme(std::FILE* f, const resultats_spatiaux& sp) {
-    constexpr int l = 320, h = 160, x0 = 40, y0 = 80, pas = 64;
+    constexpr int l = 320, h = 160, x0 = 48, y_haut = 10, y_bas = 140, pas = 64;
+    double bas = 0, haut = 0;
+    for (const ordre_spatial& o : sp.correlogramme)
+        if (o.moran.valeur) {
+            bas = std::fmin(bas, *o.moran.valeur);
+            haut = std::fmax(haut, *o.moran.valeur);
+        }
+    if (haut - bas <= 0) haut = 1;
+    const double marque = pas_rond(haut - bas, 4);
+    bas = std::floor(bas / marque - 1e-9) * marque;
+    haut = std::ceil(haut / marque + 1e-9) * marque;
+    if (bas > 0) bas = 0;
+    auto y_de = [&](double v) { return y_bas - (v - bas) / (haut - bas) * (y_bas - y_haut); };
     std::fprintf(f,
                  "<svg class=\"correlogramme\" role=\"img\" aria-label=\"Corrélogramme : I de Moran par ordre de "
                  "voisinage\" viewBox=\"0 0 %d %d\" xmlns=\"http://www.w3.org/2000/svg\">\n"
-                 "<path d=\"M%d 10V150M%d %dH%d\" stroke=\"#000\" fill=\"none\"/>\n"
-                 "<text x=\"%d\" y=\"14\" text-anchor=\"end\">1</text><text x=\"%d\" y=\"%d\" "
-                 "text-anchor=\"end\">0</text><text x=\"%d\" y=\"154\" text-anchor=\"end\">−1</text>\n",
-                 l, h, x0, x0, y0, l - 8, x0 - 4, x0 - 4, y0 + 4, x0 - 4);
+                 "<path d=\"M%d %dV%dM%d %.1fH%d\" stroke=\"#000\" fill=\"none\"/>\n<g text-anchor=\"end\">",
+                 l, h, x0, y_haut, y_bas, x0, y_de(0), l - 8);
+    for (double v = bas; v <= haut + marque / 2; v += marque) {
+        const double arrondi = std::fabs(v) < marque / 2 ? 0 : v;
+        std::fprintf(f, "<text x=\"%d\" y=\"%.1f\">%s</text>", x0 - 6, y_de(arrondi) + 4,
+                     fr(arrondi));
+    }
+    std::fputs("</g>\n<path stroke=\"#000\" d=\"", f);
+    for (double v = bas; v <= haut + marque / 2; v += marque) std::fprintf(f, "M%d %.1fh4", x0 - 4, y_de(v));
+    std::fputs("\"/>\n", f);
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
-        const int x = x0 + 12 + k * pas;
+        const int x = x0 + 12 + k * (pas - 4);
         if (o.moran.valeur) {
-            const double v = *o.moran.valeur < -1 ? -1 : *o.moran.valeur > 1 ? 1 : *o.moran.valeur;
-            const double haut = v >= 0 ? y0 - v * 70 : y0, taille = v >= 0 ? v * 70 : -v * 70;
+            const double y = y_de(*o.moran.valeur), zero = y_de(0);
+            const double taille = std::fabs(zero - y);
             const bool significatif = o.moran.p && *o.moran.p < 0.05;
-            std::fprintf(f, "<rect x=\"%d\" y=\"%.1f\" width=\"40\" height=\"%.1f\" fill=\"%s\" stroke=\"#1d4f91\"/>\n",
-                         x, haut, taille < 0.5 ? 0.5 : taille, significatif ? "#1d4f91" : "#fff");
+            std::fprintf(f, "<rect x=\"%d\" y=\"%.1f\" width=\"36\" height=\"%.1f\" fill=\"%s\" stroke=\"#1d4f91\"/>\n",
+                         x, std::fmin(y, zero), taille < 0.5 ? 0.5 : taille, significatif ? "#1d4f91" : "#fff");
         }
-        std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%d</text>\n", x + 20, h - 2, k + 1);
+        std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%d</text>\n", x + 18, h - 4, k + 1);
     }
     std::fputs("</svg>\n", f);
 }
@@ -386,14 +412,22 @@ bool ecrit_carte_svg(std::FILE* f, glyphes_page& glyphes, int rang, const char* 
     if (!dessine_carte_memoire(format_image::svg, nom, r, svg)) return false;
     char prefixe[32];
     std::snprintf(prefixe, sizeof prefixe, "f%d-c", rang);
-    ecrit_svg_en_ligne(f, svg, prefixe, "class=\"image carte\" role=\"img\" aria-label=\"Carte des comptes\"", glyphes);
+    // One CSS pixel a unit: the digits keep the size they were drawn at.
+    char attributs[160];
+    std::snprintf(attributs, sizeof attributs,
+                  "class=\"image carte\" style=\"width:%dpx\" role=\"img\" aria-label=\"Carte des comptes\"",
+                  static_cast<int>(dimensions(r).largeur));
+    ecrit_svg_en_ligne(f, svg, prefixe, attributs, glyphes);
     return true;
 }
 
 void ecrit_carte(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r) {
-    std::fputs("<h3>Carte des comptes</h3>\n<figure class=\"carte\">\n", f);
+    // Shown at its own size, so that its digits stay readable: a narrow
+    // screen scrolls it sideways.
+    std::fputs("<h3>Carte des comptes</h3>\n<figure class=\"carte\">\n<div class=\"defile\">\n", f);
     const bool ok = r.lignes * r.colonnes <= cellules_carte_svg ? ecrit_carte_svg(f, glyphes, rang, nom, r)
                                                                 : ecrit_carte_png(f, rang, r);
+    std::fputs("</div>\n", f);
     if (!ok) std::fputs("<p class=\"alertes\">Dessin de la carte impossible.</p>\n", f);
     std::fputs(
         "<figcaption>Chaque cellule à sa place, de clair (aucun objet) à foncé (le plus grand compte) ; en gris, "
@@ -401,18 +435,9 @@ void ecrit_carte(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom,
         f);
 }
 
-void ecrit_image_distribution(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r, const statistiques& s) {
-    std::string svg;
+void ecrit_image_distribution(std::FILE* f, const releve& r, const statistiques& s) {
     std::fputs("<figure class=\"graphique\">\n", f);
-    if (dessine_graphique_memoire(format_image::svg, nom, r, s, svg)) {
-        char prefixe[32], attributs[160];
-        std::snprintf(prefixe, sizeof prefixe, "f%d-", rang);
-        std::snprintf(attributs, sizeof attributs,
-                      "class=\"image\" role=\"img\" aria-label=\"Distribution observée et attendue de Poisson\"");
-        ecrit_svg_en_ligne(f, svg, prefixe, attributs, glyphes);
-    } else {
-        std::fputs("<p class=\"alertes\">Dessin de l'image impossible.</p>\n", f);
-    }
+    ecrit_figure_distribution(f, r, s);
     std::fputs(
         "<figcaption>Nombre de cercles par nombre d'objets : observés (barres) et attendus de la loi de Poisson "
         "de même moyenne (points).</figcaption>\n</figure>\n",
@@ -471,7 +496,7 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
     ecrit_alertes(f, r, s);
     ecrit_tableau_statistiques(f, s);
     std::fputs("<h3>Distribution des comptes</h3>\n", f);
-    ecrit_image_distribution(f, glyphes, rang, nom, r, s);
+    ecrit_image_distribution(f, r, s);
     std::fputs("<div class=\"paire\">\n", f);
     ecrit_distribution(f, r, s);
     ecrit_poisson(f, s);
@@ -548,10 +573,18 @@ void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
 }  // namespace
 
 bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std::FILE* resume, std::FILE* sections) {
+    // In the reader's own time zone (TZ), with its offset in the machine form.
     std::tm t{};
-    gmtime_r(&e.date, &t);
-    char iso[32];
-    std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &t);
+    localtime_r(&e.date, &t);
+    char iso[40], zone[16];
+    std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%S%z", &t);
+    // The offset written +01:00, as HTML's datetime wants it.
+    const std::size_t n = std::strlen(iso);
+    if (n >= 5) {
+        std::memmove(iso + n - 1, iso + n - 2, 3);
+        iso[n - 2] = ':';
+    }
+    std::strftime(zone, sizeof zone, "%Z", &t);
     std::fprintf(f,
                  "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
                  "<meta http-equiv=\"Content-Security-Policy\" content=\"%s\">\n"
@@ -559,9 +592,9 @@ bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std
                  "<title>Rapport de relevés VORANDE TALVEN</title>\n<style>\n%s</style>\n</head>\n<body>\n",
                  politique, styles);
     std::fprintf(f,
-                 "<header>\n<h1>Rapport de relevés</h1>\n<p>Établi le <time datetime=\"%s\">%d %s %d à %02d h %02d "
-                 "UTC</time> par %s (VORANDE TALVEN), %d fichier%s.</p>\n</header>\n<main>\n",
-                 iso, t.tm_mday, mois[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, e.programme, e.fichiers,
+                 "<header>\n<h1>Rapport de relevés</h1>\n<p>Établi le <time datetime=\"%s\">%d%s %s %d à %02d h %02d "
+                 "%s</time> par %s (VORANDE TALVEN), %d fichier%s.</p>\n</header>\n<main>\n",
+                 iso, t.tm_mday, t.tm_mday == 1 ? "er" : "", mois[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, zone, e.programme, e.fichiers,
                  e.fichiers > 1 ? "s" : "");
     bool lu = ecrit_glyphes(f, glyphes);
     if (e.fichiers > 1) {

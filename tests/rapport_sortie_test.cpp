@@ -498,7 +498,42 @@ TEST(RapportHtml, CarteSvgOuPng) {
     }
 }
 
+// The date in the reader's time zone, the offset in the machine form; the
+// first of the month as French writes it.
+TEST(RapportHtml, DateDansLeFuseauDuLecteur) {
+    const char* avant = std::getenv("TZ");
+    const std::string garde = avant ? avant : "";
+    const struct {
+        const char* tz;
+        std::time_t date;
+        const char* attendu;
+    } cas[] = {
+        {"UTC", 1766700000, "<time datetime=\"2025-12-25T22:00:00+00:00\">25 décembre 2025 à 22 h 00 UTC</time>"},
+        {"Europe/Paris", 1766700000,
+         "<time datetime=\"2025-12-25T23:00:00+01:00\">25 décembre 2025 à 23 h 00 CET</time>"},
+        {"Europe/Paris", 1767222000, "<time datetime=\"2026-01-01T00:00:00+01:00\">1er janvier 2026 à 00 h 00 CET</time>"},
+        {"America/Sao_Paulo", 1766700000,
+         "<time datetime=\"2025-12-25T19:00:00-03:00\">25 décembre 2025 à 19 h 00 -03</time>"},
+    };
+    for (const auto& c : cas) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        std::FILE* vide[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
+        const entete_html e{c.date, "vorande-rapport 9.9", 1, nullptr};
+        const std::string p = capture([&](std::FILE* f) { ecrit_page_html(f, e, vide[0], vide[1], vide[2]); });
+        for (std::FILE* v : vide) std::fclose(v);
+        EXPECT_NE(p.find(c.attendu), std::string::npos) << c.tz << "\n" << p.substr(p.find("<header>"), 300);
+    }
+    if (avant != nullptr)
+        setenv("TZ", garde.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 TEST(RapportHtml, PageEntiere) {
+    setenv("TZ", "UTC", 1);
+    tzset();
     for (int fichiers : {1, 2}) {
         std::FILE* resume = std::tmpfile();
         std::FILE* sections = std::tmpfile();
@@ -520,7 +555,7 @@ TEST(RapportHtml, PageEntiere) {
         EXPECT_NE(p.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
                          "'unsafe-inline'; img-src data:;"),
                   std::string::npos);
-        EXPECT_NE(p.find("<time datetime=\"2025-12-25T22:00:00Z\">25 décembre 2025 à 22 h 00 UTC</time> par "
+        EXPECT_NE(p.find("<time datetime=\"2025-12-25T22:00:00+00:00\">25 décembre 2025 à 22 h 00 UTC</time> par "
                          "vorande-rapport 9.9"),
                   std::string::npos)
             << p.substr(0, 4000);
