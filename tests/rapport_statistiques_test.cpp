@@ -362,6 +362,20 @@ TEST(RapportKVraisemblance, PresDeLaLimiteDePoisson) {
     EXPECT_TRUE(s.k_haut_infini);
 }
 
+// 40 cells of 15,000 to 26,700 objects: the log-likelihood is near −4e5
+// less Σ ln x! of some −7e6, and the interval's ends are where it falls
+// by 1,92. Figures by mpmath at 50 digits.
+TEST(RapportKVraisemblance, GrandsComptes) {
+    std::vector<int32_t> f(15000 + 300 * 39 + 1, 0);
+    for (int i = 0; i < 40; ++i) f[static_cast<std::size_t>(15000 + 300 * i)] = 1;
+    calcule_statistiques(f.data(), static_cast<int>(f.size()) - 1, s);
+    ASSERT_TRUE(s.k_vraisemblance && s.k_bas && s.k_haut);
+    EXPECT_NEAR(*s.k_vraisemblance, 35.564534417910715604, 1e-10 * 35.56);
+    EXPECT_NEAR(*s.log_vraisemblance, -382.79153361364592161, 1e-7);
+    EXPECT_NEAR(*s.k_bas, 22.214611007382453519, 1e-10 * 22.21);
+    EXPECT_NEAR(*s.k_haut, 53.469835636480778545, 1e-10 * 53.47);
+}
+
 // ---------------------------------------------------------------- verdict
 
 struct cas_verdict {
