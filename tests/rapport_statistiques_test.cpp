@@ -362,6 +362,46 @@ TEST(RapportKVraisemblance, PresDeLaLimiteDePoisson) {
     EXPECT_TRUE(s.k_haut_infini);
 }
 
+// The negative binomial of the ML k beside Poisson: its expected counts
+// and its pooled fit on classes − 3 degrees. Figures by mpmath at 40
+// digits (tests/releves, k from the root of the score).
+TEST(RapportKVraisemblance, AjustementBinomialeNegative) {
+    static releve r;
+    echec_lecture e{};
+    ASSERT_TRUE(lit_releve((std::string(VORANDE_RELEVES_TESTS) + "/NB_K05.TXT").c_str(), r, e)) << e.message;
+    calcule_statistiques(r.effectifs.data(), r.plus_grand, s);
+    const double attendus[] = {181.667077033074, 80.8201620653951, 52.6550701662333, 37.9319356256585,
+                               28.6319096990759, 22.2036499882365, 17.5244838982543, 14.0038300123922};
+    for (int v = 0; v < 8; ++v) EXPECT_NEAR(s.attendus_binomiale[static_cast<std::size_t>(v)], attendus[v], 1e-9);
+    EXPECT_NEAR(s.attendus_binomiale[static_cast<std::size_t>(r.plus_grand)], 0.0437141380207318, 1e-11);
+    ASSERT_EQ(s.classes_binomiale, 17);
+    const classe_poisson& derniere = s.classes_binomiale_ajustees[16];
+    EXPECT_EQ(derniere.debut, 20);
+    EXPECT_EQ(derniere.fin, -1);
+    EXPECT_EQ(derniere.observe, 6);
+    EXPECT_NEAR(derniere.attendu, 7.3952242432985, 1e-9);
+    EXPECT_EQ(s.ddl_binomiale, 14);
+    EXPECT_NEAR(*s.khi2_binomiale, 15.746304901806305, 1e-9);
+    EXPECT_NEAR(*s.p_binomiale, 0.32911146336468631, 1e-9);
+    EXPECT_EQ(s.remarques, 0u);
+
+    // 25 circles: three classes once pooled, no degree of freedom left.
+    ASSERT_TRUE(lit_releve((std::string(VORANDE_RELEVES_TESTS) + "/CERC50NB.TXT").c_str(), r, e)) << e.message;
+    calcule_statistiques(r.effectifs.data(), r.plus_grand, s);
+    EXPECT_EQ(s.classes_binomiale, 3);
+    EXPECT_NEAR(s.attendus_binomiale[0], 12.7665957086344, 1e-9);
+    EXPECT_FALSE(s.khi2_binomiale || s.p_binomiale);
+    EXPECT_EQ(s.remarques, unsigned{remarque_binomiale_classes});
+
+    // Why k is not given: under-dispersed (a negative moment k), not
+    // over-dispersed on the likelihood's terms, or k running off.
+    calcule({0, 10, 0});
+    EXPECT_EQ(s.remarques, unsigned{remarque_sous_dispersion | remarque_k_non_estime});
+    calcule({38, 35, 19, 6, 2});
+    EXPECT_EQ(s.remarques & (remarque_sous_dispersion | remarque_k_non_estime), unsigned{remarque_k_non_estime});
+    EXPECT_FALSE(s.khi2_binomiale);
+}
+
 // 40 cells of 15,000 to 26,700 objects: the log-likelihood is near −4e5
 // less Σ ln x! of some −7e6, and the interval's ends are where it falls
 // by 1,92. Figures by mpmath at 50 digits.
