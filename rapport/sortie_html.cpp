@@ -439,8 +439,9 @@ void ecrit_image_distribution(std::FILE* f, const releve& r, const statistiques&
     std::fputs("<figure class=\"graphique\">\n", f);
     ecrit_figure_distribution(f, r, s);
     std::fputs(
-        "<figcaption>Nombre de cercles par nombre d'objets : observés (barres) et attendus de la loi de Poisson "
-        "de même moyenne (points).</figcaption>\n</figure>\n",
+        "<figcaption>Nombre de cercles par nombre d'objets : observés (barres), attendus de la loi de Poisson "
+        "de même moyenne (points) et, où son k est estimé, de la binomiale négative (carrés, "
+        "tirets).</figcaption>\n</figure>\n",
         f);
 }
 
