@@ -13,38 +13,42 @@ constexpr int largeur = 360, hauteur = 254;
 constexpr int gauche = 46, droite = 8, haut = 48, bas = 42;
 constexpr int x_axe = gauche, y_axe = hauteur - bas, l = largeur - gauche - droite, h = hauteur - haut - bas;
 
-// A bar's or a point's coordinate, one decimal: enough at this size, and
-// a long distribution stays a short path.
-void coordonnee(std::FILE* f, double v) { std::fprintf(f, "%.1f", std::round(v * 10) / 10); }
+// A coordinate to a tenth of a unit, without a useless ".0": a page of
+// a thousand surveys holds a thousand of these pictures.
+void coordonnee(std::FILE* f, double v) {
+    const long dixiemes = std::lround(v * 10);
+    if (dixiemes % 10 == 0)
+        std::fprintf(f, "%ld", dixiemes / 10);
+    else
+        std::fprintf(f, "%.1f", static_cast<double>(dixiemes) / 10);
+}
 
 // An expected distribution: a line through its points, marked by its
 // own shape (a dot, a square) so that the two read apart without colour.
 struct style_courbe {
+    char lettre;         // of its marker's id
     const char* couleur;
     const char* tirets;  // stroke-dasharray, or ""
     bool carre;
 };
-constexpr style_courbe poisson_style{"#cc261a", "", false}, binomiale_style{"#1f7a3a", "5 3", true};
+constexpr style_courbe poisson_style{'p', "#cc261a", "", false}, binomiale_style{'b', "#1f7a3a", "5 3", true};
 
-void marque(std::FILE* f, const style_courbe& st, double x, double y) {
-    if (st.carre) {
-        std::fputs("<rect width=\"5\" height=\"5\" x=\"", f);
-        coordonnee(f, x - 2.5);
-        std::fputs("\" y=\"", f);
-        coordonnee(f, y - 2.5);
-    } else {
-        std::fputs("<circle r=\"2.5\" cx=\"", f);
-        coordonnee(f, x);
-        std::fputs("\" cy=\"", f);
-        coordonnee(f, y);
-    }
-    std::fputs("\"/>", f);
+// The marker, once a picture; its id is the file's (f3-p), unique in the page.
+void definit_marque(std::FILE* f, int rang, const style_courbe& st) {
+    std::fprintf(f,
+                 "<marker id=\"f%d-%c\" viewBox=\"-3 -3 6 6\" markerWidth=\"6\" markerHeight=\"6\" "
+                 "markerUnits=\"userSpaceOnUse\" fill=\"%s\">%s</marker>",
+                 rang, st.lettre, st.couleur,
+                 st.carre ? "<rect x=\"-2.5\" y=\"-2.5\" width=\"5\" height=\"5\"/>" : "<circle r=\"2.5\"/>");
 }
 
 template <typename Y>
-void ecrit_courbe(std::FILE* f, const double* attendus, int valeurs, double colonne, Y y_de, const style_courbe& st) {
+void ecrit_courbe(std::FILE* f, int rang, const double* attendus, int valeurs, double colonne, Y y_de,
+                  const style_courbe& st) {
     std::fprintf(f, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\"", st.couleur);
     if (*st.tirets != '\0') std::fprintf(f, " stroke-dasharray=\"%s\"", st.tirets);
+    // Marks only where they stay apart.
+    if (colonne >= 6) std::fprintf(f, " style=\"marker:url(#f%d-%c)\"", rang, st.lettre);
     std::fputs(" points=\"", f);
     for (int v = 0; v < valeurs; ++v) {
         if (v > 0) std::fputc(' ', f);
@@ -53,25 +57,21 @@ void ecrit_courbe(std::FILE* f, const double* attendus, int valeurs, double colo
         coordonnee(f, y_de(attendus[v]));
     }
     std::fputs("\"/>\n", f);
-    // Points only where they stay apart.
-    if (colonne < 6) return;
-    std::fprintf(f, "<g fill=\"%s\">", st.couleur);
-    for (int v = 0; v < valeurs; ++v) marque(f, st, x_axe + (v + 0.5) * colonne, y_de(attendus[v]));
-    std::fputs("</g>\n", f);
 }
 
-// One line of the legend, at the height y of its text.
-void legende(std::FILE* f, const style_courbe& st, int y, const char* texte) {
-    std::fprintf(f, "<path d=\"M%d %dh12\" stroke=\"%s\" stroke-width=\"1.5\"%s%s%s/><g fill=\"%s\">", x_axe,
-                 y - 4, st.couleur, *st.tirets ? " stroke-dasharray=\"" : "", st.tirets, *st.tirets ? "\"" : "",
-                 st.couleur);
-    marque(f, st, x_axe + 6, y - 4);
-    std::fprintf(f, "</g><text x=\"%d\" y=\"%d\">%s</text>\n", x_axe + 17, y, texte);
+// One line of the legend, at the height y of its text: a bit of the line
+// with its mark in the middle.
+void legende(std::FILE* f, int rang, const style_courbe& st, int y, const char* texte) {
+    std::fprintf(f, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" style=\"marker-mid:url(#f%d-%c)\"",
+                 st.couleur, rang, st.lettre);
+    if (*st.tirets != '\0') std::fputs(" stroke-dasharray=\"4 2\"", f);
+    std::fprintf(f, " points=\"%d,%d %d,%d %d,%d\"/><text x=\"%d\" y=\"%d\">%s</text>\n", x_axe, y - 4, x_axe + 6,
+                 y - 4, x_axe + 12, y - 4, x_axe + 17, y, texte);
 }
 
 }  // namespace
 
-void ecrit_figure_distribution(std::FILE* f, const releve& r, const statistiques& s) {
+void ecrit_figure_distribution(std::FILE* f, int rang, const releve& r, const statistiques& s) {
     const bool poisson = s.moyenne && *s.moyenne > 0, binomiale = poisson && s.k_vraisemblance;
     const int valeurs = r.plus_grand + 1;
     double plus_haut = 1;
@@ -87,38 +87,36 @@ void ecrit_figure_distribution(std::FILE* f, const releve& r, const statistiques
 
     std::fprintf(f,
                  "<svg class=\"distribution\" role=\"img\" aria-label=\"Distribution observée et attendue\" "
-                 "viewBox=\"0 0 %d %d\" xmlns=\"http://www.w3.org/2000/svg\">\n",
+                 "viewBox=\"0 0 %d %d\" xmlns=\"http://www.w3.org/2000/svg\">\n<defs>",
                  largeur, hauteur);
-    // Observed: one path of every bar, drawn first so that the axes and
-    // the expected curve stand over it.
-    std::fputs("<path fill=\"#8cb3e6\" d=\"", f);
+    definit_marque(f, rang, poisson_style);
+    definit_marque(f, rang, binomiale_style);
+    std::fputs("</defs>\n", f);
+    // Observed: each bar a stroke as wide as the bar, all in one path, drawn
+    // first so that the axes and the expected curves stand over it.
+    std::fputs("<path stroke=\"#8cb3e6\" stroke-width=\"", f);
+    coordonnee(f, colonne * 0.7);
+    std::fputs("\" d=\"", f);
     for (int v = 0; v < valeurs; ++v) {
         const int n = r.effectifs[static_cast<std::size_t>(v)];
         if (n <= 0) continue;
         std::fputc('M', f);
-        coordonnee(f, x_axe + v * colonne + colonne * 0.15);
-        std::fputc(' ', f);
+        coordonnee(f, x_axe + (v + 0.5) * colonne);
+        std::fprintf(f, " %dV", y_axe);
         coordonnee(f, y_de(n));
-        std::fputc('h', f);
-        coordonnee(f, colonne * 0.7);
-        std::fputs("V", f);
-        std::fprintf(f, "%d", y_axe);
-        std::fputs("h", f);
-        coordonnee(f, -colonne * 0.7);
-        std::fputc('z', f);
     }
     std::fputs("\"/>\n", f);
-    if (poisson) ecrit_courbe(f, s.attendus.data(), valeurs, colonne, y_de, poisson_style);
-    if (binomiale) ecrit_courbe(f, s.attendus_binomiale.data(), valeurs, colonne, y_de, binomiale_style);
+    if (poisson) ecrit_courbe(f, rang, s.attendus.data(), valeurs, colonne, y_de, poisson_style);
+    if (binomiale) ecrit_courbe(f, rang, s.attendus_binomiale.data(), valeurs, colonne, y_de, binomiale_style);
 
-    // Axes, ticks and their labels.
+    // Axes, ticks and their labels: about six on each axis.
     std::fprintf(f, "<path fill=\"none\" stroke=\"#000\" d=\"M%d %dV%dH%d", x_axe, haut - 6, y_axe, x_axe + l);
-    for (double n = 0; n <= plus_haut + pas_y / 2; n += pas_y) {
+    for (double n = pas_y; n <= plus_haut + pas_y / 2; n += pas_y) {
         std::fprintf(f, "M%d ", x_axe - 4);
         coordonnee(f, y_de(n));
         std::fputs("h4", f);
     }
-    const int saut = valeurs <= 24 ? 1 : static_cast<int>(pas_rond(valeurs, 12));
+    const int saut = valeurs <= 12 ? 1 : static_cast<int>(pas_rond(valeurs, 8));
     for (int v = 0; v < valeurs; v += saut) {
         std::fputc('M', f);
         coordonnee(f, x_axe + (v + 0.5) * colonne);
@@ -144,17 +142,17 @@ void ecrit_figure_distribution(std::FILE* f, const releve& r, const statistiques
 
     // Legend, above the plot.
     std::fprintf(f,
-                 "<rect x=\"%d\" y=\"6\" width=\"12\" height=\"9\" fill=\"#8cb3e6\"/>"
+                 "<path d=\"M%d 10h12\" stroke=\"#8cb3e6\" stroke-width=\"9\"/>"
                  "<text x=\"%d\" y=\"15\">observés (n = %lld)</text>\n",
                  x_axe, x_axe + 17, static_cast<long long>(s.n));
     char t[96];
     if (poisson) {
         std::snprintf(t, sizeof t, "attendus, loi de Poisson (m = %s)", fr(*s.moyenne));
-        legende(f, poisson_style, 28, t);
+        legende(f, rang, poisson_style, 28, t);
     }
     if (binomiale) {
         std::snprintf(t, sizeof t, "attendus, binomiale négative (k = %s)", fr(*s.k_vraisemblance));
-        legende(f, binomiale_style, 41, t);
+        legende(f, rang, binomiale_style, 41, t);
     }
     std::fputs("</svg>\n", f);
 }

@@ -8,4 +8,5 @@
 #include "rapport/releve.h"
 #include "rapport/statistiques.h"
 
-void ecrit_figure_distribution(std::FILE* f, const releve& r, const statistiques& s);
+// Its ids start with the file's rank (f3-), unique in the page.
+void ecrit_figure_distribution(std::FILE* f, int rang, const releve& r, const statistiques& s);

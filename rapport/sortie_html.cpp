@@ -435,9 +435,9 @@ void ecrit_carte(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom,
         f);
 }
 
-void ecrit_image_distribution(std::FILE* f, const releve& r, const statistiques& s) {
+void ecrit_image_distribution(std::FILE* f, int rang, const releve& r, const statistiques& s) {
     std::fputs("<figure class=\"graphique\">\n", f);
-    ecrit_figure_distribution(f, r, s);
+    ecrit_figure_distribution(f, rang, r, s);
     std::fputs(
         "<figcaption>Nombre de cercles par nombre d'objets : observés (barres), attendus de la loi de Poisson "
         "de même moyenne (points) et, où son k est estimé, de la binomiale négative (carrés, "
@@ -497,7 +497,7 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
     ecrit_alertes(f, r, s);
     ecrit_tableau_statistiques(f, s);
     std::fputs("<h3>Distribution des comptes</h3>\n", f);
-    ecrit_image_distribution(f, r, s);
+    ecrit_image_distribution(f, rang, r, s);
     std::fputs("<div class=\"paire\">\n", f);
     ecrit_distribution(f, r, s);
     ecrit_poisson(f, s);
