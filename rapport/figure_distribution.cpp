@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "rapport/graphique.h"
-#include "rapport/sortie.h"
+#include "rapport/chiffres.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ void ecrit_figure_distribution(std::FILE* f, int rang, const releve& r, const st
     for (double n = 0; n <= plus_haut + pas_y / 2; n += pas_y) {
         std::fprintf(f, "<text x=\"%d\" y=\"", x_axe - 6);
         coordonnee(f, y_de(n) + 4);
-        std::fprintf(f, "\">%s</text>", fr(n));
+        std::fprintf(f, "\">%s</text>", fr(n).c_str());
     }
     std::fputs("</g>\n<g text-anchor=\"middle\">", f);
     for (int v = 0; v < valeurs; v += saut) {
@@ -147,11 +147,11 @@ void ecrit_figure_distribution(std::FILE* f, int rang, const releve& r, const st
                  x_axe, x_axe + 17, static_cast<long long>(s.n));
     char t[96];
     if (poisson) {
-        std::snprintf(t, sizeof t, "attendus, loi de Poisson (m = %s)", fr(*s.moyenne));
+        std::snprintf(t, sizeof t, "attendus, loi de Poisson (m = %s)", fr(*s.moyenne).c_str());
         legende(f, rang, poisson_style, 28, t);
     }
     if (binomiale) {
-        std::snprintf(t, sizeof t, "attendus, binomiale négative (k = %s)", fr(*s.k_vraisemblance));
+        std::snprintf(t, sizeof t, "attendus, binomiale négative (k = %s)", fr(*s.k_vraisemblance).c_str());
         legende(f, rang, binomiale_style, 41, t);
     }
     std::fputs("</svg>\n", f);
