@@ -92,6 +92,49 @@ std::vector<std::string> champs(const std::string& ligne, char separateur = ',')
     return c;
 }
 
+// Figures for people: rounded to what they mean, thousands parted by a
+// narrow no-break space, never an exponent, p never 0; the page's minus
+// sign is U+2212.
+TEST(RapportChiffres, ArrondisPourLeLecteur) {
+    const std::string fine = "\u202f";
+    const struct {
+        double v;
+        arrondi a;
+        std::string texte, page;
+    } cas[] = {
+        {7.796690, arrondi::mesure, "7,80", "7,80"},
+        {24.4504, arrondi::mesure, "24,5", "24,5"},
+        {0.00433739, arrondi::mesure, "0,00434", "0,00434"},
+        {2.47647e-05, arrondi::mesure, "0,0000248", "0,0000248"},
+        {-1114.27, arrondi::mesure, "-1" + fine + "114", std::string("\u2212") + "1" + fine + "114"},
+        {999.7, arrondi::mesure, "1" + fine + "000", "1" + fine + "000"},
+        {9.996, arrondi::mesure, "10,0", "10,0"},
+        {-0.0004, arrondi::mesure, "-0,000400", "\u2212" + std::string("0,000400")},
+        {0, arrondi::mesure, "0", "0"},
+        {123456.7, arrondi::mesure, "123" + fine + "457", "123" + fine + "457"},
+        {3890.55, arrondi::khi2, "3" + fine + "890,6", "3" + fine + "890,6"},
+        {-0.04, arrondi::khi2, "0,0", "0,0"},
+        {-1.26, arrondi::khi2, "-1,3", "\u2212" + std::string("1,3")},
+        {0.32911, arrondi::p, "0,33", "0,33"},
+        {0.000123, arrondi::p, "0,00012", "0,00012"},
+        {0.00009, arrondi::p, "< 0,0001", "< 0,0001"},
+        {0, arrondi::p, "< 0,0001", "< 0,0001"},
+        {0.9996, arrondi::p, "1", "1"},
+        {0.05, arrondi::p, "0,050", "0,050"},
+        {1017.8419, arrondi::attendu, "1" + fine + "017,84", "1" + fine + "017,84"},
+        {0.0100037, arrondi::attendu, "0,01", "0,01"},
+        {0.0099, arrondi::attendu, "< 0,01", "< 0,01"},
+        {3.0799e-40, arrondi::attendu, "< 0,01", "< 0,01"},
+        {20000, arrondi::entier, "20" + fine + "000", "20" + fine + "000"},
+        {499, arrondi::entier, "499", "499"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(std::string(fr(c.v, c.a).c_str()), c.texte) << c.v;
+        EXPECT_EQ(std::string(fr_page(c.v, c.a).c_str()), c.page) << c.v;
+    }
+    EXPECT_STREQ(fr(std::optional<double>{}, arrondi::p).c_str(), "non calculable");
+}
+
 // Each figure is a value of its own: a line of many figures, formatted
 // together, keeps every one (a shared set of buffers garbled the ninth).
 TEST(RapportChiffres, ChaqueChiffreGardeSaValeur) {
@@ -100,8 +143,8 @@ TEST(RapportChiffres, ChaqueChiffreGardeSaValeur) {
         int chiffres;
         char decimale;
         const char* attendu;
-    } cas[] = {{3.136, chiffres_lecture, ',', "3,136"},        {-1114.267628, chiffres_lecture, ',', "-1114,27"},
-               {3.0799e-40, chiffres_lecture, ',', "3,0799e-40"}, {0, chiffres_lecture, ',', "0"},
+    } cas[] = {{3.136, 6, ',', "3,136"},        {-1114.267628, 6, ',', "-1114,27"},
+               {3.0799e-40, 6, ',', "3,0799e-40"}, {0, 6, ',', "0"},
                {24.45040481, chiffres_tableur, '.', "24.45040481"}, {0.5184271084, chiffres_tableur, ',', "0,5184271084"},
                {1.12, 4, ',', "1,12"},                          {-1.7976931348623157e308, 17, '.', "-1.7976931348623157e+308"}};
     std::vector<chiffre> tous;
@@ -112,7 +155,7 @@ TEST(RapportChiffres, ChaqueChiffreGardeSaValeur) {
     std::snprintf(ligne, sizeof ligne, "%s %s %s %s %s %s %s %s %s %s", fr(1.0).c_str(), fr(2.5).c_str(),
                   fr(3.0).c_str(), fr(4.0).c_str(), fr(5.0).c_str(), fr(6.0).c_str(), fr(7.0).c_str(),
                   fr(8.0).c_str(), fr(9.0).c_str(), fr(std::optional<double>{}).c_str());
-    EXPECT_STREQ(ligne, "1 2,5 3 4 5 6 7 8 9 non calculable");
+    EXPECT_STREQ(ligne, "1,00 2,50 3,00 4,00 5,00 6,00 7,00 8,00 9,00 non calculable");
 }
 
 TEST(RapportSortie, TexteEnFrancais) {
