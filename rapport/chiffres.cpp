@@ -104,6 +104,11 @@ chiffre lecture(double v, arrondi a, bool page) {
     return mot(t);
 }
 
+chiffre egalite_p(const std::optional<double>& p, bool page) {
+    const chiffre c = page ? fr_page(p, arrondi::p) : fr(p, arrondi::p);
+    return mot((c.c_str()[0] == '<' ? "p " : "p = ") + std::string(c.c_str()));
+}
+
 chiffre fr(double v, arrondi a) { return lecture(v, a, false); }
 chiffre fr(const std::optional<double>& v, arrondi a) { return v ? fr(*v, a) : mot(non_calculable); }
 chiffre fr_page(double v, arrondi a) { return lecture(v, a, true); }

@@ -47,6 +47,9 @@ chiffre fr(const std::optional<double>& v, arrondi a = arrondi::mesure);
 chiffre fr_page(double v, arrondi a = arrondi::mesure);
 chiffre fr_page(const std::optional<double>& v, arrondi a = arrondi::mesure);
 
+// "p = 0,33", or "p < 0,0001" below what two figures show.
+chiffre egalite_p(const std::optional<double>& p, bool page = false);
+
 // The narrow no-break space of French typography (U+202F), between
 // thousands, before ; : ! ? and %, and between a number and its unit.
 inline constexpr std::string_view espace_fine = "\u202f";

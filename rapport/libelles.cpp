@@ -47,7 +47,7 @@ const char* texte_voisinage(voisinage v) {
 
 void ecrit_edition(std::FILE* f, const releve& r) {
     if (r.ed == edition::cercles)
-        std::fprintf(f, "cercles (vorande10), diamètre %d cm", r.diametre);
+        std::fprintf(f, "cercles (vorande10), diamètre %d\u202fcm", r.diametre);
     else
         std::fputs("grille (vorande02)", f);
 }
@@ -88,7 +88,45 @@ void ecrit_phrase_negatifs(std::FILE* f, const releve& r) {
     std::fputc('.', f);
 }
 
-void ecrit_phrase_isolees(std::FILE* f, int isolees) {
-    const char* pl = isolees > 1 ? "s" : "";
-    std::fprintf(f, "Attention : %d cellule%s sans voisin, laissée%s hors des statistiques spatiales.", isolees, pl, pl);
+const char* unite(edition e, bool pluriel) {
+    if (e == edition::cercles) return pluriel ? "cercles" : "cercle";
+    return pluriel ? "cellules" : "cellule";
+}
+
+namespace {
+edition edition_de(voisinage v) { return v == voisinage::cercles ? edition::cercles : edition::grille; }
+}  // namespace
+
+void ecrit_phrase_isolees(std::FILE* f, const autocorrelation& a) {
+    const bool pl = a.isolees > 1;
+    const bool cercles = a.sorte == voisinage::cercles;
+    std::fprintf(f, "Attention : %d %s sans voisin (%s), laissé%s%s hors des statistiques spatiales.", a.isolees,
+                 unite(edition_de(a.sorte), pl), nom_voisinage(a.sorte), cercles ? "" : "e", pl ? "s" : "");
+}
+
+void ecrit_phrase_autocorrelation(std::FILE* f, const autocorrelation& a) {
+    if (a.moran.valeur) return;
+    const char* unites = unite(edition_de(a.sorte), true);
+    if (a.cellules < 4)
+        std::fprintf(f, "Attention : moins de 4 %s avec un voisin (%s) : I de Moran et c de Geary non calculables.",
+                     unites, nom_voisinage(a.sorte));
+    else
+        std::fprintf(f,
+                     "Attention : les %s avec un voisin (%s) ont %s le même compte (Σz² = 0) : I de Moran et c de "
+                     "Geary non calculables.",
+                     unites, nom_voisinage(a.sorte), a.sorte == voisinage::cercles ? "tous" : "toutes");
+}
+
+const char* texte_remarque(remarque q) {
+    switch (q) {
+        case remarque_sous_dispersion:
+            return "variance inférieure à la moyenne (s² < m) : k des moments de la binomiale négative non défini";
+        case remarque_k_non_estime:
+            return "comptes non surdispersés (Σ(x − m)²/n ≤ m) : k du maximum de vraisemblance non calculable";
+        case remarque_k_infini:
+            return "la vraisemblance croît sans fin avec k : k du maximum de vraisemblance infini (loi de Poisson)";
+        case remarque_binomiale_classes:
+            return "moins de quatre classes d'au moins 5 cercles attendus : ajustement à la binomiale négative non testé";
+    }
+    return "";
 }

@@ -45,6 +45,7 @@ a{color:#1d4f91}
 table{border-collapse:collapse;margin:.3rem 0 .8rem}
 caption{text-align:left;font-weight:bold;padding:.2rem 0}
 th,td{padding:.2rem .45rem;border-bottom:1px solid #c8c8c8;text-align:left;vertical-align:top}
+td{text-align:right;white-space:nowrap}td.t,td.nom,td.verdict-resume,td.nc{text-align:left;white-space:normal}
 thead th{border-bottom:2px solid #888;background:#f1f1f1}
 .nb{text-align:right;white-space:nowrap}
 .nc{white-space:normal}
@@ -83,23 +84,28 @@ svg.image.carte{width:100%!important;max-height:38vh}svg.distribution{max-width:
 constexpr const char* mois[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
                                 "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
 
-// A statistic's cell: its figure as the text form writes it.
-void cellule_nombre(std::FILE* f, const std::optional<double>& v) {
-    // Only the words of an undefined figure may wrap.
-    std::fprintf(f, v ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", fr(v).c_str());
+// A figure's cell, right-aligned by the page's style. Only the words of an
+// undefined figure may wrap. Cells and rows leave their end tags out, as
+// HTML allows: a page of a thousand surveys holds some 200 000 of them.
+void cellule(std::FILE* f, const chiffre& c, bool defini = true) {
+    std::fprintf(f, defini ? "<td>%s" : "<td class=\"nc\">%s", c.c_str());
 }
+void cellule_nombre(std::FILE* f, const std::optional<double>& v, arrondi a = arrondi::mesure) {
+    cellule(f, fr_page(v, a), v.has_value());
+}
+void cellule_entier(std::FILE* f, long long v) { cellule(f, fr_page(static_cast<double>(v), arrondi::entier)); }
 
 // A cell of the summary, named for the narrow layout, where each file's
 // row becomes a small block of named figures.
 void cellule_resume(std::FILE* f, const char* nom, const std::optional<double>& v) {
-    std::fprintf(f, "<td class=\"nb%s\" data-nom=\"%s\">%s</td>", v ? "" : " nc", nom, fr(v).c_str());
+    std::fprintf(f, "<td%s data-nom=\"%s\">%s</td>", v ? "" : " class=\"nc\"", nom, fr_page(v).c_str());
 }
 
 // Text of the program's own, known to hold nothing to escape.
-void ligne_statistique(std::FILE* f, const char* libelle, const std::optional<double>& v, const char* epreuve) {
+void ligne_statistique(std::FILE* f, const char* libelle, const chiffre& v, bool defini, const char* epreuve) {
     std::fprintf(f, "<tr><th scope=\"row\">%s</th>", libelle);
-    cellule_nombre(f, v);
-    std::fprintf(f, "<td class=\"epreuve\">%s</td></tr>\n", epreuve);
+    cellule(f, v, defini);
+    std::fprintf(f, "<td class=\"t epreuve\">%s\n", epreuve);
 }
 
 const char* explication(verdict v) {
@@ -121,16 +127,21 @@ void ecrit_identite(std::FILE* f, const releve& r, const statistiques& s) {
     std::fprintf(f, "</dd>\n<dt>%s</dt><dd>", libelle_dimensions);
     ecrit_dimensions(f, r);
     std::fputs("</dd>\n", f);
-    std::fprintf(f, "<dt>%s</dt><dd>%lld</dd>\n<dt>%s</dt><dd>%lld</dd>\n", libelle_n, static_cast<long long>(s.n),
-                 libelle_total, static_cast<long long>(s.total));
-    std::fprintf(f, "<dt>%s</dt><dd>%s</dd>\n<dt>%s</dt><dd>%s</dd>\n", libelle_moyenne, fr(s.moyenne).c_str(),
-                 libelle_variance, fr(s.variance).c_str());
+    std::fprintf(f, "<dt>%s</dt><dd>%s</dd>\n<dt>%s</dt><dd>%s</dd>\n", libelle_n,
+                 fr_page(static_cast<double>(s.n), arrondi::entier).c_str(), libelle_total,
+                 fr_page(static_cast<double>(s.total), arrondi::entier).c_str());
+    std::fprintf(f, "<dt>%s</dt><dd>%s</dd>\n<dt>%s</dt><dd>%s</dd>\n", libelle_moyenne, fr_page(s.moyenne).c_str(),
+                 libelle_variance, fr_page(s.variance).c_str());
     std::fputs("</dl>\n", f);
 }
 
 void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
-    const int isolees = s.spatial.sortes > 0 ? s.spatial.autocorrelations[0].isolees : 0;
-    if (r.negatifs == 0 && s.alertes == 0 && isolees == 0) return;
+    bool spatiales = false;
+    for (int k = 0; k < s.spatial.sortes; ++k) {
+        const autocorrelation& a = s.spatial.autocorrelations[static_cast<std::size_t>(k)];
+        spatiales = spatiales || a.isolees > 0 || !a.moran.valeur;
+    }
+    if (r.negatifs == 0 && s.alertes == 0 && s.remarques == 0 && !spatiales) return;
     std::fputs("<ul class=\"alertes\" role=\"note\">\n", f);
     if (r.negatifs > 0) {
         // Numbers and fixed words only: nothing to escape.
@@ -138,12 +149,19 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
         ecrit_phrase_negatifs(f, r);
         std::fputs("</li>\n", f);
     }
-    for (alerte a : toutes_alertes)
-        if (s.alertes & a) std::fprintf(f, "<li>Attention : %s.</li>\n", texte_alerte(a));
-    if (isolees > 0) {
-        std::fputs("<li>", f);
-        ecrit_phrase_isolees(f, isolees);
-        std::fputs("</li>\n", f);
+    pour_chaque_attention(s, [&](const char* t) { std::fprintf(f, "<li>Attention : %s.</li>\n", t); });
+    for (int k = 0; k < s.spatial.sortes; ++k) {
+        const autocorrelation& a = s.spatial.autocorrelations[static_cast<std::size_t>(k)];
+        if (a.isolees > 0) {
+            std::fputs("<li>", f);
+            ecrit_phrase_isolees(f, a);
+            std::fputs("</li>\n", f);
+        }
+        if (!a.moran.valeur) {
+            std::fputs("<li>", f);
+            ecrit_phrase_autocorrelation(f, a);
+            std::fputs("</li>\n", f);
+        }
     }
     std::fputs("</ul>\n", f);
 }
@@ -154,26 +172,30 @@ void details_html(char* t, std::size_t place, indice quoi, const statistiques& s
     switch (quoi) {
         case indice::dispersion:
             if (s.khi2_dispersion)
-                std::snprintf(t, place, "%s = %s à %d ddl ; %s = %s ; %s = %s", libelle_khi2_dispersion,
-                              fr(*s.khi2_dispersion).c_str(), s.ddl, libelle_p_agregee, fr(s.p_agregee).c_str(),
-                              libelle_p_reguliere, fr(s.p_reguliere).c_str());
+                std::snprintf(t, place, "%s = %s à %s ddl ; %s = %s ; %s = %s", libelle_khi2_dispersion,
+                              fr_page(*s.khi2_dispersion, arrondi::khi2).c_str(),
+                              fr_page(s.ddl, arrondi::entier).c_str(), libelle_p_agregee,
+                              fr_page(s.p_agregee, arrondi::p).c_str(), libelle_p_reguliere,
+                              fr_page(s.p_reguliere, arrondi::p).c_str());
             return;
         case indice::morisita:
             if (s.khi2_morisita && s.p_morisita)
-                std::snprintf(t, place, "%s = %s à %d ddl ; p = %s", libelle_khi2_morisita,
-                              fr(*s.khi2_morisita).c_str(), s.ddl, fr(*s.p_morisita).c_str());
+                std::snprintf(t, place, "%s = %s à %s ddl ; %s", libelle_khi2_morisita,
+                              fr_page(*s.khi2_morisita, arrondi::khi2).c_str(), fr_page(s.ddl, arrondi::entier).c_str(),
+                              egalite_p(s.p_morisita, true).c_str());
             return;
         case indice::morisita_standardise:
             if (s.khi2_bas && s.morisita_uniforme)
                 std::snprintf(t, place, "%s : %s et %s ; %s : %s et %s", libelle_morisita_bornes,
-                              fr(*s.morisita_uniforme).c_str(), fr(*s.morisita_agrege).c_str(), libelle_khi2_bornes,
-                              fr(*s.khi2_bas).c_str(), fr(*s.khi2_haut).c_str());
+                              fr_page(*s.morisita_uniforme).c_str(), fr_page(*s.morisita_agrege).c_str(),
+                              libelle_khi2_bornes, fr_page(*s.khi2_bas, arrondi::khi2).c_str(),
+                              fr_page(*s.khi2_haut, arrondi::khi2).c_str());
             return;
         case indice::k_vraisemblance:
             if (s.k_vraisemblance)
-                std::snprintf(t, place, "%s : %s à %s ; %s %s", libelle_intervalle_k, fr(s.k_bas).c_str(),
-                              s.k_haut_infini ? libelle_infini : fr(s.k_haut).c_str(), libelle_log_vraisemblance,
-                              fr(s.log_vraisemblance).c_str());
+                std::snprintf(t, place, "%s : %s à %s ; %s %s", libelle_intervalle_k, fr_page(s.k_bas).c_str(),
+                              s.k_haut_infini ? libelle_infini : fr_page(s.k_haut).c_str(), libelle_log_vraisemblance,
+                              fr_page(s.log_vraisemblance, arrondi::khi2).c_str());
             return;
         default: return;
     }
@@ -185,48 +207,61 @@ void ecrit_tableau_statistiques(std::FILE* f, const statistiques& s) {
         "<thead><tr><th scope=\"col\">Statistique</th><th scope=\"col\" class=\"nb\">Valeur</th>"
         "<th scope=\"col\">Épreuve, intervalle</th></tr></thead>\n<tbody>\n",
         f);
-    char t[256];
+    char t[320];
     for (const ligne_indice& i : indices) {
         details_html(t, sizeof t, i.quoi, s);
-        ligne_statistique(f, i.libelle, s.*i.valeur, t);
+        const std::optional<double>& v = s.*i.valeur;
+        // A negative moment k is no k.
+        if (i.quoi == indice::k_moments && v && *v < 0)
+            ligne_statistique(f, i.libelle, mot(k_negatif), false, t);
+        else
+            ligne_statistique(f, i.libelle, fr_page(v), v.has_value(), t);
     }
     std::fputs("</tbody></table></div>\n", f);
 }
 
 void ecrit_distribution(std::FILE* f, const releve& r, const statistiques& s) {
-    const bool poisson = s.moyenne && *s.moyenne > 0;
-    std::fputs(
-        "<div class=\"defile\"><table class=\"distribution\">\n<caption>Distribution</caption>\n"
-        "<thead><tr><th scope=\"col\" class=\"nb\">objets</th><th scope=\"col\" class=\"nb\">cercles</th>"
-        "<th scope=\"col\" class=\"nb\">attendus (Poisson)</th></tr></thead>\n<tbody>\n",
-        f);
-    for (int v = 0; v <= r.plus_grand; ++v)
-        std::fprintf(f, "<tr><td class=\"nb\">%d%s</td><td class=\"nb\">%d</td><td class=\"nb\">%s</td></tr>\n", v,
-                     v == r.plus_grand && v > 0 && poisson ? "+" : "", r.effectifs[static_cast<std::size_t>(v)],
-                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]).c_str() : "");
+    const bool poisson = s.moyenne && *s.moyenne > 0, binomiale = poisson && s.k_vraisemblance;
+    std::fprintf(f,
+                 "<div class=\"defile\"><table class=\"distribution\">\n<caption>Distribution</caption>\n"
+                 "<thead><tr><th scope=\"col\" class=\"nb\">objets</th><th scope=\"col\" class=\"nb\">cercles</th>"
+                 "<th scope=\"col\" class=\"nb\">attendus (Poisson)</th>%s</tr></thead>\n<tbody>\n",
+                 binomiale ? "<th scope=\"col\" class=\"nb\">attendus (binomiale négative)</th>" : "");
+    for (int v = 0; v <= r.plus_grand; ++v) {
+        const auto i = static_cast<std::size_t>(v);
+        std::fprintf(f, "<tr><td>%d%s", v, v == r.plus_grand && v > 0 && poisson ? "+" : "");
+        cellule_entier(f, r.effectifs[i]);
+        if (poisson)
+            cellule(f, fr_page(s.attendus[i], arrondi::attendu));
+        else
+            std::fputs("<td>", f);
+        if (binomiale) cellule(f, fr_page(s.attendus_binomiale[i], arrondi::attendu));
+        std::fputc('\n', f);
+    }
     std::fputs("</tbody></table></div>\n", f);
 }
 
-void ecrit_poisson(std::FILE* f, const statistiques& s) {
-    std::fprintf(f, "<div class=\"defile\"><table class=\"poisson\">\n<caption>%s</caption>\n", titre_poisson);
+// A fit's pooled classes, observed against expected, and its χ².
+void ecrit_ajustement(std::FILE* f, const char* classe_table, const char* titre, const classe_poisson* classes, int n,
+                      const std::optional<double>& khi2, int ddl, const std::optional<double>& p) {
+    std::fprintf(f, "<div class=\"defile\"><table class=\"%s\">\n<caption>%s</caption>\n", classe_table, titre);
     char t[64];
-    if (s.khi2_poisson) {
+    if (khi2) {
         std::fputs(
             "<thead><tr><th scope=\"col\">classe</th><th scope=\"col\" class=\"nb\">observés</th>"
             "<th scope=\"col\" class=\"nb\">attendus</th></tr></thead>\n<tbody>\n",
             f);
-        for (int i = 0; i < s.classes; ++i) {
-            const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
-            classe(t, sizeof t, c);
-            std::fprintf(f, "<tr><td>%s</td><td class=\"nb\">%lld</td><td class=\"nb\">%s</td></tr>\n", t,
-                         static_cast<long long>(c.observe), fr(c.attendu).c_str());
+        for (int i = 0; i < n; ++i) {
+            classe(t, sizeof t, classes[i]);
+            std::fprintf(f, "<tr><td class=\"t\">%s", t);
+            cellule_entier(f, classes[i].observe);
+            cellule(f, fr_page(classes[i].attendu, arrondi::attendu));
+            std::fputc('\n', f);
         }
-        std::fprintf(f,
-                     "</tbody>\n<tfoot><tr><td colspan=\"3\">%s = %s à %d ddl ; "
-                     "p = %s</td></tr></tfoot>\n",
-                     libelle_khi2_poisson, fr(*s.khi2_poisson).c_str(), s.ddl_poisson, fr(s.p_poisson).c_str());
+        std::fprintf(f, "</tbody>\n<tfoot><tr><td class=\"t\" colspan=\"3\">%s = %s à %d ddl ; %s</td></tr></tfoot>\n",
+                     libelle_khi2_poisson, fr_page(*khi2, arrondi::khi2).c_str(), ddl, egalite_p(p, true).c_str());
     } else {
-        std::fprintf(f, "<tbody><tr><td>khi² : %s</td></tr></tbody>\n", non_calculable.data());
+        std::fprintf(f, "<tbody><tr><td class=\"t\">khi² : %s</td></tr></tbody>\n", non_calculable.data());
     }
     std::fputs("</table></div>\n", f);
 }
@@ -235,20 +270,28 @@ void ecrit_poisson(std::FILE* f, const statistiques& s) {
 // fit a narrow screen where six would not.
 void ecrit_autocorrelation(std::FILE* f, const autocorrelation& a, const resultats_spatiaux& sp) {
     std::fprintf(f,
-                 "<div class=\"defile\"><table class=\"autocorrelation\">\n<caption>Voisins : %s ; %d cellules, "
+                 "<div class=\"defile\"><table class=\"autocorrelation\">\n<caption>Voisins : %s ; %d %s, "
                  "%lld liens</caption>\n<thead><tr><th scope=\"col\">mesure</th><th scope=\"col\" class=\"nb\">I de Moran</th>"
                  "<th scope=\"col\" class=\"nb\">c de Geary</th></tr></thead>\n<tbody>\n",
-                 texte_voisinage(a.sorte), a.cellules, static_cast<long long>(a.liens));
-    const std::pair<const char*, std::optional<double> test_spatial::*> lignes[] = {
-        {"valeur", &test_spatial::valeur}, {"espérance", &test_spatial::esperance},
-        {"variance", &test_spatial::variance}, {"z", &test_spatial::z}, {"p", &test_spatial::p},
-        {"p permut.", &test_spatial::p_permutations}};
-    for (const auto& [libelle, champ] : lignes) {
+                 texte_voisinage(a.sorte), a.cellules,
+                 unite(a.sorte == voisinage::cercles ? edition::cercles : edition::grille, a.cellules > 1),
+                 static_cast<long long>(a.liens));
+    const struct {
+        const char* libelle;
+        std::optional<double> test_spatial::* champ;
+        arrondi a;
+    } lignes[] = {{"valeur", &test_spatial::valeur, arrondi::mesure},
+                  {"espérance", &test_spatial::esperance, arrondi::mesure},
+                  {"variance", &test_spatial::variance, arrondi::mesure},
+                  {"z", &test_spatial::z, arrondi::khi2},
+                  {"p", &test_spatial::p, arrondi::p},
+                  {"p permut.", &test_spatial::p_permutations, arrondi::p}};
+    for (const auto& [libelle, champ, a_] : lignes) {
         if (champ == &test_spatial::p_permutations && sp.permutations <= 0) continue;
         std::fprintf(f, "<tr><th scope=\"row\">%s</th>", libelle);
-        cellule_nombre(f, a.moran.*champ);
-        cellule_nombre(f, a.geary.*champ);
-        std::fputs("</tr>\n", f);
+        cellule_nombre(f, a.moran.*champ, a_);
+        cellule_nombre(f, a.geary.*champ, a_);
+        std::fputc('\n', f);
     }
     std::fputs("</tbody></table></div>\n", f);
 }
@@ -263,10 +306,11 @@ void ecrit_blocs(std::FILE* f, const char* sens, const std::array<variance_blocs
                  sens);
     for (int k = 0; k < n; ++k) {
         const variance_blocs& v = b[static_cast<std::size_t>(k)];
-        std::fprintf(f, "<tr><td class=\"nb\">%d</td>", 1 << k);
+        std::fprintf(f, "<tr><td>%d", 1 << k);
         cellule_nombre(f, v.variance);
-        std::fprintf(f, "<td class=\"nb\">%lld</td><td class=\"nb\">%lld</td></tr>\n", static_cast<long long>(v.paires),
-                     static_cast<long long>(v.laissees));
+        cellule_entier(f, v.paires);
+        cellule_entier(f, v.laissees);
+        std::fputc('\n', f);
     }
     std::fputs("</tbody></table></div>\n", f);
 }
@@ -295,7 +339,7 @@ void ecrit_image_correlogramme(std::FILE* f, const resultats_spatiaux& sp) {
                  titre_correlogramme, l, h, x0, y_haut, y_bas, x0, y_de(0), l - 8);
     for (double v = bas; v <= haut + marque / 2; v += marque) {
         const double arrondi = std::fabs(v) < marque / 2 ? 0 : v;
-        std::fprintf(f, "<text x=\"%d\" y=\"%.1f\">%s</text>", x0 - 6, y_de(arrondi) + 4, fr(arrondi).c_str());
+        std::fprintf(f, "<text x=\"%d\" y=\"%.1f\">%s</text>", x0 - 6, y_de(arrondi) + 4, fr_page(arrondi).c_str());
     }
     std::fputs("</g>\n<path stroke=\"#000\" d=\"", f);
     for (double v = bas; v <= haut + marque / 2; v += marque) std::fprintf(f, "M%d %.1fh4", x0 - 4, y_de(v));
@@ -331,19 +375,19 @@ void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
                  titre_correlogramme);
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
-        std::fprintf(f, "<tr><td class=\"nb\">%d</td><td class=\"nb\">%lld</td>", k + 1,
-                     static_cast<long long>(o.liens));
+        std::fprintf(f, "<tr><td>%d", k + 1);
+        cellule_entier(f, o.liens);
         cellule_nombre(f, o.moran.valeur);
-        cellule_nombre(f, o.moran.p);
-        std::fputs("</tr>\n", f);
+        cellule_nombre(f, o.moran.p, arrondi::p);
+        std::fputc('\n', f);
     }
     std::fputs("</tbody></table></div>\n<figure>\n", f);
     ecrit_image_correlogramme(f, sp);
     std::fputs("<figcaption>Barre pleine : p &lt; 0,05.</figcaption>\n</figure>\n</div>\n", f);
     if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;
     std::fprintf(f, "<h3>%s</h3>\n<div class=\"paire\">\n", titre_blocs);
-    ecrit_blocs(f, "le long des lignes", sp.blocs_lignes, sp.tailles_lignes);
-    ecrit_blocs(f, "le long des colonnes", sp.blocs_colonnes, sp.tailles_colonnes);
+    ecrit_blocs(f, "Le long des lignes", sp.blocs_lignes, sp.tailles_lignes);
+    ecrit_blocs(f, "Le long des colonnes", sp.blocs_colonnes, sp.tailles_colonnes);
     std::fputs("</div>\n", f);
 }
 
@@ -448,7 +492,7 @@ void ecrit_image_distribution(std::FILE* f, int rang, const releve& r, const sta
 void ecrit_titre_fichier(std::FILE* f, int rang, const char* nom) {
     std::fprintf(f, "<section class=\"fichier\" id=\"f%d\">\n<h2><span class=\"rang\">%d.</span> <span class=\"nom\">",
                  rang, rang);
-    ecrit_texte_html(f, nom);
+    ecrit_texte_html(f, nom, true);
     std::fputs("</span></h2>\n", f);
 }
 
@@ -465,7 +509,7 @@ std::time_t date_du_rapport() {
     return std::time(nullptr);
 }
 
-void ecrit_texte_html(std::FILE* f, const char* texte) {
+void ecrit_texte_html(std::FILE* f, const char* texte, bool nom) {
     // Escaped as the other forms write it first, so that a control byte or
     // a byte that is not UTF-8 shows as the same visible escape.
     const std::string visible = echappe(texte);
@@ -475,22 +519,64 @@ void ecrit_texte_html(std::FILE* f, const char* texte) {
             case '>': std::fputs("&gt;", f); break;
             case '"': std::fputs("&quot;", f); break;
             case '\'': std::fputs("&#39;", f); break;
+            // A name's blanks stay the blanks it has: French spacing
+            // (below) is for the report's own words.
+            case ' ':
+                std::fputs(nom ? "&#32;" : " ", f);
+                break;
             default: std::fputc(*t, f);
         }
+}
+
+void espaces_francais::ecrit(const char* o, std::size_t n, std::FILE* vers) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = o[i];
+        if (balise) {
+            std::fputc(c, vers);
+            balise = c != '>';
+            continue;
+        }
+        if (espace) {
+            espace = false;
+            if (c != '\0' && std::strchr(";:!?%", c) != nullptr)
+                std::fwrite(espace_fine.data(), 1, espace_fine.size(), vers);
+            else
+                std::fputc(' ', vers);
+        }
+        if (c == ' ')
+            espace = true;
+        else {
+            std::fputc(c, vers);
+            balise = c == '<';
+        }
+    }
+}
+
+void espaces_francais::fin(std::FILE* vers) {
+    if (espace) std::fputc(' ', vers);
+    espace = false;
 }
 
 void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r, const statistiques& s) {
     ecrit_titre_fichier(f, rang, nom);
     ecrit_identite(f, r, s);
-    std::fprintf(f,
-                 "<p class=\"verdict\">%s : <strong>%s</strong> — %s.</p>\n", libelle_verdict, texte_verdict(s.conclusion), explication(s.conclusion));
+    std::fprintf(f, "<p class=\"verdict\">%s : <strong>%s</strong> — %s.", libelle_verdict,
+                 texte_verdict(s.conclusion), explication(s.conclusion));
+    if (s.p_binomiale)
+        std::fprintf(f, "<br>%s : <strong>%s</strong> (%s).", libelle_verdict_binomiale,
+                     *s.p_binomiale >= 0.05 ? "oui" : "non", egalite_p(s.p_binomiale, true).c_str());
+    std::fputs("</p>\n", f);
     ecrit_alertes(f, r, s);
     ecrit_tableau_statistiques(f, s);
     std::fputs("<h3>Distribution des comptes</h3>\n", f);
     ecrit_image_distribution(f, rang, r, s);
     std::fputs("<div class=\"paire\">\n", f);
     ecrit_distribution(f, r, s);
-    ecrit_poisson(f, s);
+    ecrit_ajustement(f, "poisson", titre_poisson, s.classes_poisson.data(), s.classes, s.khi2_poisson, s.ddl_poisson,
+                     s.p_poisson);
+    if (s.k_vraisemblance)
+        ecrit_ajustement(f, "binomiale", titre_binomiale, s.classes_binomiale_ajustees.data(), s.classes_binomiale,
+                         s.khi2_binomiale, s.ddl_binomiale, s.p_binomiale);
     std::fputs("</div>\n", f);
     ecrit_carte(f, glyphes, rang, nom, r);
     ecrit_spatial(f, s.spatial);
@@ -499,12 +585,12 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
 
 void ecrit_ligne_resume_html(std::FILE* f, int rang, const char* nom, const releve& r, const statistiques& s) {
     std::fprintf(f, "<tr><td class=\"nom\">%d. <a href=\"#f%d\">", rang, rang);
-    ecrit_texte_html(f, nom);
+    ecrit_texte_html(f, nom, true);
     if (r.ed == edition::cercles)
-        std::fprintf(f, "</a><br>cercles, %d cm</td>", r.diametre);
+        std::fprintf(f, "</a><br>cercles, %d\u202fcm</td>", r.diametre);
     else
         std::fputs("</a><br>grille</td>", f);
-    std::fprintf(f, "<td class=\"nb\" data-nom=\"n\">%lld</td>", static_cast<long long>(s.n));
+    std::fprintf(f, "<td data-nom=\"n\">%s</td>", fr_page(static_cast<double>(s.n), arrondi::entier).c_str());
     cellule_resume(f, "m", s.moyenne);
     cellule_resume(f, "s²/m", s.indice_dispersion);
     if (s.spatial.sortes > 0)
@@ -523,7 +609,7 @@ void ecrit_echec_html(std::FILE* f, int rang, const char* nom, const char* raiso
 
 void ecrit_echec_resume_html(std::FILE* f, int rang, const char* nom, const char* raison) {
     std::fprintf(f, "<tr><td class=\"nom\">%d. <a href=\"#f%d\">", rang, rang);
-    ecrit_texte_html(f, nom);
+    ecrit_texte_html(f, nom, true);
     std::fputs("</a></td><td colspan=\"5\">non analysé : ", f);
     ecrit_texte_html(f, raison);
     std::fputs("</td></tr>\n", f);
@@ -542,17 +628,24 @@ void ecrit_texte_du_programme(std::FILE* f, const char* t) {
         }
 }
 
+void ligne_statistique(std::FILE* f, const char* libelle, const std::optional<double>& v, const char* detail) {
+    ligne_statistique(f, libelle, fr_page(v), v.has_value(), detail);
+}
+
 void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
-    std::fprintf(f, "<section class=\"ensemble\">\n<h2>%s</h2>\n<p>%d fichier%s lu%s.</p>\n<h3>", titre_ensemble,
+    std::fprintf(f, "<section class=\"ensemble\">\n<h2>%s</h2>\n<p>%d fichier%s lu%s.</p>\n", titre_ensemble,
                  e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "");
+    if (e.unites_melangees)
+        std::fprintf(f, "<ul class=\"alertes\" role=\"note\"><li>Attention : %s.</li></ul>\n", phrase_unites_melangees);
+    std::fputs("<h3>", f);
     char t[160];
     titre_taylor(t, sizeof t, e.taylor.fichiers);
     ecrit_texte_du_programme(f, t);
     std::fputs("</h3>\n<div class=\"defile\"><table class=\"taylor\">\n<tbody>\n", f);
     t[0] = '\0';
     if (e.taylor.b_bas && e.taylor.b_haut)
-        std::snprintf(t, sizeof t, "%s : %s à %s", libelle_intervalle_b, fr(*e.taylor.b_bas).c_str(),
-                      fr(*e.taylor.b_haut).c_str());
+        std::snprintf(t, sizeof t, "%s : %s à %s", libelle_intervalle_b, fr_page(*e.taylor.b_bas).c_str(),
+                      fr_page(*e.taylor.b_haut).c_str());
     ligne_statistique(f, "b", e.taylor.b, t);
     ligne_statistique(f, "a", e.taylor.a, "");
     ligne_statistique(f, "log10 a", e.taylor.log10_a, "");
@@ -565,6 +658,17 @@ void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
     ligne_statistique(f, "β", e.iwao.beta, "");
     ligne_statistique(f, "r²", e.iwao.r2, "");
     std::fputs("</tbody></table></div>\n</section>\n", f);
+}
+
+// A stream of the page's body to the page, its French spacing put in.
+bool recopie_en_francais(std::FILE* depuis, std::FILE* vers) {
+    if (std::fflush(depuis) != 0 || std::fseek(depuis, 0, SEEK_SET) != 0) return false;
+    espaces_francais ef;
+    char bloc[65536];
+    std::size_t n;
+    while ((n = std::fread(bloc, 1, sizeof bloc, depuis)) > 0) ef.ecrit(bloc, n, vers);
+    ef.fin(vers);
+    return std::ferror(depuis) == 0;
 }
 
 }  // namespace
@@ -601,11 +705,24 @@ bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std
             "<th scope=\"col\" class=\"nb\">m</th><th scope=\"col\" class=\"nb\">s²/m</th>"
             "<th scope=\"col\" class=\"nb\">I de Moran</th><th scope=\"col\">Verdict</th></tr></thead>\n<tbody>\n",
             f);
-        lu = recopie(resume, f) >= 0 && lu;
+        lu = recopie_en_francais(resume, f) && lu;
         std::fputs("</tbody></table></div>\n</section>\n", f);
-        if (e.ensemble != nullptr) ecrit_ensemble(f, *e.ensemble);
+        if (e.ensemble != nullptr) {
+            char* texte = nullptr;
+            std::size_t taille = 0;
+            std::FILE* m = open_memstream(&texte, &taille);
+            if (m != nullptr) {
+                ecrit_ensemble(m, *e.ensemble);
+                std::fclose(m);
+                espaces_francais ef;
+                ef.ecrit(texte, taille, f);
+                ef.fin(f);
+            }
+            std::free(texte);
+            lu = m != nullptr && lu;
+        }
     }
-    lu = recopie(sections, f) >= 0 && lu;
+    lu = recopie_en_francais(sections, f) && lu;
     std::fputs("</main>\n</body>\n</html>\n", f);
     return lu;
 }

@@ -122,6 +122,7 @@ struct mesure_releve {
     bool lu;
     double moyenne, variance;  // valid when lu, variance when n > 1
     bool avec_variance;
+    int unite;  // the sampling unit: 0 for a grid's cell, else the circles' diameter
 };
 
 // Taylor's power law log10 s² = log10 a + b log10 m, least squares over
@@ -143,6 +144,7 @@ struct ensemble_releves {
     int fichiers;  // files read
     ajustement_taylor taylor;
     ajustement_iwao iwao;
+    bool unites_melangees;  // the files fitted are of more than one sampling unit
 };
 
 // "non calculable" (empty) with fewer than 3 usable files.
