@@ -106,10 +106,15 @@ chiffre lecture(double v, arrondi a, bool page) {
 
 chiffre egalite_p(const std::optional<double>& p, bool page) {
     const chiffre c = page ? fr_page(p, arrondi::p) : fr(p, arrondi::p);
-    return mot((c.c_str()[0] == '<' ? "p " : "p = ") + std::string(c.c_str()));
+    const bool inferieur = c.c_str()[0] == '<' || c.c_str()[0] == '&';
+    return mot((inferieur ? "" : "= ") + std::string(c.c_str()));
 }
 
 chiffre fr(double v, arrondi a) { return lecture(v, a, false); }
 chiffre fr(const std::optional<double>& v, arrondi a) { return v ? fr(*v, a) : mot(non_calculable); }
-chiffre fr_page(double v, arrondi a) { return lecture(v, a, true); }
+chiffre fr_page(double v, arrondi a) {
+    const chiffre c = lecture(v, a, true);
+    if (c.c_str()[0] != '<') return c;
+    return mot("&lt;" + std::string(c.c_str() + 1));
+}
 chiffre fr_page(const std::optional<double>& v, arrondi a) { return v ? fr_page(*v, a) : mot(non_calculable); }

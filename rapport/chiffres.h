@@ -42,12 +42,13 @@ enum class arrondi {
 inline constexpr std::string_view non_calculable = "non calculable";
 chiffre fr(double v, arrondi a = arrondi::mesure);
 chiffre fr(const std::optional<double>& v, arrondi a = arrondi::mesure);
-// The same with the minus sign (U+2212) for the page, where a hyphen
-// would read as a dash and break the line.
+// The same for the page: the minus sign (U+2212), where a hyphen would
+// read as a dash and break the line; "<" as HTML's &lt;.
 chiffre fr_page(double v, arrondi a = arrondi::mesure);
 chiffre fr_page(const std::optional<double>& v, arrondi a = arrondi::mesure);
 
-// "p = 0,33", or "p < 0,0001" below what two figures show.
+// A probability after its name: "= 0,33", or "< 0,0001" below what two
+// figures show. The page's "<" is HTML's &lt;.
 chiffre egalite_p(const std::optional<double>& p, bool page = false);
 
 // The narrow no-break space of French typography (U+202F), between

@@ -75,14 +75,15 @@ void classe(char* t, std::size_t place, const classe_poisson& c) {
         std::snprintf(t, place, "%d à %d", c.debut, c.fin);
 }
 
-void ecrit_phrase_negatifs(std::FILE* f, const releve& r) {
+void ecrit_phrase_negatifs(std::FILE* f, const releve& r, bool page) {
     const char* pl = r.negatifs > 1 ? "s" : "";
     std::fprintf(f, "Attention : %d compte%s négatif%s (erreur de saisie), laissé%s hors de toute statistique :",
                  r.negatifs, pl, pl, pl);
     const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
     for (int i = 0; i < nommes; ++i) {
         const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
-        std::fprintf(f, "%s ligne %d colonne %d (%d)", i > 0 ? "," : "", c.ligne, c.colonne, c.valeur);
+        std::fprintf(f, "%s ligne %d colonne %d (%s%d)", i > 0 ? "," : "", c.ligne, c.colonne,
+                     c.valeur < 0 ? (page ? "\u2212" : "-") : "", c.valeur < 0 ? -c.valeur : c.valeur);
     }
     if (r.negatifs > nommes) std::fprintf(f, ", et %d autres", r.negatifs - nommes);
     std::fputc('.', f);

@@ -94,7 +94,8 @@ void classe(char* t, std::size_t place, const classe_poisson& c);
 
 // The sentences of the warnings, without indent or end of line.
 // "Attention : N comptes négatifs …", the first ones by line and column.
-void ecrit_phrase_negatifs(std::FILE* f, const releve& r);
+// `page`: the minus sign U+2212, as the page writes every negative number.
+void ecrit_phrase_negatifs(std::FILE* f, const releve& r, bool page = false);
 // "Attention : N cellules sans voisin (tour) …", for N > 0.
 void ecrit_phrase_isolees(std::FILE* f, const autocorrelation& a);
 // Why Moran's I and Geary's c of that neighbourhood are not given, where

@@ -83,7 +83,7 @@ void ecrit_ajustement_texte(std::FILE* f, const char* titre, const classe_poisso
                      fr(classes[i].attendu, arrondi::attendu).c_str());
     }
     std::fputc('\n', f);
-    std::snprintf(t, sizeof t, "%s à %d ddl, %s", fr(*khi2, arrondi::khi2).c_str(), ddl, egalite_p(p).c_str());
+    std::snprintf(t, sizeof t, "%s à %d ddl, p %s", fr(*khi2, arrondi::khi2).c_str(), ddl, egalite_p(p).c_str());
     detail(f, libelle_khi2_poisson, t);
 }
 }  // namespace
@@ -132,7 +132,7 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
                                s.khi2_binomiale, s.ddl_binomiale, s.p_binomiale);
     std::fprintf(f, "  %s : %s\n", libelle_verdict, texte_verdict(s.conclusion));
     if (s.p_binomiale)
-        std::fprintf(f, "  %s : %s (%s)\n", libelle_verdict_binomiale, *s.p_binomiale >= 0.05 ? "oui" : "non",
+        std::fprintf(f, "  %s : %s (p %s)\n", libelle_verdict_binomiale, *s.p_binomiale >= 0.05 ? "oui" : "non",
                      egalite_p(s.p_binomiale).c_str());
     pour_chaque_attention(s, [&](const char* t) { std::fprintf(f, "  Attention : %s.\n", t); });
     ecrit_spatial_texte(f, s.spatial);
@@ -390,7 +390,7 @@ void ecrit_details_texte(std::FILE* f, indice quoi, const statistiques& s) {
             return;
         case indice::morisita:
             if (!s.khi2_morisita || !s.p_morisita) return;
-            std::snprintf(t, sizeof t, "%s à %s ddl, %s", fr(*s.khi2_morisita, arrondi::khi2).c_str(),
+            std::snprintf(t, sizeof t, "%s à %s ddl, p %s", fr(*s.khi2_morisita, arrondi::khi2).c_str(),
                           fr(s.ddl, arrondi::entier).c_str(), egalite_p(s.p_morisita).c_str());
             detail(f, libelle_khi2_morisita, t);
             return;
@@ -415,10 +415,16 @@ void ecrit_details_texte(std::FILE* f, indice quoi, const statistiques& s) {
 
 void ligne_test(std::FILE* f, const char* nom, const test_spatial& t, int permutations) {
     std::fprintf(f, "    %-12s", nom);
-    const std::pair<chiffre, int> colonnes[] = {{fr(t.valeur), 13},  {fr(t.esperance), 13}, {fr(t.variance), 13},
-                                                {fr(t.z, arrondi::khi2), 11}, {fr(t.p, arrondi::p), 13}};
-    for (const auto& [c, largeur] : colonnes) a_droite(f, c, largeur);
-    if (permutations > 0) a_droite(f, fr(t.p_permutations, arrondi::p), 13);
+    const std::pair<chiffre, int> colonnes[] = {{fr(t.valeur), 12},  {fr(t.esperance), 12}, {fr(t.variance), 12},
+                                                {fr(t.z, arrondi::khi2), 10}, {fr(t.p, arrondi::p), 12}};
+    for (const auto& [c, largeur] : colonnes) {
+        std::fputc(' ', f);
+        a_droite(f, c, largeur);
+    }
+    if (permutations > 0) {
+        std::fputc(' ', f);
+        a_droite(f, fr(t.p_permutations, arrondi::p), 12);
+    }
     std::fputc('\n', f);
 }
 
@@ -459,7 +465,8 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
         std::fprintf(f, "    %5d %10lld ", k + 1, static_cast<long long>(o.liens));
         a_droite(f, fr(o.moran.valeur), 12);
-        a_droite(f, fr(o.moran.p, arrondi::p), 13);
+        std::fputc(' ', f);
+        a_droite(f, fr(o.moran.p, arrondi::p), 12);
         std::fputc('\n', f);
     }
     if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;

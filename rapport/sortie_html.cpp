@@ -146,7 +146,7 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
     if (r.negatifs > 0) {
         // Numbers and fixed words only: nothing to escape.
         std::fputs("<li>", f);
-        ecrit_phrase_negatifs(f, r);
+        ecrit_phrase_negatifs(f, r, true);
         std::fputs("</li>\n", f);
     }
     pour_chaque_attention(s, [&](const char* t) { std::fprintf(f, "<li>Attention : %s.</li>\n", t); });
@@ -172,15 +172,15 @@ void details_html(char* t, std::size_t place, indice quoi, const statistiques& s
     switch (quoi) {
         case indice::dispersion:
             if (s.khi2_dispersion)
-                std::snprintf(t, place, "%s = %s à %s ddl ; %s = %s ; %s = %s", libelle_khi2_dispersion,
+                std::snprintf(t, place, "%s = %s à %s ddl ; %s %s ; %s %s", libelle_khi2_dispersion,
                               fr_page(*s.khi2_dispersion, arrondi::khi2).c_str(),
                               fr_page(s.ddl, arrondi::entier).c_str(), libelle_p_agregee,
-                              fr_page(s.p_agregee, arrondi::p).c_str(), libelle_p_reguliere,
-                              fr_page(s.p_reguliere, arrondi::p).c_str());
+                              egalite_p(s.p_agregee, true).c_str(), libelle_p_reguliere,
+                              egalite_p(s.p_reguliere, true).c_str());
             return;
         case indice::morisita:
             if (s.khi2_morisita && s.p_morisita)
-                std::snprintf(t, place, "%s = %s à %s ddl ; %s", libelle_khi2_morisita,
+                std::snprintf(t, place, "%s = %s à %s ddl ; p %s", libelle_khi2_morisita,
                               fr_page(*s.khi2_morisita, arrondi::khi2).c_str(), fr_page(s.ddl, arrondi::entier).c_str(),
                               egalite_p(s.p_morisita, true).c_str());
             return;
@@ -258,7 +258,7 @@ void ecrit_ajustement(std::FILE* f, const char* classe_table, const char* titre,
             cellule(f, fr_page(classes[i].attendu, arrondi::attendu));
             std::fputc('\n', f);
         }
-        std::fprintf(f, "</tbody>\n<tfoot><tr><td class=\"t\" colspan=\"3\">%s = %s à %d ddl ; %s</td></tr></tfoot>\n",
+        std::fprintf(f, "</tbody>\n<tfoot><tr><td class=\"t\" colspan=\"3\">%s = %s à %d ddl ; p %s</td></tr></tfoot>\n",
                      libelle_khi2_poisson, fr_page(*khi2, arrondi::khi2).c_str(), ddl, egalite_p(p, true).c_str());
     } else {
         std::fprintf(f, "<tbody><tr><td class=\"t\">khi² : %s</td></tr></tbody>\n", non_calculable.data());
@@ -563,7 +563,7 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
     std::fprintf(f, "<p class=\"verdict\">%s : <strong>%s</strong> — %s.", libelle_verdict,
                  texte_verdict(s.conclusion), explication(s.conclusion));
     if (s.p_binomiale)
-        std::fprintf(f, "<br>%s : <strong>%s</strong> (%s).", libelle_verdict_binomiale,
+        std::fprintf(f, "<br>%s : <strong>%s</strong> (p %s).", libelle_verdict_binomiale,
                      *s.p_binomiale >= 0.05 ? "oui" : "non", egalite_p(s.p_binomiale, true).c_str());
     std::fputs("</p>\n", f);
     ecrit_alertes(f, r, s);
