@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "donnees/format_fichier.h"
+
 inline namespace VORANDE_EDITION {
 
 // The start table: none in the grid edition, the 25 cm grid of circles in
@@ -10,7 +12,8 @@ inline namespace VORANDE_EDITION {
 // grid edition lacks: everything below reads and sets it through these.
 #if defined(VORANDE_CERCLES)
 namespace {
-constexpr int16_t colonnes_depart = 9, lignes_depart = 11, diametre_depart = 25;
+constexpr int16_t colonnes_depart = grilles_cercles[0].colonnes, lignes_depart = grilles_cercles[0].lignes,
+                  diametre_depart = grilles_cercles[0].diametre;
 }  // namespace
 int16_t varcercle = diametre_depart;
 namespace {

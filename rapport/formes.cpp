@@ -54,7 +54,7 @@ void echec_html(flux_forme& flux, int rang, const char* nom, const char* raison)
 }
 
 bool page_html(std::FILE* f, flux_forme& flux, const fin_rapport& fin, bool) {
-    const entete_html e{fin.date, fin.programme, fin.fichiers, fin.ensemble};
+    const entete_html e{date_du_rapport(), fin.programme, fin.fichiers, fin.ensemble};
     return ecrit_page_html(f, e, flux.glyphes.f, flux.resume, flux.rapport);
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-#include <ctime>
 #include <span>
 #include <string>
 
@@ -26,8 +25,7 @@ struct flux_forme {
 struct fin_rapport {
     int fichiers;
     const ensemble_releves* ensemble;  // the fits across surveys, with several files
-    std::time_t date;
-    const char* programme;  // name and version
+    const char* programme;             // name and version
 };
 
 struct forme_rapport {

@@ -10,12 +10,7 @@
 #include "rapport/formes.h"
 #include "rapport/messages.h"
 #include "rapport/options.h"
-#include "rapport/sortie_html.h"
 #include "rapport/statistiques.h"
-
-#ifndef VORANDE_VERSION
-#define VORANDE_VERSION "1.0.0"
-#endif
 
 int main(int argc, char** argv) {
     // A file size limit fails the picture's write with its reason, rather
@@ -45,9 +40,8 @@ int main(int argc, char** argv) {
     const int total = static_cast<int>(o.fichiers.size());
     ensemble_releves ensemble{};
     if (total > 1) ajuste_releves(mesures.data(), total, ensemble);
-    const std::string nom_version = std::string(programme) + " " + VORANDE_VERSION;
-    const fin_rapport fin{total, total > 1 ? &ensemble : nullptr, forme.page ? date_du_rapport() : 0,
-                          nom_version.c_str()};
+    const std::string nom_version = std::string(programme) + " " + version;
+    const fin_rapport fin{total, total > 1 ? &ensemble : nullptr, nom_version.c_str()};
     if (!forme.termine(stdout, flux, fin, vide)) {
         signale(stderr, "relecture de la page impossible");
         return statut_echecs;

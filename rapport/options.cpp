@@ -10,14 +10,10 @@
 #include "rapport/echappement.h"
 #include "rapport/messages.h"
 
-#ifndef VORANDE_VERSION
-#define VORANDE_VERSION "1.0.0"
-#endif
-
 namespace {
 
 // CLI11's reasons are English; ours say the same in French. An unknown
-// option is taken as an extra (allow_extras) and named by main.
+// option is taken as an extra (allow_extras) and named below.
 std::string message_usage(const CLI::ParseError& e) {
     const std::string quoi = e.what();
     const std::size_t deux_points = quoi.find(": ");
@@ -80,7 +76,7 @@ int lit_options(int argc, char** argv, options_rapport& o) {
     // Unknown options are kept, to be named; the files are checked after.
     app.allow_extras();
     app.set_help_flag("-h,--help", "Affiche cette aide et quitte");
-    app.set_version_flag("-V,--version", std::string(programme) + " " + VORANDE_VERSION + " (VORANDE TALVEN)",
+    app.set_version_flag("-V,--version", std::string(programme) + " " + version + " (VORANDE TALVEN)",
                          "Affiche la version et quitte");
     std::vector<std::string> fichiers;
     std::string format = formes[0].nom, graphique;

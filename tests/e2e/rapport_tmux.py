@@ -323,7 +323,11 @@ def cas_terminal(rapport, releves):
     script = (f"cd '{releves.rep}' && '{rapport}' --format csv *.txt > '{sortie}'; echo \"STATUS=$?\"; "
               f"'{rapport}' cercles25_00.txt cercles50_01.txt grille_02.txt cercles25_03.txt cercles50_04.txt "
               f"grille_05.txt cercles25_06.txt cercles50_07.txt grille_08.txt cercles25_09.txt > /dev/null; "
-              f"echo \"STATUS2=$?\"; '{rapport}' -f csv -j 4 lot/*.txt > lot.csv; echo \"STATUS3=$?\"; exec sleep 600")
+              f"echo \"STATUS2=$?\"; '{rapport}' -f csv -j 4 lot/*.txt > lot.csv; echo \"STATUS3=$?\"; "
+              # The text form on the same terminal as the bar, then the fits across surveys.
+              f"'{rapport}' -j 1 cercles25_00.txt cercles50_01.txt grille_02.txt cercles25_03.txt cercles50_04.txt "
+              f"grille_05.txt cercles25_06.txt cercles50_07.txt grille_08.txt cercles25_09.txt; "
+              f"echo \"STATUS4=$?\"; exec sleep 600")
 
     def tmux(*args):
         r = subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", *args], env=ENV, capture_output=True,
@@ -334,7 +338,7 @@ def cas_terminal(rapport, releves):
     tmux("new-session", "-d", "-x", "100", "-y", "30", "bash", "--norc", "-c", script)
     try:
         fin = time.monotonic() + DELAI
-        while "STATUS3=" not in (ecran := tmux("capture-pane", "-p")):
+        while "STATUS4=" not in (ecran := tmux("capture-pane", "-p", "-S", "-3000")):
             verifie(time.monotonic() < fin, f"the report did not end; the pane shows:\n{ecran}")
             time.sleep(0.05)
         lignes = [l.rstrip() for l in ecran.splitlines()]
@@ -344,6 +348,9 @@ def cas_terminal(rapport, releves):
         verifie("[" + "#" * 40 + "] 13/13 fichiers" in lignes, f"finished bar:\n{ecran}")
         verifie("[" + "#" * 40 + "] 10/10 fichiers" in lignes, f"second bar:\n{ecran}")
         verifie("[" + "#" * 40 + "] 70/70 fichiers" in lignes, f"bar of four processes:\n{ecran}")
+        # The finished bar keeps its line: the fits' title starts the next one.
+        titre = lignes.index("Ensemble des relevés : 10 fichiers lus") if "STATUS4=0" in lignes else -1
+        verifie(titre > 0 and lignes[titre - 1] == "[" + "#" * 40 + "] 10/10 fichiers", f"bar then fits:\n{ecran}")
     finally:
         subprocess.run(["tmux", "-S", socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
         if os.path.exists(socket):
