@@ -78,3 +78,16 @@ if(Python3_Interpreter_FOUND)
                          ENVIRONMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
 endif()
+
+# A real 80x24 xterm: asked to grow to 25 lines, which it does where it lets
+# programs resize it, given back its size at the end; elsewhere the notice,
+# and Shift-F10 ends the program there. Skipped where xterm, Xvfb, xdotool
+# or ImageMagick is missing.
+if(Python3_Interpreter_FOUND)
+  foreach(cas autorise refuse)
+    add_test(NAME terminal_agrandit_xterm_${cas}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/agrandit_xterm.py $<TARGET_FILE:vorande02> ${cas})
+    set_tests_properties(terminal_agrandit_xterm_${cas} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+                         ENVIRONMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
+endif()
