@@ -28,9 +28,13 @@ bool convertit_nom();
 // the reader would refuse.
 inline bool colonnes_valides(int x) { return x >= 0 && x <= colonnes_max; }
 inline bool lignes_valides(int y) { return y >= 0 && y <= lignes_max; }
-#if defined(VORANDE_CERCLES)
 inline bool diametre_valide(int d) { return d == 25 || d == 50; }
 inline bool grille_du_diametre(int d, int x, int y) { return d == 25 ? x == 9 && y == 11 : x == 5 && y == 5; }
+// The grid edition's largest table, which the circle edition's reader
+// needs too: a file it refuses that is a grid file is named as such.
+inline constexpr int colonnes_grille = 100, lignes_grille = 200;
+#if !defined(VORANDE_CERCLES)
+static_assert(colonnes_max == colonnes_grille && lignes_max == lignes_grille);
 #endif
 
 // ecriture.cpp: the table in the text format, to fd or counted only.
