@@ -21,3 +21,10 @@ endif()
 add_test(NAME configuration_sans_paquets_de_test
          COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/sans_tests
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/configuration_programmes.cmake)
+
+# `make install` into a PREFIX the user may not write: refused before the
+# build, with what to do.
+add_test(NAME installation_droits
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/droits_install_test.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/droits_install)
+set_tests_properties(installation_droits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
