@@ -56,9 +56,10 @@ if(PYTHON_SYSTEME AND NOT pyte_absent)
              COMMAND ${PYTHON_SYSTEME} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cadres_pty.py $<TARGET_FILE:cadres_essai> ${cas})
     set_tests_properties(terminal_cadres_${cas} PROPERTIES TIMEOUT 120)
   endforeach()
-  # The question for the colours at the start, its answer cut at each byte,
-  # or only the device attributes, or nothing; keys typed before it kept.
-  foreach(cas coupe attributs muet)
+  # The question for the colours at the start, its answer cut at each byte
+  # (the number of colours, or xterm's name), or only the device attributes,
+  # or nothing; keys typed before it kept.
+  foreach(cas coupe xtversion attributs muet)
     add_test(NAME terminal_couleurs_pty_${cas}
              COMMAND ${PYTHON_SYSTEME} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/couleurs_pty.py $<TARGET_FILE:vorande02> ${cas})
     set_tests_properties(terminal_couleurs_pty_${cas} PROPERTIES TIMEOUT 120)
@@ -68,10 +69,11 @@ else()
 endif()
 
 # The colours in a real xterm whose TERM says 8: the index map read from
-# the window, xterm answering the colours question or not; skipped where
+# the window, xterm answering the colours question, or with its name only
+# (told not to answer it, or with no resources at all); skipped where
 # xterm, Xvfb, xdotool or ImageMagick is missing.
 if(Python3_Interpreter_FOUND)
-  foreach(cas 256 8)
+  foreach(cas 256 nom sans_ressources)
     add_test(NAME terminal_couleurs_xterm_${cas}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/couleurs_xterm.py $<TARGET_FILE:vorande02> ${cas})
     set_tests_properties(terminal_couleurs_xterm_${cas} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120

@@ -240,7 +240,7 @@ void sortie_terminal::demarre() {
     lignes_ = ecran_terminal::lignes();
     colonnes_ = ecran_terminal::colonnes();
     if (ecran_terminal::couleurs_a_demander() &&
-        analyse_reponses(interroge(question_couleurs, delai_question_couleurs_ms, attributs_recus)).couleurs >= 256)
+        a_256_couleurs(analyse_reponses(interroge(question_couleurs, delai_question_couleurs_ms, attributs_recus))))
         ecran_terminal::prend_256_couleurs();
     taille_changee = 1;  // first layout at the first wait
 }
