@@ -31,6 +31,11 @@
 namespace {
 
 constexpr const char programme[] = "vorande-rapport";
+// The licence, as GNU programs state it after their version.
+constexpr const char licence_version[] =
+    "Licence GPLv3+ : GNU GPL version 3 ou ult\u00e9rieure <https://gnu.org/licenses/gpl.html>\n"
+    "Ceci est un logiciel libre : vous \u00eates libre de le modifier et de le redistribuer.\n"
+    "Il n'y a AUCUNE GARANTIE, dans la mesure permise par la loi.";
 constexpr int statut_echecs = 1;
 constexpr int statut_usage = 2;
 // The progress bar appears from this many files, and only on a terminal.
@@ -384,7 +389,8 @@ int main(int argc, char** argv) {
     // Unknown options are kept, to be named; the files are checked after.
     app.allow_extras();
     app.set_help_flag("-h,--help", "Affiche cette aide et quitte");
-    app.set_version_flag("-V,--version", std::string(programme) + " " + VORANDE_VERSION + " (VORANDE TALVEN)",
+    app.set_version_flag("-V,--version",
+                         std::string(programme) + " " + VORANDE_VERSION + " (VORANDE TALVEN)\n" + licence_version,
                          "Affiche la version et quitte");
     std::vector<std::string> fichiers;
     std::string format = "texte", graphique;
