@@ -26,6 +26,11 @@ if(Python3_Interpreter_FOUND)
   else()
     message(STATUS "tmux not found: the terminal end-to-end tests are left out")
   endif()
+  # The request to grow a terminal too small and the size given back, in a
+  # pseudo-terminal whose size the test changes.
+  add_test(NAME terminal_agrandit_pty
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/agrandit_pty.py $<TARGET_FILE:vorande02>)
+  set_tests_properties(terminal_agrandit_pty PROPERTIES TIMEOUT 120)
   add_test(NAME terminal_interroge_pty
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/interroge_pty.py $<TARGET_FILE:interroge_essai>)
   set_tests_properties(terminal_interroge_pty PROPERTIES TIMEOUT 60)
@@ -81,15 +86,15 @@ if(Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
-# A real 80x24 xterm: asked to grow to 25 lines, which it does where it lets
-# programs resize it, given back its size at the end; elsewhere the notice,
-# and Shift-F10 ends the program there. Skipped where xterm, Xvfb, xdotool
-# or ImageMagick is missing.
+# A real X terminal of 80x24: asked to grow to 25 lines, which GNOME
+# Terminal, xfce4-terminal, mlterm, urxvt and xterm with allowWindowOps do,
+# and given its size back at the end (Shift-F10, SIGTERM); xterm as it
+# starts and kitty stay at 24 and the notice's Shift-F10 ends the program.
+# Each skipped where its terminal, Xvfb or xdotool is missing.
 if(Python3_Interpreter_FOUND)
-  foreach(cas autorise refuse)
-    add_test(NAME terminal_agrandit_xterm_${cas}
-             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/agrandit_xterm.py $<TARGET_FILE:vorande02> ${cas})
-    set_tests_properties(terminal_agrandit_xterm_${cas} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
-                         ENVIRONMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR})
+  foreach(cas xterm_autorise xterm_refuse gnome_terminal xfce4_terminal mlterm urxvt kitty)
+    add_test(NAME terminal_agrandit_${cas}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/agrandit_x.py $<TARGET_FILE:vorande02> ${cas})
+    set_tests_properties(terminal_agrandit_${cas} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
   endforeach()
 endif()
