@@ -58,6 +58,7 @@ void (*secours_fin)() = nullptr;  // what the program saves before such an end
 // out once the terminal has grown as asked (and not been resized since).
 char retour_taille[40];
 volatile sig_atomic_t longueur_retour_taille = 0;
+volatile sig_atomic_t taille_rendue = 0;  // given back by a stop: to be asked again on return
 // Shift-F10 under the size notice: the program ends as from its menu,
 // and saves first what it has not saved, as on a hang-up.
 bool secours_a_la_fin = false;
@@ -78,8 +79,10 @@ void passe_en_mode_brut() {
 }
 
 void rend_taille() {
-    if (longueur_retour_taille > 0)
+    if (longueur_retour_taille > 0) {
         terminal_io::ecrit_tout(STDOUT_FILENO, retour_taille, static_cast<size_t>(longueur_retour_taille));
+        taille_rendue = 1;
+    }
     longueur_retour_taille = 0;
 }
 
@@ -256,7 +259,8 @@ void sortie_terminal::remplit_bordure() {
 // window-size sequence, CSI 8 ; lines ; columns t, which most X terminals
 // honour and the others ignore): most open at 80x24. Its first size is
 // given back at the end only if it did grow as asked, and only while it
-// keeps that size: a size the user chose since is left alone.
+// keeps that size: a size the user chose since is left alone. A stop
+// gives it back too, and the return asks again.
 bool agrandissement_demande = false;
 int lignes_demandees = 0, colonnes_demandees = 0;
 
@@ -273,6 +277,7 @@ void sortie_terminal::suit_agrandissement(int l, int c) {
     }
     if (l >= hauteur_ecran && c >= largeur_ecran) return;
     agrandissement_demande = true;
+    taille_rendue = 0;
     lignes_demandees = l > hauteur_ecran ? l : hauteur_ecran;
     colonnes_demandees = c > largeur_ecran ? c : largeur_ecran;
     std::snprintf(retour_taille, sizeof retour_taille, "\033[8;%d;%dt", l, c);
@@ -289,6 +294,7 @@ void sortie_terminal::prend_taille() {
         passe_en_mode_brut();
         ecran_terminal::reprend();
         ecran_actif = 1;
+        if (taille_rendue) agrandissement_demande = false;  // its first size again: asked anew
     }
     // A size the terminal does not know (0, as serial lines report) is taken
     // as large enough: the screen at the top-left corner. An absurd one is
