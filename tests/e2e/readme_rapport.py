@@ -112,8 +112,10 @@ def main():
             installe = os.path.join(base, "bin")
             os.mkdir(installe)
             os.symlink(rapport, os.path.join(installe, "vorande-rapport"))
-            env = {"HOME": os.path.join(base, "maison"), "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
-                   "LC_ALL": "C.UTF-8"}
+            # The test's own environment (the sanitizers' options among it), a
+            # home of its own, and a PATH where the program is not yet.
+            env = dict(os.environ, HOME=os.path.join(base, "maison"), PATH="/usr/bin:/bin", LANG="C.UTF-8",
+                       LC_ALL="C.UTF-8")
             for apres_installation in (False, True):
                 if apres_installation:
                     env = dict(env, PATH=installe + ":/usr/bin:/bin")
