@@ -124,8 +124,12 @@ def lance(programme, cas, dossier):
     script = os.path.join(dossier, "lance.sh")
     fichiers = {n: os.path.join(dossier, n) for n in ("shell.pid", "depart", "statut", "taille")}
     with open(script, "w") as f:
-        f.write(f"#!/bin/sh\necho $$ > '{fichiers['shell.pid']}'\nstty size > '{fichiers['depart']}'\n"
-                f"TERM=xterm-256color '{programme}'\necho $? > '{fichiers['statut']}'\n"
+        # Each file whole once it is there: written aside, then renamed.
+        f.write(f"#!/bin/sh\necho $$ > '{fichiers['shell.pid']}.tmp'; mv '{fichiers['shell.pid']}.tmp' "
+                f"'{fichiers['shell.pid']}'\n"
+                f"stty size > '{fichiers['depart']}.tmp'; mv '{fichiers['depart']}.tmp' '{fichiers['depart']}'\n"
+                f"TERM=xterm-256color '{programme}'\necho $? > '{fichiers['statut']}.tmp'; "
+                f"mv '{fichiers['statut']}.tmp' '{fichiers['statut']}'\n"
                 f"while :; do stty size > '{fichiers['taille']}.tmp'; mv '{fichiers['taille']}.tmp' "
                 f"'{fichiers['taille']}'; sleep 0.1; done\n")
     os.chmod(script, 0o755)
