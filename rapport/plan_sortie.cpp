@@ -16,7 +16,14 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string nombre(const std::optional<double>& v) { return std::string(fr(v)); }
+// A figure for people, in the text (page: false) or on the page, rounded
+// as the report rounds its others.
+std::string nombre(const std::optional<double>& v, bool page = false) {
+    return std::string(page ? fr_page(v) : fr(v));
+}
+// An option's value as it was given (0,25, not 0,250), and a count.
+std::string donne(double v) { return std::string(::nombre(v, 6, ',')); }
+std::string entier(long long n) { return std::string(fr(static_cast<double>(n), arrondi::entier)); }
 
 json valeur(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
 
@@ -36,9 +43,9 @@ bool plans_tires(const resultats_plan& p) {
 }
 
 // "7,21 (8)": the exact size and the whole number above it.
-std::string taille(const std::optional<double>& exacte, const std::optional<double>& entiere) {
-    if (!exacte) return "non calculable";
-    return nombre(exacte) + " (" + nombre(entiere) + ")";
+std::string taille(const std::optional<double>& exacte, const std::optional<double>& entiere, bool page = false) {
+    if (!exacte) return std::string(non_calculable);
+    return nombre(exacte, page) + " (" + std::string(fr(*entiere, arrondi::entier)) + ")";
 }
 
 const comportement_releve* comportement_de(const resultats_plan& p, int rang) {
@@ -57,41 +64,42 @@ std::string attention(const resultats_plan& p, alerte_plan a) {
             const auto i = static_cast<std::size_t>(d);
             const int depuis = p.kuno_depuis[i] ? *p.kuno_depuis[i] : p.options.max_unites + 1;
             if (depuis == 1) continue;
-            ou += (ou.empty() ? " (D = " : " ; D = ") + nombre(p.options.precisions[i]) + " : n ≤ " +
-                  std::to_string(depuis - 1);
+            ou += (ou.empty() ? " (D = " : " ; D = ") + donne(p.options.precisions[i]) + " : n ≤ " + entier(depuis - 1);
         }
         t += ou + ")";
     }
     if (a == alerte_plan_iwao_taille)
-        t += " (" + std::to_string(p.tailles_iwao_negatives) + (p.tailles_iwao_negatives > 1 ? " densités)" : " densité)");
+        t += " (" + entier(p.tailles_iwao_negatives) + (p.tailles_iwao_negatives > 1 ? " densités)" : " densité)");
     return t;
 }
 
-// The plan's sentences, the same in the text and on the page.
-std::string phrase_precisions(const resultats_plan& p) {
+// The plan's sentences, the same in the text and on the page (`page`:
+// its minus signs).
+std::string phrase_precisions(const resultats_plan& p, bool page) {
     const options_plan& o = p.options;
     std::string t = "Précision D = SE/m : ";
-    for (int d = 0; d < o.nb_precisions; ++d) t += (d > 0 ? " ; " : "") + nombre(o.precisions[static_cast<std::size_t>(d)]);
-    return t + " ; de " + std::to_string(unites_plan_min) + " à " + std::to_string(o.max_unites) + " unités. Taylor a = " +
-           nombre(p.a) + ", b = " + nombre(p.b) + " ; Iwao α = " + nombre(p.alpha) + ", β = " + nombre(p.beta) + ".";
+    for (int d = 0; d < o.nb_precisions; ++d) t += (d > 0 ? " ; " : "") + donne(o.precisions[static_cast<std::size_t>(d)]);
+    return t + " ; de " + entier(unites_plan_min) + " à " + entier(o.max_unites) + " unités. Taylor a = " +
+           nombre(p.a, page) + ", b = " + nombre(p.b, page) + " ; Iwao α = " + nombre(p.alpha, page) + ", β = " +
+           nombre(p.beta, page) + ".";
 }
 
-std::string phrase_iwao(const resultats_plan& p) {
-    return "Classification d'Iwao autour de M = " + nombre(p.options.seuil) +
-           " (t = 1,96) : variance (α + 1)M + (β − 1)M² = " + nombre(p.variance_iwao) + ".";
+std::string phrase_iwao(const resultats_plan& p, bool page) {
+    return "Classification d'Iwao autour de M = " + donne(*p.options.seuil) +
+           " (t = 1,96) : variance (α + 1)M + (β − 1)M² = " + nombre(p.variance_iwao, page) + ".";
 }
 
-std::string phrase_wald(const resultats_plan& p) {
+std::string phrase_wald(const resultats_plan& p, bool page) {
     const options_plan& o = p.options;
-    return "Test séquentiel de Wald, M0 = " + nombre(o.m0) + ", M1 = " + nombre(o.m1) + ", risques α = " +
-           nombre(o.risque_a) + ", β = " + nombre(o.risque_b) + " : k commun (Bliss et Owen, " +
-           std::to_string(p.fichiers_k) + " relevés) " + nombre(p.k) + " ; pente S " + nombre(p.pente) + " ; h0 " +
-           nombre(p.h0) + " ; h1 " + nombre(p.h1) + ".";
+    return "Test séquentiel de Wald, M0 = " + donne(*o.m0) + ", M1 = " + donne(*o.m1) + ", risques α = " +
+           donne(o.risque_a) + ", β = " + donne(o.risque_b) + " : k commun (Bliss et Owen, " + entier(p.fichiers_k) +
+           " relevés) " + nombre(p.k, page) + " ; pente S " + nombre(p.pente, page) + " ; h0 " + nombre(p.h0, page) +
+           " ; h1 " + nombre(p.h1, page) + ".";
 }
 
 std::string phrase_comportement(const resultats_plan& p) {
-    return std::to_string(tirages_plan) + " tirages par relevé, avec remise parmi ses unités, de " +
-           std::to_string(unites_plan_min) + " à " + std::to_string(p.options.max_unites) +
+    return entier(tirages_plan) + " tirages par relevé, avec remise parmi ses unités, de " + entier(unites_plan_min) +
+           " à " + entier(p.options.max_unites) +
            " unités : n moyen, SE/m atteint à l'arrêt, OC = part des tirages concluant sous le seuil.";
 }
 
@@ -134,18 +142,18 @@ void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<s
     const options_plan& o = p.options;
     const int nd = o.nb_precisions;
     std::fprintf(f, "%s\n", titre_plan);
-    ecrit_replie(f, "  ", phrase_precisions(p));
+    ecrit_replie(f, "  ", phrase_precisions(p, false));
     for (alerte_plan a : toutes_alertes_plan)
         if (p.alertes & a) ecrit_replie(f, "  ", "Attention : " + attention(p, a) + ".");
-    if (o.seuil) ecrit_replie(f, "  ", phrase_iwao(p));
-    if (o.m0) ecrit_replie(f, "  ", phrase_wald(p));
+    if (o.seuil) ecrit_replie(f, "  ", phrase_iwao(p, false));
+    if (o.m0) ecrit_replie(f, "  ", phrase_wald(p, false));
 
     std::fprintf(f, "\n  %s\n", titre_tailles);
     ecrit_replie(f, "  ", std::string(titre_comportement) + " : " + phrase_comportement(p));
     auto bloc = [&](const tailles_echantillon& t, const comportement_releve* c) {
         for (int d = 0; d < nd; ++d) {
             const auto i = static_cast<std::size_t>(d);
-            std::fprintf(f, "    D = %s : Taylor %s, Iwao %s", nombre(o.precisions[i]).c_str(),
+            std::fprintf(f, "    D = %s : Taylor %s, Iwao %s", donne(o.precisions[i]).c_str(),
                          taille(t.taylor[i], t.taylor_entier[i]).c_str(), taille(t.iwao[i], t.iwao_entier[i]).c_str());
             if (c != nullptr) {
                 if (p.green_coefficient[i])
@@ -171,7 +179,7 @@ void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<s
         bloc(p.tailles[k], plans_tires(p) ? comportement_de(p, rang) : nullptr);
     }
     if (p.au_seuil) {
-        std::fprintf(f, "  Au seuil M = %s\n", nombre(o.seuil).c_str());
+        std::fprintf(f, "  Au seuil M = %s\n", donne(*o.seuil).c_str());
         bloc(*p.au_seuil, nullptr);
     }
 
@@ -183,12 +191,14 @@ void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<s
     ecrit_replie(f, "  ", phrase_lignes);
     std::string tete = "    n    ";
     char c[64];
+    // Right-aligned in 17 columns, whatever the bytes of a narrow space.
     auto colonne = [&](std::string& s, const std::string& t) {
-        std::snprintf(c, sizeof c, " %16s", t.c_str());
-        s += c;
+        int n = 0;
+        for (char octet : t) n += (static_cast<unsigned char>(octet) & 0xC0) != 0x80;
+        s += std::string(static_cast<std::size_t>(std::max(1, 17 - n)), ' ') + t;
     };
-    for (int d = 0; d < nd; ++d) colonne(tete, "Green " + nombre(o.precisions[static_cast<std::size_t>(d)]));
-    for (int d = 0; d < nd; ++d) colonne(tete, "Kuno " + nombre(o.precisions[static_cast<std::size_t>(d)]));
+    for (int d = 0; d < nd; ++d) colonne(tete, "Green " + donne(o.precisions[static_cast<std::size_t>(d)]));
+    for (int d = 0; d < nd; ++d) colonne(tete, "Kuno " + donne(o.precisions[static_cast<std::size_t>(d)]));
     if (o.seuil) colonne(tete, "Iwao bas"), colonne(tete, "Iwao haut");
     if (o.m0) colonne(tete, "Wald bas"), colonne(tete, "Wald haut");
     std::fprintf(f, "%s\n", tete.c_str());
@@ -312,7 +322,7 @@ namespace {
 void cellule(std::FILE* f, const std::string& t, bool nombre_defini) {
     std::fprintf(f, nombre_defini ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", t.c_str());
 }
-void cellule(std::FILE* f, const std::optional<double>& v) { cellule(f, nombre(v), v.has_value()); }
+void cellule(std::FILE* f, const std::optional<double>& v) { cellule(f, nombre(v, true), v.has_value()); }
 
 // T_n against n: each stop line, and the first surveys' own running
 // totals, in a box clipped to the surveys' range.
@@ -334,7 +344,7 @@ void ecrit_image_plan(std::FILE* f, const resultats_plan& p) {
                  "<path d=\"M%d %dV%dH%d\" stroke=\"#000\" fill=\"none\"/>\n",
                  l, h, x0, y0 - hauteur, largeur, hauteur, x0, y0 - hauteur, y0, x0 + largeur);
     std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"end\">0</text><text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n",
-                 x0 - 4, y0 + 4, x0 - 4, y0 - hauteur + 4, nombre(haut).c_str());
+                 x0 - 4, y0 + 4, x0 - 4, y0 - hauteur + 4, nombre(haut, true).c_str());
     std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">0</text><text x=\"%.1f\" y=\"%d\" "
                  "text-anchor=\"middle\">%d</text><text x=\"%d\" y=\"%d\" text-anchor=\"middle\">n</text>\n",
                  x0, y0 + 16, x(max), y0 + 16, max, x0 + largeur / 2, y0 + 28);
@@ -387,7 +397,7 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
         ecrit_texte_html(f, t.c_str());
         std::fputs("</p>\n", f);
     };
-    paragraphe(phrase_precisions(p));
+    paragraphe(phrase_precisions(p, true));
     if (p.alertes != 0) {
         std::fputs("<ul class=\"alertes\">\n", f);
         for (alerte_plan a : toutes_alertes_plan)
@@ -398,8 +408,8 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
             }
         std::fputs("</ul>\n", f);
     }
-    if (o.seuil) paragraphe(phrase_iwao(p));
-    if (o.m0) paragraphe(phrase_wald(p));
+    if (o.seuil) paragraphe(phrase_iwao(p, true));
+    if (o.m0) paragraphe(phrase_wald(p, true));
 
     // Narrow tables, to be read on a phone: each survey a group of rows
     // under its name, each plan's stop line a table of its own.
@@ -409,7 +419,7 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
             ecrit_texte_html(f, qui.c_str());
         else
             std::fputs(qui.c_str(), f);
-        std::fprintf(f, ", m = %s</th></tr>\n", nombre(m).c_str());
+        std::fprintf(f, ", m = %s</th></tr>\n", nombre(m, true).c_str());
     };
     std::fprintf(f, "<h3>%s</h3>\n<div class=\"defile\"><table class=\"tailles\">\n"
                  "<thead><tr><th scope=\"col\" class=\"nb\">D</th><th scope=\"col\" class=\"nb\">Taylor</th>"
@@ -421,9 +431,9 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
         for (int d = 0; d < nd; ++d) {
             const auto i = static_cast<std::size_t>(d);
             std::fputs("<tr>", f);
-            cellule(f, o.precisions[i]);
-            cellule(f, taille(t.taylor[i], t.taylor_entier[i]), t.taylor[i].has_value());
-            cellule(f, taille(t.iwao[i], t.iwao_entier[i]), t.iwao[i].has_value());
+            cellule(f, donne(o.precisions[i]), true);
+            cellule(f, taille(t.taylor[i], t.taylor_entier[i], true), t.taylor[i].has_value());
+            cellule(f, taille(t.iwao[i], t.iwao_entier[i], true), t.iwao[i].has_value());
             std::fputs("</tr>\n", f);
         }
         std::fputs("</tbody>\n", f);
@@ -458,7 +468,7 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
                          p.tailles[k].densite);
             for (int d = 0; d < nd; ++d) {
                 const auto i = static_cast<std::size_t>(d);
-                const std::string dd = nombre(o.precisions[i]);
+                const std::string dd = donne(o.precisions[i]);
                 if (p.green_coefficient[i]) rangee("Green " + dd, c->green[i], false);
                 if (p.kuno_depuis[i]) rangee("Kuno " + dd, c->kuno[i], false);
             }
@@ -491,7 +501,7 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
         std::fputs("</tbody></table></div>\n", f);
     };
     std::vector<std::string> precisions;
-    for (int d = 0; d < nd; ++d) precisions.push_back("D = " + nombre(o.precisions[static_cast<std::size_t>(d)]));
+    for (int d = 0; d < nd; ++d) precisions.push_back("D = " + donne(o.precisions[static_cast<std::size_t>(d)]));
     table_lignes("green", "Green", precisions, [&](int d, int n) { return ligne_green(p, d, n); });
     table_lignes("kuno", "Kuno", precisions, [&](int d, int n) { return ligne_kuno(p, d, n); });
     if (o.seuil)
