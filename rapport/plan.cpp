@@ -388,27 +388,16 @@ struct tirages32 {
     }
 };
 
-// A survey's units sorted by value, and for each run of 2^decalage of
-// them the value they all hold, or −1 where they differ: most draws read
-// that small table, not the 40 KB of units.
+// A survey's units, their values sorted, and the bound of the draws'
+// rejection (2³² mod the units), once a survey.
 struct unites_tirees {
     const int16_t* valeurs;
-    const int16_t* seaux;
     uint32_t taille, seuil;
-    int decalage;
 };
 
-unites_tirees prepare_tirage(const std::vector<int16_t>& valeurs, std::vector<int16_t>& seaux) {
-    unites_tirees u{valeurs.data(), nullptr, static_cast<uint32_t>(valeurs.size()), 0, 0};
-    u.seuil = static_cast<uint32_t>((uint64_t{1} << 32) % u.taille);
-    while ((u.taille >> u.decalage) > 512) ++u.decalage;
-    seaux.assign((u.taille >> u.decalage) + 1, -1);
-    for (std::size_t s = 0; s < seaux.size(); ++s) {
-        const std::size_t debut = s << u.decalage, fin = std::min<std::size_t>(valeurs.size(), (s + 1) << u.decalage);
-        if (debut < fin && valeurs[debut] == valeurs[fin - 1]) seaux[s] = valeurs[debut];
-    }
-    u.seaux = seaux.data();
-    return u;
+unites_tirees prepare_tirage(const std::vector<int16_t>& valeurs) {
+    const auto taille = static_cast<uint32_t>(valeurs.size());
+    return {valeurs.data(), taille, static_cast<uint32_t>((uint64_t{1} << 32) % taille)};
 }
 
 // Units de + 1 to a of one run, their running totals and sums of squares.
@@ -419,8 +408,7 @@ void tire_unites(tirages32& tirages, const unites_tirees& u, int32_t* T, int64_t
     int64_t carres = Q[de];
     for (int k = de; k < a; ++k) {
         const uint32_t i = t.borne(u.taille, u.seuil);
-        const int16_t s = u.seaux[i >> u.decalage];
-        const int32_t v = s >= 0 ? s : u.valeurs[i];
+        const int32_t v = u.valeurs[i];
         T[k + 1] = total += v;
         Q[k + 1] = carres += static_cast<int64_t>(v) * v;
     }
@@ -479,7 +467,7 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
 
     // Each plan scans its own bounds along one run's running totals, drawn
     // as far as some plan needs them (to the end of its block).
-    std::vector<int16_t> valeurs, seaux;
+    std::vector<int16_t> valeurs;
     std::vector<int32_t> totaux(longueur);
     std::vector<int64_t> carres(longueur);
     std::vector<int64_t> somme_n(np), sous(np), comptes_precision(np);
@@ -496,7 +484,7 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
             tirages32 t;
             uint64_t x = graine_fichier(o.graine, i + 1) ^ 0x706c616e2d746972ull;
             amorce(t.g, splitmix64(x));
-            const unites_tirees u_tirage = prepare_tirage(valeurs, seaux);
+            const unites_tirees u_tirage = prepare_tirage(valeurs);
             std::fill(somme_n.begin(), somme_n.end(), 0);
             std::fill(sous.begin(), sous.end(), 0);
             std::fill(comptes_precision.begin(), comptes_precision.end(), 0);
