@@ -349,16 +349,16 @@ int32_t borne_entiere(double v) {
 
 // Four units' bounds at once: the scans compare a block of running
 // totals with a block of each bound (vector instructions where there are).
-using bloc8 = int32_t __attribute__((vector_size(16)));
+using bloc4 = int32_t __attribute__((vector_size(16)));
 constexpr int bloc = 4;
 
-bloc8 charge(const int32_t* p) {
-    bloc8 v;
+bloc4 charge(const int32_t* p) {
+    bloc4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-bool aucun(bloc8 v) {
+bool aucun(bloc4 v) {
     uint64_t m[2];
     std::memcpy(m, &v, sizeof m);
     return (m[0] | m[1]) == 0;
@@ -506,8 +506,8 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
                         // Drawn by 16 ahead, so that the totals are in memory by the time a scan
                         // reads them as a block (a block read just after its four stores stalls).
                         if (tires < n + bloc - 1) tire_jusqua(tires + 16);
-                        const bloc8 tn = charge(T + n);
-                        const bloc8 arrete = (tn <= charge(b + n)) | (tn >= charge(h + n));
+                        const bloc4 tn = charge(T + n);
+                        const bloc4 arrete = (tn <= charge(b + n)) | (tn >= charge(h + n));
                         if (aucun(arrete)) continue;
                         int k = 0;
                         while (arrete[k] == 0) ++k;
