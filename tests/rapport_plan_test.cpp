@@ -289,4 +289,54 @@ TEST(RapportPlan, ReechantillonnageDecide) {
     EXPECT_NE(plan_json(plan_de(j, o)).dump(), plan_json(p).dump());
 }
 
+// Each plan's rule at its line, on surveys whose units all hold the same
+// count, so that every run's T_n is that count times n: Green and Kuno
+// stop once T_n reaches their line, Wald decides on his lines, Iwao only
+// past his; undecided at the maximum, the mean below the threshold says
+// "under", a tie "over".
+TEST(RapportPlan, ReglesSurLesLignes) {
+    resultats_plan p{};
+    p.options.max_unites = 40;
+    p.options.nb_precisions = 1;
+    p.options.precisions[0] = 0.5;
+    p.options.seuil = 2;
+    p.green_coefficient[0] = 10;  // T_n ≥ 10 n^0
+    p.green_exposant[0] = 0;
+    p.alpha = 2;  // Kuno: T_n ≥ (α + 1)/D² = 12 with β = 1
+    p.beta = 1;
+    p.kuno_depuis[0] = 1;
+    p.variance_iwao = 1e-300;  // Iwao's lines 2n ± next to nothing
+    p.pente = 2;               // Wald's lines 2n − 0,5 and 2n
+    p.h0 = -0.5;
+    p.h1 = 0;
+    struct cas {
+        int32_t compte;
+        double green_n, kuno_n, iwao_n, iwao_oc, wald_n, wald_oc;
+    };
+    const cas table[] = {
+        // 2n on Wald's upper line, a hair under Iwao's: Wald decides "over" at
+        // once, Iwao never, and at the maximum his tie says "over".
+        {2, 5, 6, 40, 0, 5, 0},
+        {1, 10, 12, 5, 1, 5, 1},  // under both lower lines at once
+        {3, 5, 5, 5, 0, 5, 0},
+    };
+    for (const cas& c : table) {
+        SCOPED_TRACE(c.compte);
+        unites_releve u;
+        u.lu = true;
+        u.n = 30;
+        u.valeurs = {{c.compte, 30}};
+        std::vector<comportement_releve> v;
+        resample_plan(&u, 0, 1, p, v);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_DOUBLE_EQ(*v[0].green[0].asn, c.green_n);
+        EXPECT_DOUBLE_EQ(*v[0].green[0].precision, 0);  // units all alike: no error
+        EXPECT_DOUBLE_EQ(*v[0].kuno[0].asn, c.kuno_n);
+        EXPECT_DOUBLE_EQ(*v[0].iwao.asn, c.iwao_n);
+        EXPECT_DOUBLE_EQ(*v[0].iwao.oc, c.iwao_oc);
+        EXPECT_DOUBLE_EQ(*v[0].wald.asn, c.wald_n);
+        EXPECT_DOUBLE_EQ(*v[0].wald.oc, c.wald_oc);
+    }
+}
+
 }  // namespace
