@@ -470,8 +470,11 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
     std::vector<int16_t> valeurs;
     std::vector<int32_t> totaux(longueur);
     std::vector<int64_t> carres(longueur);
-    std::vector<int64_t> somme_n(np), sous(np), comptes_precision(np);
-    std::vector<double> somme_precision(np);
+    std::vector<int64_t> somme_n(np), sous(np);
+    // Each run's (nΣx² − T²)/(n − 1) and T at an estimation plan's stop, a
+    // row a plan: their SE/m is taken after the runs, where the square
+    // roots and divisions overlap instead of waiting for each other.
+    std::vector<std::array<double, tirages_plan>> variances(np), totaux_arret(np);
     for (int i = debut; i < fin; ++i) {
         const unites_releve& u = unites[i];
         if (!u.lu) continue;
@@ -487,8 +490,6 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
             const unites_tirees u_tirage = prepare_tirage(valeurs);
             std::fill(somme_n.begin(), somme_n.end(), 0);
             std::fill(sous.begin(), sous.end(), 0);
-            std::fill(comptes_precision.begin(), comptes_precision.end(), 0);
-            std::fill(somme_precision.begin(), somme_precision.end(), 0.0);
             int32_t* T = totaux.data();
             int64_t* Q = carres.data();
             for (int run = 0; run < tirages_plan; ++run) {
@@ -518,13 +519,9 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
                     const int32_t* vrai_bas = bas_plan[j].data();
                     const bool decision = plans[j].sorte == sorte_plan::iwao || plans[j].sorte == sorte_plan::wald;
                     if (!decision) {
-                        // SE/m of the units drawn: √((nΣx² − T²)/(n − 1))/T.
-                        if (T[n] > 0) {
-                            const int64_t tn = T[n];
-                            somme_precision[j] += std::sqrt(static_cast<double>(n * Q[n] - tn * tn) / (n - 1)) /
-                                                  static_cast<double>(tn);
-                            ++comptes_precision[j];
-                        }
+                        const int64_t tn = T[n];
+                        variances[j][static_cast<std::size_t>(run)] = static_cast<double>(n * Q[n] - tn * tn) / (n - 1);
+                        totaux_arret[j][static_cast<std::size_t>(run)] = static_cast<double>(tn);
                     } else if (T[n] <= vrai_bas[n] ||
                                (T[n] < h[n] && static_cast<double>(T[n]) < plans[j].seuil_final * n)) {
                         // Under the lower line, or at the maximum undecided with its mean under the threshold.
@@ -537,8 +534,17 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
                 c.asn = static_cast<double>(somme_n[j]) / tirages_plan;
                 const bool decision = plans[j].sorte == sorte_plan::iwao || plans[j].sorte == sorte_plan::wald;
                 if (decision) c.oc = static_cast<double>(sous[j]) / tirages_plan;
-                if (!decision && comptes_precision[j] > 0)
-                    c.precision = somme_precision[j] / static_cast<double>(comptes_precision[j]);
+                if (!decision) {
+                    // SE/m of the units drawn, √((nΣx² − T²)/(n − 1))/T, a run that stopped with T = 0 left out.
+                    double somme = 0;
+                    int comptes = 0;
+                    for (std::size_t r = 0; r < tirages_plan; ++r)
+                        if (totaux_arret[j][r] > 0) {
+                            somme += std::sqrt(variances[j][r]) / totaux_arret[j][r];
+                            ++comptes;
+                        }
+                    if (comptes > 0) c.precision = somme / comptes;
+                }
                 const auto d = static_cast<std::size_t>(plans[j].d);
                 switch (plans[j].sorte) {
                     case sorte_plan::green: cr.green[d] = c; break;
