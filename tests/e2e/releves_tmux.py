@@ -61,7 +61,7 @@ def sauve(pane, nom):
 
 
 def verifie_dossier_annonce(pane, dossier):
-    texte = "\n".join(pane.lignes())
+    texte = pane.tmux("capture-pane", "-p", "-J")  # a long path wraps
     if f"Survey folder: {dossier}" not in texte:
         raise Echec(f"the survey folder {dossier} is not announced:\n{texte}")
 
