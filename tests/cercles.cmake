@@ -1,7 +1,7 @@
 # The circle edition's screens, driven headless: a program of their own,
 # since the two editions' globals cannot be linked together.
 add_executable(tests_cercles menu_cercles_test.cpp grilles_cercles_test.cpp saisie_cercles_test.cpp
-                             choix_cercle_test.cpp classes_cercles_test.cpp fichier_cercles_test.cpp
+                             choix_cercle_test.cpp tri_valeur_cercles_test.cpp traitement_fichier_cercles_test.cpp
                              lecture_piegee.cpp secours_cercles_test.cpp)
 target_link_libraries(tests_cercles PRIVATE cercles sans_terminal rapport_spatial GTest::gtest_main)
 target_include_directories(tests_cercles PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
