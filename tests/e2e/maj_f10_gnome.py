@@ -62,14 +62,6 @@ def bus_prive(dossier):
     return config
 
 
-def montages_sous(dossier):
-    """Mount points under dossier (a FUSE file system some desktop
-    service may have put there)."""
-    with open("/proc/self/mountinfo") as f:
-        points = [l.split()[4].replace("\\040", " ") for l in f]
-    return [p for p in points if p == dossier or p.startswith(dossier + "/")]
-
-
 class Terminal:
     """gnome-terminal on its own session bus, running PROGRAM through a shell
     that writes the shell's pid, then the program's exit status. The bus,
@@ -219,9 +211,6 @@ def main():
     finally:
         if affichage is not None:
             affichage.ferme()
-        for point in reversed(montages_sous(dossier)):
-            subprocess.run(["fusermount3" if shutil.which("fusermount3") else "fusermount", "-u", "-z", point],
-                           capture_output=True)
         shutil.rmtree(dossier)
     print("ok maj_f10_gnome")
 
