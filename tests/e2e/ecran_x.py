@@ -109,7 +109,6 @@ class Xterm:
         self.taille_police = taille_police
         self.options = list(options)
         self.affichage = self.xterm = self.journal = None
-        self.raison = ""
         try:
             self.demarre(programme, colonnes, lignes, dossier)
         except BaseException:
@@ -118,21 +117,25 @@ class Xterm:
 
     def demarre(self, programme, colonnes, lignes, dossier):
         # Another X server starting or going at the same moment can take
-        # the display from under us: then everything is started again.
-        for essai in range(3):
-            if self.essaie(programme, colonnes, lignes, dossier):
-                break
+        # the display from under us (a server going removes its socket,
+        # which a new one on the same number had just made): then
+        # everything is started again.
+        raisons = []
+        for essai in range(5):
+            raison = self.essaie(programme, colonnes, lignes, dossier)
+            if raison is None:
+                return
+            raisons.append(raison)
             self.ferme()
             self.affichage = self.xterm = self.journal = None
-        else:
-            raise Echec(f"no xterm window after 3 tries: {self.raison}")
+        raise Echec("no xterm window after 5 tries: " + "; ".join(raisons))
 
     def essaie(self, programme, colonnes, lignes, dossier):
+        """None once the window has the focus, else why not."""
         try:
             self.affichage = Affichage(env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
         except Echec as e:
-            self.raison = str(e)
-            return False
+            return str(e)
         self.env = self.affichage.env
         self.journal = open(os.path.join(dossier, "xterm.log"), "w+")
         police = [] if self.taille_police is None else ["-fa", "DejaVu Sans Mono", "-fs", str(self.taille_police)]
@@ -144,19 +147,19 @@ class Xterm:
             if self.xterm.poll() is not None:
                 return "fini"
             return (self.affichage.xdotool("search", "--pid", str(self.xterm.pid)).stdout.split() or [None])[0]
+        raison = ""
         try:
             self.fenetre = attend(fenetre, lambda f: f is not None, "the xterm window",
                                   montre=lambda f: "xterm ended" if f == "fini" else "no window")
         except Echec as e:
-            self.raison = str(e)
-        if self.xterm.poll() is not None or self.raison:
+            raison = str(e)
+        if self.xterm.poll() is not None or raison:
             self.journal.seek(0)
-            self.raison = f"{self.raison}; xterm: {self.xterm.poll()}, {self.journal.read().strip()!r}"
-            return False
+            return f"{raison or 'xterm ended'}: status {self.xterm.poll()}, {self.journal.read().strip()!r}"
         # Keys through XTEST reach the focused window; xterm ignores sent
         # events. Before the window is mapped the focus does not hold.
         self.affichage.focalise(self.fenetre)
-        return True
+        return None
 
     def programme(self):
         """Pid of the program, xterm's child."""
