@@ -29,16 +29,16 @@ endforeach()
 
 # Frames checked cell by cell against the console: the menu in a
 # pseudo-terminal, its output replayed through pyte, on three terminal types.
-add_executable(cadres_essai cadres_essai.cpp)
-target_link_libraries(cadres_essai PRIVATE grille terminal)
+add_executable(trames_essai trames_essai.cpp)
+target_link_libraries(trames_essai PRIVATE grille terminal)
 # pyte as Debian packages it, for the system's Python.
 find_program(PYTHON_SYSTEME python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT PYTHON_SYSTEME)
   set(PYTHON_SYSTEME ${Python3_EXECUTABLE})
 endif()
 foreach(cas xterm-256color xterm-256color-bordure tmux-256color linux signal)
-  vorande_test_isole(terminal_cadres_${cas} OUTILS module:pyte module:curses
-                     COMMANDE ${PYTHON_SYSTEME} ${E2E}/cadres_pty.py $<TARGET_FILE:cadres_essai> ${cas})
+  vorande_test_isole(terminal_trames_${cas} OUTILS module:pyte module:curses
+                     COMMANDE ${PYTHON_SYSTEME} ${E2E}/trames_pty.py $<TARGET_FILE:trames_essai> ${cas})
 endforeach()
 # The question for the colours at the start, its answer cut at each byte,
 # or only the device attributes, or nothing; keys typed before it kept.
