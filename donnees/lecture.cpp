@@ -111,11 +111,7 @@ code_fichier lit_nombre(flux& f, int& valeur, int& ligne) {
 }
 
 // The table being read; tableau takes it only once the whole file checks.
-int16_t brouillon[lignes_tableau][colonnes_tableau];
-int16_t brouillon_x, brouillon_y;
-#if defined(VORANDE_CERCLES)
-int16_t brouillon_diametre;
-#endif
+table_entiere brouillon;
 
 // Reads the whole file into brouillon. After the last count only
 // whitespace may follow (or Ctrl-Z and anything after it): a file with
@@ -127,27 +123,63 @@ resultat_fichier analyse(flux& f) {
 #if defined(VORANDE_CERCLES)
     if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
     if (!diametre_valide(v)) return {fichier_diametre, ligne};
-    brouillon_diametre = static_cast<int16_t>(v);
+    brouillon.diametre = static_cast<int16_t>(v);
 #endif
     if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
     if (!colonnes_valides(v)) return {fichier_dimensions, ligne};
-    brouillon_x = static_cast<int16_t>(v);
+    brouillon.x = static_cast<int16_t>(v);
     if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
     if (!lignes_valides(v)) return {fichier_dimensions, ligne};
-    brouillon_y = static_cast<int16_t>(v);
+    brouillon.y = static_cast<int16_t>(v);
 #if defined(VORANDE_CERCLES)
-    if (!grille_du_diametre(brouillon_diametre, brouillon_x, brouillon_y)) return {fichier_dimensions, ligne};
+    if (!grille_du_diametre(brouillon.diametre, brouillon.x, brouillon.y)) return {fichier_dimensions, ligne};
 #endif
-    std::memset(brouillon, 0, sizeof brouillon);
-    for (int l = 1; l <= brouillon_y; ++l)
-        for (int col = 1; col <= brouillon_x; ++col) {
+    std::memset(brouillon.cellules, 0, sizeof brouillon.cellules);
+    for (int l = 1; l <= brouillon.y; ++l)
+        for (int col = 1; col <= brouillon.x; ++col) {
             if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
-            brouillon[l][col] = static_cast<int16_t>(v);
+            brouillon.cellules[l][col] = static_cast<int16_t>(v);
         }
     saute_espaces(f);
     if (f.panne != fichier_ok) return {f.panne, 0};
     if (regarde(f) != fin_de_flux) return {fichier_en_trop, f.ligne};
     return {fichier_ok, 0};
+}
+
+// Whether the file, refused, holds the other edition's layout whole: its
+// diameter, its grid and its counts (circle edition's), or its dimensions
+// and counts (grid edition's); checked only, nothing kept. No file reads
+// as both: their numbers do not add up alike.
+bool de_l_autre_edition(int fd) {
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
+    flux f{fd, 0, 0, 0, 1, false, fichier_ok};
+    int x = 0, y = 0, v = 0, ligne = 0;
+#if defined(VORANDE_CERCLES)
+    if (lit_nombre(f, x, ligne) != fichier_ok || x < 0 || x > colonnes_grille) return false;
+    if (lit_nombre(f, y, ligne) != fichier_ok || y < 0 || y > lignes_grille) return false;
+#else
+    int d = 0;
+    if (lit_nombre(f, d, ligne) != fichier_ok || !diametre_valide(d)) return false;
+    if (lit_nombre(f, x, ligne) != fichier_ok || lit_nombre(f, y, ligne) != fichier_ok) return false;
+    if (!grille_du_diametre(d, x, y)) return false;
+#endif
+    for (long i = 0; i < static_cast<long>(x) * y; ++i)
+        if (lit_nombre(f, v, ligne) != fichier_ok) return false;
+    saute_espaces(f);
+    return f.panne == fichier_ok && regarde(f) == fin_de_flux;
+}
+
+// A refusal of the content itself, which the other edition's file would meet.
+bool refus_du_contenu(code_fichier c) {
+    switch (c) {
+        case fichier_incomplet:
+        case fichier_nombre_attendu:
+        case fichier_hors_limites:
+        case fichier_dimensions:
+        case fichier_diametre:
+        case fichier_en_trop: return true;
+        default: return false;
+    }
 }
 
 code_fichier code_ouverture(int e) {
@@ -212,18 +244,12 @@ resultat_fichier lecture_disc() {
         r = {fichier_lecture, 0};
     else if (pread(fd, &premier, 1, 0) == 1 && premier == marque_interrompue)
         r = lit_copie_ancienne();  // the lock kept: no save may touch the copy meanwhile
-    else
-        r = lit_ouvert(fd, st);
+    else if ((r = lit_ouvert(fd, st)).code != fichier_ok && refus_du_contenu(r.code) && de_l_autre_edition(fd))
+        r = {fichier_autre_edition, 0};  // never loaded: the layouts differ
     close(fd);
     if (r.code != fichier_ok) return r;
 
-    static_assert(sizeof tableau == sizeof brouillon);
-    std::memcpy(tableau, brouillon, sizeof tableau);
-    xfintab = brouillon_x;
-    yfintab = brouillon_y;
-#if defined(VORANDE_CERCLES)
-    varcercle = brouillon_diametre;
-#endif
+    installe_table(brouillon);
     marque_table_sauvee();
     return r;
 }

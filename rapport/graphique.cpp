@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rapport/chiffres.h"
 #include "rapport/echappement.h"
 #include "rapport/images_memoire.h"
 
@@ -26,15 +27,6 @@ const char* extension(const char* nom) {
     const char* point = std::strrchr(nom, '.');
     const char* barre = std::strrchr(nom, '/');
     return point != nullptr && (barre == nullptr || point > barre) ? point : nullptr;
-}
-
-// A round step that gives at most `traits` intervals up to `haut`.
-double pas_rond(double haut, int traits) {
-    const double brut = haut / traits;
-    const double puissance = std::pow(10.0, std::floor(std::log10(brut)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * puissance >= brut) return m * puissance;
-    return 10 * puissance;
 }
 
 void texte_centre(cairo_t* cr, double x, double y, const char* t) {
@@ -151,9 +143,7 @@ void dessine(cairo_t* cr, const char* titre, const releve& r, const statistiques
         cairo_arc(cr, lx + 7, ly + 12, 3.5, 0, 2 * M_PI);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        std::snprintf(t, sizeof t, "Poisson (m = %.4g)", *s.moyenne);
-        for (char* c = t; *c != '\0'; ++c)
-            if (*c == '.') *c = ',';
+        std::snprintf(t, sizeof t, "Poisson (m = %s)", nombre(*s.moyenne, 4, ',').c_str());
         cairo_move_to(cr, lx + 20, ly + 16);
         cairo_show_text(cr, t);
     }
@@ -251,6 +241,14 @@ bool nom_image(const char* modele, int rang, int total, char* nom, std::size_t p
     if (e == nullptr) e = modele + std::strlen(modele);
     const int avant = static_cast<int>(e - modele);
     return static_cast<std::size_t>(std::snprintf(nom, place, "%.*s-%d%s", avant, modele, rang, e)) < place;
+}
+
+double pas_rond(double haut, int traits) {
+    const double brut = haut / traits;
+    const double puissance = std::pow(10.0, std::floor(std::log10(brut)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * puissance >= brut) return m * puissance;
+    return 10 * puissance;
 }
 
 namespace {

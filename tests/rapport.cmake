@@ -24,6 +24,11 @@ foreach(cas options sortie_sans_terminal parallele spatial terminal noms_hostile
                               $<TARGET_FILE:ecrit_releve_grille> $<TARGET_FILE:ecrit_releve_cercles> ${cas})
 endforeach()
 
+# Every form's bytes on the reference surveys, against those last checked.
+vorande_test_isole(rapport_formes_attendues
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/rapport_formes.py $<TARGET_FILE:vorande-rapport>
+                            ${CMAKE_CURRENT_SOURCE_DIR}/releves)
+
 # The HTML page in headless Chromium, its PDF read back by pdftotext.
 vorande_test_isole(rapport_e2e_page_chromium OUTILS chromium pdftotext
                    COMMANDE ${Python3_EXECUTABLE} ${E2E}/rapport_chromium.py $<TARGET_FILE:vorande-rapport>
@@ -48,3 +53,9 @@ vorande_test_isole(fuzz_rapport OUTILS clang++ DELAI 600
 vorande_test_isole(paquet_debian OUTILS dpkg-deb dpkg-shlibdeps lintian file
                    COMMANDE sh ${CMAKE_CURRENT_SOURCE_DIR}/paquet_test.sh ${CMAKE_BINARY_DIR}
                             ${CMAKE_CURRENT_BINARY_DIR}/paquet $<TARGET_EXISTS:vorande10>)
+
+# The README's report commands and sample output, run as written from a
+# checkout's layout, then as installed.
+vorande_test_isole(rapport_exemples_readme
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/readme_rapport.py ${PROJECT_SOURCE_DIR}/README.md
+                            $<TARGET_FILE:vorande-rapport> ${PROJECT_SOURCE_DIR})

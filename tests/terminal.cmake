@@ -15,6 +15,10 @@ gtest_discover_tests(tests_terminal)
 add_executable(interroge_essai interroge_essai.cpp)
 target_link_libraries(interroge_essai PRIVATE terminal)
 
+# The request to grow a terminal too small and the size given back, in a
+# pseudo-terminal whose size the test changes.
+vorande_test_isole(terminal_agrandit_pty
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/agrandit_pty.py $<TARGET_FILE:vorande02>)
 vorande_test_isole(terminal_interroge_pty
                    COMMANDE ${Python3_EXECUTABLE} ${E2E}/interroge_pty.py $<TARGET_FILE:interroge_essai>)
 vorande_test_isole(terminal_interroge_pty_morcele
@@ -40,18 +44,31 @@ foreach(cas xterm-256color xterm-256color-bordure tmux-256color linux signal)
   vorande_test_isole(terminal_trames_${cas} OUTILS module:pyte module:curses
                      COMMANDE ${PYTHON_SYSTEME} ${E2E}/trames_pty.py $<TARGET_FILE:trames_essai> ${cas})
 endforeach()
-# The question for the colours at the start, its answer cut at each byte,
-# or only the device attributes, or nothing; keys typed before it kept.
-foreach(cas coupe attributs muet)
+# The question for the colours at the start, its answer cut at each byte
+# (the number of colours, or xterm's name), or only the device attributes,
+# or nothing; keys typed before it kept.
+foreach(cas coupe xtversion attributs muet)
   vorande_test_isole(terminal_couleurs_pty_${cas} OUTILS module:pyte
                      COMMANDE ${PYTHON_SYSTEME} ${E2E}/couleurs_pty.py $<TARGET_FILE:vorande02> ${cas})
 endforeach()
 
 # The colours in a real xterm whose TERM says 8: the index map read from
-# the window, xterm answering the colours question or not; skipped where
+# the window, xterm answering the colours question, or with its name only
+# (told not to answer it, or with no resources at all); skipped where
 # xterm, Xvfb, xdotool or ImageMagick is missing.
-foreach(cas 256 8)
+foreach(cas 256 nom sans_ressources)
   vorande_test_isole(terminal_couleurs_xterm_${cas} OUTILS xterm Xvfb xdotool import convert ${POLICE_DEJAVU}
                      ENVIRONNEMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR}
                      COMMANDE ${Python3_EXECUTABLE} ${E2E}/couleurs_xterm.py $<TARGET_FILE:vorande02> ${cas})
+endforeach()
+
+# A real X terminal of 80x24: asked to grow to 25 lines, which GNOME
+# Terminal, xfce4-terminal, mlterm, urxvt and xterm with allowWindowOps do,
+# and given its size back at the end (Shift-F10, SIGTERM); xterm as it
+# starts and kitty stay at 24 and the notice's Shift-F10 ends the program.
+# The terminals other than xterm and GNOME Terminal are not among the test
+# packages: each is skipped where it is missing.
+foreach(cas xterm_autorise xterm_refuse gnome_terminal xfce4_terminal mlterm urxvt kitty)
+  vorande_test_isole(terminal_agrandit_${cas} OUTILS Xvfb xdotool
+                     COMMANDE ${Python3_EXECUTABLE} ${E2E}/agrandit_x.py $<TARGET_FILE:vorande02> ${cas})
 endforeach()
