@@ -89,13 +89,23 @@ inline constexpr long taille_fichier_max = 4L << 20;
 // table, its dimensions (and the diameter) are untouched. A file written
 // to while it is read (its size or modification time differ at the end)
 // is refused: what was read may mix two versions. One removed or replaced
-// by another meanwhile is read whole, as it was when opened. A file marked
+// by another meanwhile is read whole, as it was when opened; but one
+// replaced while its lock was awaited (another program's save by rename)
+// is opened again under its name, the table it holds now. A file marked
 // by a save in place that was cut reads as its old table, from the copy
 // beside it, when that copy is whole; else it is refused as
 // fichier_interrompu. On success the
 // cells outside the new dimensions are 0. highval and effectifs are left
 // for the next tally.
 resultat_fichier lecture_disc();
+
+// lecture_disc of a path as it is (UTF-8, any length the system takes),
+// not of nomfichier: the report's command-line names.
+resultat_fichier lecture_chemin(const char* chemin);
+
+// True after a read that took the old table from the copy beside a file
+// whose save in place was cut: the last save of it is lost.
+extern bool lecture_copie_ancienne;
 
 // The emergency copy of a program that ends on a hang-up or SIGTERM: the
 // table, in the layout above, in a new file made in the current

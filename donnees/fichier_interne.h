@@ -50,11 +50,11 @@ code_fichier code_ecriture(int e);
 int termine_ecriture(int fd, int erreur);
 
 // sauvegarde.cpp: the file a save writes, its symbolic links followed
-// from nom_utf8 by suit_les_liens (0, or the errno of the failure), and
-// the length of its directory in it, with its '/'.
+// from nom (a path, UTF-8) by suit_les_liens (0, or the errno of the
+// failure), and the length of its directory in it, with its '/'.
 extern char cible[PATH_MAX];
 extern std::size_t longueur_rep;
-int suit_les_liens();
+int suit_les_liens(const char* nom);
 // fsync of cible's directory: what was made or renamed there is on disk.
 void synchronise_repertoire();
 

@@ -38,10 +38,10 @@ std::size_t fichier_interne::longueur_rep;
 
 // 0, or the errno of the failure (ELOOP, ENAMETOOLONG, ...); longueur_rep
 // is then set.
-int fichier_interne::suit_les_liens() {
-    const std::size_t n = std::strlen(nom_utf8);
+int fichier_interne::suit_les_liens(const char* nom) {
+    const std::size_t n = std::strlen(nom);
     if (n >= sizeof cible) return ENAMETOOLONG;
-    std::memcpy(cible, nom_utf8, n + 1);
+    std::memcpy(cible, nom, n + 1);
     for (int tours = 0;; ++tours) {
         struct stat st;
         if (lstat(cible, &st) != 0 || !S_ISLNK(st.st_mode)) {
@@ -138,7 +138,7 @@ resultat_fichier ecriture_disc() {
 #endif
     if (!colonnes_valides(xfintab) || !lignes_valides(yfintab)) return {fichier_dimensions, 0};
 
-    if (const int e = suit_les_liens(); e != 0) return {code_creation(e), 0};
+    if (const int e = suit_les_liens(nom_utf8); e != 0) return {code_creation(e), 0};
 
     nettoie_temporaires();
 

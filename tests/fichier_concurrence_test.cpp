@@ -24,6 +24,7 @@
 #include "donnees/fichier.h"
 #include "outils_fichier.h"
 #include "ecriture_piegee.h"
+#include "sauvegarde_pendant_lecture.h"
 
 namespace fs = std::filesystem;
 
@@ -369,6 +370,20 @@ TEST_F(Concurrence, FichierVerrouille) {
         fs::remove("releve.txt");
         fs::remove("autre.txt");
     }
+}
+
+// A read that waits for another program's save by rename gets the table
+// that save wrote, not the one it replaced (which a save from this
+// program would then write back over it).
+TEST_F(Concurrence, LectureApresRemplacement) {
+    sauve(1, "releve.txt");
+    sauve(2, "nouveau.txt");
+    const pid_t p = sauvegarde_pendant_lecture::demarre("releve.txt", "nouveau.txt");
+    ASSERT_GT(p, 0);
+    const lu r = lit("releve.txt");
+    ASSERT_TRUE(sauvegarde_pendant_lecture::fin(p));
+    EXPECT_EQ(r.code, fichier_ok) << message_fichier({r.code, 0});
+    EXPECT_EQ(r.table, 2);
 }
 
 // A lock goes with the process that held it: a save killed while it holds
