@@ -46,6 +46,7 @@ void sortie_terminal::range(const touches_decodees& t) {
 // whichever is later, so that a late answer in pieces is swallowed whole.
 long long sortie_terminal::echeance_decodeur_us() const {
     if (!decodeur_.suspendu()) return -1;
+    if (decodeur_.en_queue()) return dernier_octet_us_ + delai_queue_reponse_ms * 1000LL;
     if (!decodeur_.apres_silence()) return dernier_octet_us_ + delai_echappement_ms * 1000LL;
     long long fin = reponse_attendue_us_;
     if (decodeur_.reponse_entamee()) {
@@ -66,16 +67,22 @@ int sortie_terminal::attente_echap_ms() const {
 void sortie_terminal::expire_echap() {
     if (attente_echap_ms() != 0) return;
     touches_decodees t;
+    if (decodeur_.en_queue()) {  // too late for the rest of an answer: what comes next is typed
+        decodeur_.expire(t);
+        return;
+    }
     const bool attendue = maintenant_us() < reponse_attendue_us_;
     if (!decodeur_.apres_silence() && (attendue || decodeur_.reponse_entamee()))
         decodeur_.silence(t);
+    else if (decodeur_.apres_silence())
+        decodeur_.abandonne(t);
     else
         decodeur_.expire(t);
     range(t);
     // Held past the silence, and already due.
-    if (attente_echap_ms() == 0) {
+    if (decodeur_.apres_silence() && attente_echap_ms() == 0) {
         t.n = 0;
-        decodeur_.expire(t);
+        decodeur_.abandonne(t);
         range(t);
     }
 }

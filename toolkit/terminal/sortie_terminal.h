@@ -36,6 +36,9 @@ constexpr int touches_par_octet = static_cast<int>(std::tuple_size_v<decltype(to
 // link they come late, and in pieces, and are then swallowed, not typed.
 constexpr int delai_suite_reponse_ms = 1000;
 constexpr int delai_reponse_tardive_ms = 1000;
+// The rest of an answer given up is swallowed if it comes within this
+// long of its last piece; later, it is typed.
+constexpr int delai_queue_reponse_ms = 5000;
 
 // The question for the colours at the start: only a terminal that does
 // not answer the device attributes waits it whole.
