@@ -56,7 +56,8 @@ extern char cible[PATH_MAX];
 extern std::size_t longueur_rep;
 int suit_les_liens(const char* nom);
 // fsync of cible's directory: what was made or renamed there is on disk.
-void synchronise_repertoire();
+// 0, or the errno of a failed sync.
+int synchronise_repertoire();
 
 // sauvegarde_sur_place.cpp: the table written over cible itself, open
 // in fd (for writing, and reading where allowed) and locked.

@@ -63,15 +63,18 @@ int fichier_interne::suit_les_liens(const char* nom) {
     }
 }
 
-void fichier_interne::synchronise_repertoire() {
+// A directory that cannot be opened (no read permission) cannot be
+// synced: that is no failure of the save. A file system that cannot sync
+// a directory (EINVAL) neither.
+int fichier_interne::synchronise_repertoire() {
     char rep[PATH_MAX];
     std::memcpy(rep, cible, longueur_rep);
     rep[longueur_rep] = '\0';
     const int fd = open(longueur_rep > 0 ? rep : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)fsync(fd);
-        close(fd);
-    }
+    if (fd < 0) return 0;
+    const int e = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    close(fd);
+    return e;
 }
 
 namespace {
@@ -121,9 +124,15 @@ issue ecrit_a_cote(const struct stat* ancien, mode_t mode, resultat_fichier& r) 
         r = {er == EISDIR ? fichier_repertoire : fichier_remplacement, 0};
         return issue::echec;
     }
-    // Makes the rename itself durable. The new file is in place already;
-    // a directory that cannot be synced changes nothing.
-    if (synchro_disque) synchronise_repertoire();
+    // Makes the rename itself durable. The new file is in place already,
+    // but a power cut could still give the name back to the old one: the
+    // save is not reported done, and the table stays to be saved.
+    if (synchro_disque) {
+        if (const int es = synchronise_repertoire(); es != 0) {
+            r = {code_ecriture(es), 0};
+            return issue::echec;
+        }
+    }
     r = {fichier_ok, 0};
     return issue::faite;
 }

@@ -80,7 +80,7 @@ bool copie_l_ancien(int fd, const struct stat& st) {
         unlink(temporaire_copie);
         return false;
     }
-    if (synchro_disque) synchronise_repertoire();
+    if (synchro_disque) (void)synchronise_repertoire();
     return true;
 }
 
@@ -147,7 +147,7 @@ resultat_fichier ecrit_sur_place(int fd) {
     // read of it gives.
     if (e == 0 && avec_copie) {
         unlink(copie);
-        if (synchro_disque) synchronise_repertoire();
+        if (synchro_disque) (void)synchronise_repertoire();
     }
     return {e == 0 ? fichier_ok : code_ecriture(e), 0};
 }
