@@ -1,7 +1,9 @@
 // The report's forms and its picture, from records built here.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -631,8 +633,15 @@ TEST(RapportGraphique, ImagesEcrites) {
     // Every count zero: no Poisson curve, still a picture.
     remplit({{0, 0}});
     EXPECT_TRUE(dessine_graphique(png.c_str(), format_image::png, "z.txt", r, s, &raison));
-    // Places it cannot be written to, each with the system's reason.
+    // Places it cannot be written to, each with the system's reason. A
+    // pipe (here with a reader, so that a write would not wait for ever)
+    // or a device is no picture, nor is a link to one.
     fs::create_directory(rep / "dossier.svg");
+    const std::string tube = (rep / "tube.svg").string();
+    ASSERT_EQ(mkfifo(tube.c_str(), 0600), 0);
+    const int lecteur = open(tube.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(lecteur, 0);
+    fs::create_symlink(tube, rep / "lien-tube.png");
     struct {
         std::string nom;
         const char* raison;
@@ -641,11 +650,20 @@ TEST(RapportGraphique, ImagesEcrites) {
         {(rep / "absent" / "d.png").string(), "Écriture de l'image impossible : dossier introuvable"},
         {(rep / "d.png" / "d.svg").string(), "Écriture de l'image impossible : dossier introuvable"},
         {(rep / "dossier.svg").string(), "Écriture de l'image impossible : ce nom désigne un dossier"},
+        {tube, "Écriture de l'image impossible : pas un fichier ordinaire"},
+        {(rep / "lien-tube.png").string(), "Écriture de l'image impossible : pas un fichier ordinaire"},
+        {"/dev/null", "Écriture de l'image impossible : pas un fichier ordinaire"},
     };
     for (const auto& c : refus) {
-        EXPECT_FALSE(dessine_graphique(c.nom.c_str(), format_de(c.nom.c_str()), "g.txt", r, s, &raison)) << c.nom;
+        const bool format_inconnu = format_de(c.nom.c_str()) == format_image::inconnu;
+        EXPECT_FALSE(dessine_graphique(c.nom.c_str(), format_inconnu ? format_image::svg : format_de(c.nom.c_str()),
+                                       "g.txt", r, s, &raison))
+            << c.nom;
         EXPECT_STREQ(raison, c.raison) << c.nom;
     }
+    char o;
+    EXPECT_LE(read(lecteur, &o, 1), 0) << "the picture went into the pipe";
+    close(lecteur);
     if (geteuid() != 0) {  // root writes whatever the permissions say
         fs::create_directory(rep / "protege");
         fs::permissions(rep / "protege", fs::perms::owner_read | fs::perms::owner_exec);
@@ -746,6 +764,12 @@ TEST(RapportCarte, CouleursALaPlaceDesComptes) {
     EXPECT_TRUE(dessine_carte(png.c_str(), format_image::png, "z.txt", r, &raison));
     EXPECT_FALSE(dessine_carte((rep / "absent" / "c.png").string().c_str(), format_image::png, "z.txt", r, &raison));
     EXPECT_STREQ(raison, "Écriture de l'image impossible : dossier introuvable");
+    const std::string tube = (rep / "tube.png").string();
+    ASSERT_EQ(mkfifo(tube.c_str(), 0600), 0);
+    const int lecteur = open(tube.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_FALSE(dessine_carte(tube.c_str(), format_image::png, "z.txt", r, &raison));
+    EXPECT_STREQ(raison, "Écriture de l'image impossible : pas un fichier ordinaire");
+    close(lecteur);
     fs::remove_all(rep);
 }
 
