@@ -381,7 +381,7 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
     o["spatial"] = spatial_json(s.spatial);
     // A file name need not be UTF-8; JSON must be.
     // One object per line, so that thousands of files stay readable.
-    const std::string texte = o.dump(-1, ' ', false, json::error_handler_t::replace);
+    const std::string texte = echappe_json(o.dump(-1, ' ', false, json::error_handler_t::replace));
     std::fputs(premier ? "\n" : ",\n", f);
     std::fputs(texte.c_str(), f);
 }

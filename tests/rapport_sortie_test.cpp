@@ -238,11 +238,15 @@ TEST(RapportSortie, JsonUnObjetParFichier) {
         r.ed = edition::cercles;
         r.diametre = 25;
         ecrit_objet_json(f, "c\xff.txt", r, s, false);  // not UTF-8
+        ecrit_objet_json(f, "\u009B2J\u202Etxt.c", r, s, false);  // a C1 CSI, a bidi override
         ferme_json(f, false);
     });
+    EXPECT_EQ(t.find("\xC2\x9B"), std::string::npos) << "a raw C1 control";
+    EXPECT_EQ(t.find("\u202E"), std::string::npos) << "a raw bidi control";
     const auto j = nlohmann::json::parse(t);
     ASSERT_TRUE(j.is_array());
-    ASSERT_EQ(j.size(), 2u);
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[2]["fichier"], "\u009B2J\u202Etxt.c");
     EXPECT_EQ(j[0]["fichier"], "g.txt");
     EXPECT_EQ(j[0]["edition"], "grille");
     EXPECT_TRUE(j[0]["diametre"].is_null());
