@@ -111,6 +111,7 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
         std::fputs("  Édition : grille (vorande02)\n", f);
     std::fprintf(f, "  Dimensions : %d colonne%s × %d ligne%s\n", r.colonnes, r.colonnes > 1 ? "s" : "", r.lignes,
                  r.lignes > 1 ? "s" : "");
+    if (r.table_ancienne) std::fprintf(f, "  %s\n", phrase_table_ancienne);
     ecrit_negatifs_texte(f, r);
     std::fprintf(f, "  Cercles n : %lld    Total N : %lld\n", static_cast<long long>(s.n),
                  static_cast<long long>(s.total));
@@ -317,6 +318,7 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
     o["diametre"] = r.ed == edition::cercles ? json(r.diametre) : json(nullptr);
     o["colonnes"] = r.colonnes;
     o["lignes"] = r.lignes;
+    o["sauvegarde_interrompue"] = r.table_ancienne;
     o["n"] = s.n;
     o["total"] = s.total;
     o["moyenne"] = valeur(s.moyenne);

@@ -41,6 +41,10 @@ void ferme_json(std::FILE* f, bool vide);
 // "Attention : N comptes négatifs …", the first ones by line and column,
 // without indent or end of line: the text form and the page share it.
 void ecrit_phrase_negatifs(std::FILE* f, const releve& r);
+// The sentence for a file whose last save was cut, read from the copy of
+// its older table (releve::table_ancienne), for the text form and the page.
+inline constexpr const char phrase_table_ancienne[] =
+    "Attention : la dernière sauvegarde de ce fichier a été interrompue, le tableau lu est le précédent.";
 
 // A figure as the text form writes it, "%.6g" with a decimal comma;
 // "non calculable" when undefined. Each result lasts eight calls.

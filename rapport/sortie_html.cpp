@@ -122,8 +122,9 @@ void ecrit_identite(std::FILE* f, const releve& r, const statistiques& s) {
 
 void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
     const int isolees = s.spatial.sortes > 0 ? s.spatial.autocorrelations[0].isolees : 0;
-    if (r.negatifs == 0 && s.alertes == 0 && isolees == 0) return;
+    if (r.negatifs == 0 && s.alertes == 0 && isolees == 0 && !r.table_ancienne) return;
     std::fputs("<ul class=\"alertes\" role=\"note\">\n", f);
+    if (r.table_ancienne) std::fprintf(f, "<li>%s</li>\n", phrase_table_ancienne);
     if (r.negatifs > 0) {
         // Numbers and fixed words only: nothing to escape.
         std::fputs("<li>", f);

@@ -243,6 +243,9 @@ TEST_F(RapportLecture, SauvegardeCoupee) {
         if (c.lu) {
             EXPECT_EQ(r.ed, c.ed);
             EXPECT_EQ(r.plus_grand, c.plus_grand);
+            EXPECT_TRUE(r.table_ancienne) << "the last save's loss not told";
+            ASSERT_TRUE(lit_releve(fichier("n.txt", c.copie).c_str(), r, e));
+            EXPECT_FALSE(r.table_ancienne);
         } else {
             EXPECT_STREQ(e.message, "Sauvegarde interrompue");
         }

@@ -271,9 +271,32 @@ TEST(RapportSortie, JsonUnObjetParFichier) {
 
 // ---------------------------------------------------------------- HTML
 
+std::string section_html(const char* nom, int rang = 1);
+
+// A file read from the copy of its older table (its last save was cut):
+// the text form and the page say so, JSON has it as a field; not otherwise.
+TEST(RapportSortie, TableAncienneSignalee) {
+    const std::string phrase = "Attention : la dernière sauvegarde de ce fichier a été interrompue, le tableau lu "
+                               "est le précédent.";
+    for (bool ancienne : {true, false}) {
+        SCOPED_TRACE(ancienne ? "older table" : "as saved");
+        remplit({{0, 2, 2}, {5, 0, 2}});
+        r.table_ancienne = ancienne;
+        const std::string texte = capture([](std::FILE* f) { ecrit_texte(f, "g.txt", r, s); });
+        EXPECT_EQ(texte.find("  " + phrase + "\n") != std::string::npos, ancienne) << texte;
+        EXPECT_EQ(section_html("g.txt").find("<li>" + phrase + "</li>") != std::string::npos, ancienne);
+        const std::string json = capture([](std::FILE* f) {
+            ouvre_json(f);
+            ecrit_objet_json(f, "g.txt", r, s, true);
+            ferme_json(f, false);
+        });
+        EXPECT_EQ(nlohmann::json::parse(json)[0]["sauvegarde_interrompue"], ancienne);
+    }
+}
+
 // The section of one file, as the page holds it; its glyphs in `glyphes`.
 std::string glyphes;
-std::string section_html(const char* nom, int rang = 1) {
+std::string section_html(const char* nom, int rang) {
     std::string h;
     glyphes = capture([&](std::FILE* g) {
         glyphes_page page{g, {}};
