@@ -120,9 +120,31 @@ extern bool lecture_copie_ancienne;
 // of the last place tried, and no copy is left.
 resultat_fichier ecriture_secours(char* chemin, std::size_t taille);
 
-// When table_modifiee: the copy, and a line on standard error that says
-// where it is, or that it could not be made. Nothing otherwise.
+// At the program's end, on standard error: each file read this run from
+// the copy of its older table (its last save was cut). Then, when
+// table_modifiee, the emergency copy and a line that says where it is, or
+// that it could not be made and why (every name taken too), and where the
+// recovery copy is then; the recovery copy is removed once the emergency
+// copy holds the table, or when nothing is unsaved.
 void sauvegarde_urgence();
+
+// The recovery copy, kept up to date while counts are typed, so that a
+// kill -9, a crash or a power cut loses only the last changes: the table
+// in the layout above, written to a temporary file in the folder of the
+// emergency copy (the current one, else $HOME), synced, then given the
+// copy's name, and the folder synced. The name is this process's own,
+// taken at its first write among those free (grid edition: recup.txt,
+// recup1.txt up to recup99.txt; circle edition:
+// vorande10-recup-PID.txt, -PID-2 up to -PID-9): a copy found there, of
+// another program or an earlier run, is never written over.
+resultat_fichier ecriture_recuperation();
+// True when the table has changes not saved that the recovery copy does
+// not hold.
+bool recuperation_en_retard();
+// Removes this process's recovery copy, if it has one.
+void retire_recuperation();
+// Its path, "" while there is none.
+const char* chemin_recuperation();
 
 // Short French text of a result, CP437 bytes, at most 34 characters for
 // any line a file within taille_fichier_max can have ("Ligne 3 : nombre

@@ -66,6 +66,10 @@ resultat_fichier ecrit_sur_place(int fd);
 // False when the name would be too long.
 bool nom_copie_ancienne(char* nom, std::size_t taille);
 
+// secours.cpp: a file read from the copy of its older table, for the end
+// of the program to name.
+void note_table_ancienne(const char* nom);
+
 // verrou.cpp: the lock of a file that a save or a read holds, of type
 // F_RDLCK (read) or F_WRLCK (save), waited for up to attente_verrou_ms:
 // fichier_ok, or fichier_occupe. Where the file system has no locks, the

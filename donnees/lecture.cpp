@@ -240,7 +240,9 @@ bool lecture_copie_ancienne = false;
 
 resultat_fichier lecture_disc() {
     if (!convertit_nom()) return {fichier_nom_vide, 0};
-    return lecture_chemin(nom_utf8);
+    const resultat_fichier r = lecture_chemin(nom_utf8);
+    if (r.code == fichier_ok && lecture_copie_ancienne) note_table_ancienne(nom_utf8);
+    return r;
 }
 
 resultat_fichier lecture_chemin(const char* chemin) {

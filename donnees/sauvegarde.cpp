@@ -191,7 +191,10 @@ resultat_fichier ecriture_disc() {
         if ((existe && st.st_nlink > 1) || ecrit_a_cote(existe ? &st : nullptr, mode, r) == issue::sur_place)
             r = ecrit_sur_place(fd);
         if (fd >= 0 && close(fd) != 0 && r.code == fichier_ok) r = {code_ecriture(errno), 0};
-        if (r.code == fichier_ok) marque_table_sauvee();
+        if (r.code == fichier_ok) {
+            marque_table_sauvee();
+            retire_recuperation();  // the file holds it all now
+        }
         return r;
     }
 }

@@ -3,6 +3,7 @@
 // Keys are read from standard input, in raw mode, and decoded by
 // decodeur_touches; terminal.cpp holds the rest of the backend.
 #include "toolkit/terminal/sortie_terminal.h"
+#include "toolkit/terminal/terminal.h"
 #include "toolkit/terminal/reponses_terminal.h"
 #include "toolkit/terminal/terminal_io.h"
 
@@ -94,10 +95,22 @@ int sortie_terminal::lisibles() const {
     return n < taille_lecture ? n : taille_lecture;
 }
 
+// The program's veille, at a wait of attente_ms (-1: no limit): the wait
+// it leaves, shortened to when the veille wants to be called again.
+int sortie_terminal::veille(int attente_ms) {
+    if (veille_programme == nullptr) return attente_ms;
+    const long long maintenant = maintenant_us();
+    if (debut_us_ == 0) debut_us_ = maintenant;
+    const long long depuis = dernier_octet_us_ > debut_us_ ? dernier_octet_us_ : debut_us_;
+    const int v = veille_programme({maintenant / 1000, (maintenant - depuis) / 1000, touches_lues_});
+    return v >= 0 && (attente_ms < 0 || v < attente_ms) ? v : attente_ms;
+}
+
 // Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
 // size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
     if (fin_demandee) termine_sur_signal();
+    attente_ms = veille(attente_ms);
     // A size change, a return from a stop or the end asked, even just
     // before the wait, ends it through the pipe.
     if (taille_changee) presente();
@@ -150,6 +163,7 @@ uint16_t sortie_terminal::lit_touche() {
     const uint16_t c = file_[static_cast<size_t>(tete_)];
     tete_ = (tete_ + 1) % static_cast<int>(file_.size());
     --nombre_;
+    ++touches_lues_;
     return c;
 }
 

@@ -16,12 +16,15 @@
 #include "toolkit/terminal/encodeur_trame.h"
 #include "toolkit/terminal/terminal_graphique.h"
 
+struct etat_clavier;
+
 namespace terminal_interne {
 
 // Set by the signal handlers (terminal.cpp), read at the waits.
 extern volatile sig_atomic_t taille_changee;
 extern volatile sig_atomic_t fin_demandee;  // SIGHUP or SIGTERM, for the next wait to end the program
 extern int tube_signal[2];                  // wakes a wait
+extern int (*veille_programme)(const ::etat_clavier&);  // lance_dans_terminal's veille
 // The end that signal_fin asked for, at a wait.
 [[noreturn]] void termine_sur_signal();
 
@@ -90,6 +93,9 @@ private:
     int attributs_dus_ = 0;  // device-attributes answers owed by questions that ran out of time
     std::array<uint16_t, taille_file> file_{};
     int tete_ = 0, nombre_ = 0;
+    unsigned long touches_lues_ = 0;  // keys handed to the program
+    long long debut_us_ = 0;          // the first wait: the keyboard's calm counts from there
+    int veille(int attente_ms);
 };
 
 }  // namespace terminal_interne
