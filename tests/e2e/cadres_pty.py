@@ -44,6 +44,7 @@ class Session:
         pid, fd = pty.fork()
         if pid == 0:
             os.environ.update(TERM=term, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            os.chdir(self.dossier)  # the copies of counts not saved go with the session
             os.execv(programme, [programme, self.dump])
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", lignes, colonnes, 0, 0))
         self.pid, self.fd = pid, fd

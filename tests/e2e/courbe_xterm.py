@@ -127,7 +127,8 @@ class Xterm:
         police = [] if self.taille_police is None else ["-fa", "DejaVu Sans Mono", "-fs", str(self.taille_police)]
         self.xterm = subprocess.Popen(["xterm", *self.options, *police, "-geometry", f"{colonnes}x{lignes}",
                                        "-e", programme],
-                                      env=self.env, stdout=self.journal, stderr=self.journal)
+                                      env=self.env, stdout=self.journal, stderr=self.journal,
+                                      cwd=dossier)  # the copies of counts not saved go with the folder
         self.fenetre = None
         while self.fenetre is None:
             r = subprocess.run(["xdotool", "search", "--pid", str(self.xterm.pid)], env=self.env,
