@@ -269,8 +269,9 @@ def lit_rapport(rapport, chemins):
     vus = {o["fichier"]: o["distribution"] for o in json.loads(r.stdout) if "fichier" in o}
     for ligne in r.stderr.decode(errors="replace").splitlines():
         for c in chemins:
-            if ligne.startswith(f"vorande-rapport: {c}: "):
-                vus[c] = ligne[len(f"vorande-rapport: {c}: "):]
+            for debut in (f"vorande-rapport : {c} : ", f"vorande-rapport: {c}: "):
+                if ligne.startswith(debut):
+                    vus[c] = ligne[len(debut):]
     return vus
 
 
