@@ -287,7 +287,7 @@ def latence_saisie(vorande, r):
     recovery copy is written: digits and Enter without a pause (the copy at
     most 5 s after a change), and after a quiet second (the copy written as
     the key comes)."""
-    s = cadres_pty.Session(vorande, "xterm-256color")
+    s = trames_pty.Session(vorande, "xterm-256color")
     try:
         attend_ecran(s, montre("SORTIR."))
         s.touches(F1)
