@@ -30,6 +30,7 @@ bool lit_releve_grille(const char* chemin, releve& r, echec_lecture& e) {
     const resultat_fichier res = lecture_chemin(chemin);
     if (res.code != fichier_ok) {
         copie_message(res, e);
+        e.autre_edition = res.code == fichier_autre_edition;
         return false;
     }
 #if defined(VORANDE_CERCLES)
