@@ -248,9 +248,12 @@ def lance(commande, **kw):
 
 def sauve(programme, chemin, table, *options, trace=None):
     commande = [programme, "sauve", chemin, table, *options]
+    env = None
     if trace:
         commande = ["strace", "-qq", "-xx", "-s", "10000000", "-e", f"trace={APPELS}", "-o", trace] + commande
-    r = lance(commande)
+        # LeakSanitizer cannot run under ptrace (a sanitizer build).
+        env = dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
+    r = lance(commande, env=env)
     if r.returncode != 0:
         raise Echec(f"{' '.join(commande)}: status {r.returncode}, {r.stderr.decode(errors='replace')}")
 
