@@ -361,7 +361,8 @@ def main():
     grille, cercles, rapport = (os.path.abspath(a) for a in arguments)
     tailles = {"meme": ("1,0", "2,0"), "plus_long": ("1,0", "2,1"), "plus_court": ("1,1", "2,0")}
     tailles = {t: (a + lignes, b + lignes) for t, (a, b) in tailles.items()}
-    base = tempfile.mkdtemp(prefix="vorande-crash-")
+    # Under /tmp, so that uid 65534 reaches it whatever TMPDIR says.
+    base = tempfile.mkdtemp(prefix="vorande-crash-", dir="/tmp")
     os.chmod(base, 0o755)  # uid 65534 reaches its directories
     total = 0
     try:
