@@ -27,7 +27,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vorande02_tmux as v02  # noqa: E402
 import vorande10_tmux as v10  # noqa: E402
-from attente import Echec, attend_fin_processus  # noqa: E402
+from attente import Echec, attend, attend_fin_processus  # noqa: E402
 from session_tmux import MODES, Pane, sockets_restants  # noqa: E402
 from vorande02_tmux import cellule, en_cellule, texte_a, verifie_fin  # noqa: E402
 
@@ -332,18 +332,13 @@ def cas_en_cours(essai):
 
 def attend_fichier(chemin, contenu):
     """Waits for chemin to hold contenu (written by the program)."""
-    fin = time.monotonic() + DELAI
-    vu = None
-    while time.monotonic() < fin:
+    def lu():
         try:
             with open(chemin, "rb") as f:
-                vu = f.read()
+                return f.read()
         except FileNotFoundError:
-            vu = None
-        if vu == contenu:
-            return
-        time.sleep(0.05)
-    raise Echec(f"{chemin} holds {vu!r}, expected {contenu!r}")
+            return None
+    attend(lu, lambda vu: vu == contenu, f"{chemin} to hold {contenu!r}")
 
 
 def cas_recuperation(essai):
@@ -357,7 +352,7 @@ def cas_recuperation(essai):
         nom, second = essai.edition.noms_recuperation(pid)
         attend_fichier(os.path.join(essai.travail, nom), essai.edition.attendu)
         os.kill(pid, signal.SIGKILL)
-        attend_fin_du_processus(pid)
+        attend_fin_processus(pid, "the program killed")
     finally:
         pane.ferme()
     essai.verifie_fichiers(essai.travail, [nom])
@@ -377,9 +372,8 @@ def cas_recuperation(essai):
         envoie(pane, "Escape")
         pane.attend(essai.edition.menu(pane), "the main menu after the data entry")
         essai.edition.sauve(pane, "releve.txt")
-        deadline = time.monotonic() + DELAI
-        while os.path.exists(os.path.join(essai.travail, nom2)) and time.monotonic() < deadline:
-            time.sleep(0.05)
+        attend(lambda: os.path.exists(os.path.join(essai.travail, nom2)), lambda la: not la,
+               f"{nom2} removed after the save")
         envoie(pane, "S-F10")
         verifie_fin(pane, 1)
     finally:
