@@ -66,9 +66,12 @@ endforeach()
 # Terminal, xfce4-terminal, mlterm, urxvt and xterm with allowWindowOps do,
 # and given its size back at the end (Shift-F10, SIGTERM); xterm as it
 # starts and kitty stay at 24 and the notice's Shift-F10 ends the program.
-# The terminals other than xterm and GNOME Terminal are not among the test
-# packages: each is skipped where it is missing.
-foreach(cas xterm_autorise xterm_refuse gnome_terminal xfce4_terminal mlterm urxvt kitty)
-  vorande_test_isole(terminal_agrandit_${cas} OUTILS Xvfb xdotool
+# Each terminal is a test package, skipped (naming it) where it is missing.
+foreach(cas_outil xterm_autorise:xterm xterm_refuse:xterm gnome_terminal:gnome-terminal
+                  xfce4_terminal:xfce4-terminal mlterm:mlterm urxvt:urxvt kitty:kitty)
+  string(REPLACE ":" ";" paire ${cas_outil})
+  list(GET paire 0 cas)
+  list(GET paire 1 terminal)
+  vorande_test_isole(terminal_agrandit_${cas} OUTILS Xvfb xdotool ${terminal}
                      COMMANDE ${Python3_EXECUTABLE} ${E2E}/agrandit_x.py $<TARGET_FILE:vorande02> ${cas})
 endforeach()
