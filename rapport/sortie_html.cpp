@@ -155,19 +155,7 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
         std::fputs("</li>\n", f);
     }
     pour_chaque_attention(s, [&](const char* t) { std::fprintf(f, "<li>Attention : %s.</li>\n", t); });
-    for (int k = 0; k < s.spatial.sortes; ++k) {
-        const autocorrelation& a = s.spatial.autocorrelations[static_cast<std::size_t>(k)];
-        if (a.isolees > 0) {
-            std::fputs("<li>", f);
-            ecrit_phrase_isolees(f, a);
-            std::fputs("</li>\n", f);
-        }
-        if (!a.moran.valeur) {
-            std::fputs("<li>", f);
-            ecrit_phrase_autocorrelation(f, a);
-            std::fputs("</li>\n", f);
-        }
-    }
+    ecrit_phrases_spatiales(f, s.spatial, "<li>", "</li>\n");
     std::fputs("</ul>\n", f);
 }
 
