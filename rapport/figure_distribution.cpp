@@ -13,15 +13,10 @@ constexpr int largeur = 360, hauteur = 254;
 constexpr int gauche = 46, droite = 8, haut = 48, bas = 42;
 constexpr int x_axe = gauche, y_axe = hauteur - bas, l = largeur - gauche - droite, h = hauteur - haut - bas;
 
-// A coordinate to a tenth of a unit, without a useless ".0": a page of
-// a thousand surveys holds a thousand of these pictures.
-void coordonnee(std::FILE* f, double v) {
-    const long dixiemes = std::lround(v * 10);
-    if (dixiemes % 10 == 0)
-        std::fprintf(f, "%ld", dixiemes / 10);
-    else
-        std::fprintf(f, "%.1f", static_cast<double>(dixiemes) / 10);
-}
+// A coordinate to the unit, a third of a CSS pixel at most on the
+// widest screen: a page of a thousand surveys holds a thousand of these
+// pictures.
+void coordonnee(std::FILE* f, double v) { std::fprintf(f, "%ld", std::lround(v)); }
 
 // An expected distribution: a line through its points, marked by its
 // own shape (a dot, a square) so that the two read apart without colour.
@@ -94,8 +89,7 @@ void ecrit_figure_distribution(std::FILE* f, int rang, const releve& r, const st
     std::fputs("</defs>\n", f);
     // Observed: each bar a stroke as wide as the bar, all in one path, drawn
     // first so that the axes and the expected curves stand over it.
-    std::fputs("<path stroke=\"#8cb3e6\" stroke-width=\"", f);
-    coordonnee(f, colonne * 0.7);
+    std::fprintf(f, "<path stroke=\"#8cb3e6\" stroke-width=\"%.1f", colonne * 0.7);
     std::fputs("\" d=\"", f);
     for (int v = 0; v < valeurs; ++v) {
         const int n = r.effectifs[static_cast<std::size_t>(v)];

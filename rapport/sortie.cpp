@@ -74,7 +74,7 @@ void ecrit_ajustement_texte(std::FILE* f, const char* titre, const classe_poisso
         detail(f, "khi²", non_calculable.data());
         return;
     }
-    char t[128];
+    char t[256];
     std::fputs("    classes :", f);
     for (int i = 0; i < n; ++i) {
         classe(t, sizeof t, classes[i]);
@@ -378,7 +378,7 @@ void ferme_json(std::FILE* f, bool vide) { std::fputs(vide ? "]\n" : "\n]\n", f)
 namespace {
 
 void ecrit_details_texte(std::FILE* f, indice quoi, const statistiques& s) {
-    char t[128];
+    char t[256];
     switch (quoi) {
         case indice::dispersion:
             if (!s.khi2_dispersion) return;
@@ -433,9 +433,10 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
     std::fprintf(f, "\n  %s (poids binaires, moments sous randomisation)\n", titre_spatial);
     for (int k = 0; k < sp.sortes; ++k) {
         const autocorrelation& a = sp.autocorrelations[static_cast<std::size_t>(k)];
-        std::fprintf(f, "    Voisins : %s ; %d %s, %lld liens\n", texte_voisinage(a.sorte), a.cellules,
+        std::fprintf(f, "    Voisins : %s ; %s %s, %s liens\n", texte_voisinage(a.sorte),
+                     fr(a.cellules, arrondi::entier).c_str(),
                      unite(a.sorte == voisinage::cercles ? edition::cercles : edition::grille, a.cellules > 1),
-                     static_cast<long long>(a.liens));
+                     fr(static_cast<double>(a.liens), arrondi::entier).c_str());
         std::fprintf(f, "    %-12s %12s %12s %12s %10s %12s", "", "valeur", "espérance", "variance", "z", "p");
         if (sp.permutations > 0) std::fprintf(f, " %12s", "p permut.");
         std::fputc('\n', f);
@@ -463,7 +464,9 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
     std::fprintf(f, "    %5s %10s %12s %12s\n", "ordre", "liens", "I", "p");
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
-        std::fprintf(f, "    %5d %10lld ", k + 1, static_cast<long long>(o.liens));
+        std::fprintf(f, "    %5d ", k + 1);
+        a_droite(f, fr(static_cast<double>(o.liens), arrondi::entier), 10);
+        std::fputc(' ', f);
         a_droite(f, fr(o.moran.valeur), 12);
         std::fputc(' ', f);
         a_droite(f, fr(o.moran.p, arrondi::p), 12);
@@ -474,13 +477,14 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
     const int tailles = sp.tailles_lignes > sp.tailles_colonnes ? sp.tailles_lignes : sp.tailles_colonnes;
     std::fprintf(f, "    %6s   %-34s %s\n", "taille", "Le long des lignes", "Le long des colonnes");
     for (int k = 0; k < tailles; ++k) {
-        char t[2][96] = {"", ""};
+        char t[2][192] = {"", ""};
         int largeurs[2] = {34, 0};
         for (int sens = 0; sens < 2; ++sens) {
             const auto& b = (sens == 0 ? sp.blocs_lignes : sp.blocs_colonnes)[static_cast<std::size_t>(k)];
             if (k < (sens == 0 ? sp.tailles_lignes : sp.tailles_colonnes))
-                std::snprintf(t[sens], sizeof t[sens], "%12s %8lld %8lld", fr(b.variance).c_str(),
-                              static_cast<long long>(b.paires), static_cast<long long>(b.laissees));
+                std::snprintf(t[sens], sizeof t[sens], "%12s %8s %8s", fr(b.variance).c_str(),
+                              fr(static_cast<double>(b.paires), arrondi::entier).c_str(),
+                              fr(static_cast<double>(b.laissees), arrondi::entier).c_str());
             // The variance's narrow spaces are bytes that the width counts.
             for (const char* c = t[sens]; *c != '\0'; ++c)
                 if ((static_cast<unsigned char>(*c) & 0xC0) == 0x80) ++largeurs[sens];
@@ -543,7 +547,7 @@ json spatial_json(const resultats_spatiaux& sp) {
 void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e) {
     std::fprintf(f, "%s : %d fichier%s lu%s\n", titre_ensemble, e.fichiers, e.fichiers > 1 ? "s" : "",
                  e.fichiers > 1 ? "s" : "");
-    char t[160];
+    char t[256];
     titre_taylor(t, sizeof t, e.taylor.fichiers);
     std::fprintf(f, "  %s\n", t);
     ligne(f, "  b", e.taylor.b);

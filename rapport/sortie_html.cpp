@@ -46,7 +46,10 @@ table{border-collapse:collapse;margin:.3rem 0 .8rem}
 caption{text-align:left;font-weight:bold;padding:.2rem 0}
 th,td{padding:.2rem .45rem;border-bottom:1px solid #c8c8c8;text-align:left;vertical-align:top}
 td{text-align:right;white-space:nowrap}td.t,td.nom,td.verdict-resume,td.nc{text-align:left;white-space:normal}
-thead th{border-bottom:2px solid #888;background:#f1f1f1}
+table.poisson td:first-child,table.binomiale td:first-child{text-align:left}
+thead th{border-bottom:2px solid #888;background:#f1f1f1;text-align:right}
+thead th:first-child,table.statistiques thead th,table.resume thead th:last-child{text-align:left}
+table.distribution thead th:first-child,table.blocs thead th:first-child,table.correlogramme thead th:first-child{text-align:right}
 .nb{text-align:right;white-space:nowrap}
 .nc{white-space:normal}
 td.epreuve{font-size:.9em}
@@ -204,7 +207,7 @@ void details_html(char* t, std::size_t place, indice quoi, const statistiques& s
 void ecrit_tableau_statistiques(std::FILE* f, const statistiques& s) {
     std::fputs(
         "<div class=\"defile\"><table class=\"statistiques\">\n<caption>Indices de dispersion</caption>\n"
-        "<thead><tr><th scope=\"col\">Statistique</th><th scope=\"col\" class=\"nb\">Valeur</th>"
+        "<thead><tr><th scope=\"col\">Statistique</th><th scope=\"col\">Valeur</th>"
         "<th scope=\"col\">Épreuve, intervalle</th></tr></thead>\n<tbody>\n",
         f);
     char t[320];
@@ -224,9 +227,9 @@ void ecrit_distribution(std::FILE* f, const releve& r, const statistiques& s) {
     const bool poisson = s.moyenne && *s.moyenne > 0, binomiale = poisson && s.k_vraisemblance;
     std::fprintf(f,
                  "<div class=\"defile\"><table class=\"distribution\">\n<caption>Distribution</caption>\n"
-                 "<thead><tr><th scope=\"col\" class=\"nb\">objets</th><th scope=\"col\" class=\"nb\">cercles</th>"
-                 "<th scope=\"col\" class=\"nb\">attendus (Poisson)</th>%s</tr></thead>\n<tbody>\n",
-                 binomiale ? "<th scope=\"col\" class=\"nb\">attendus (binomiale négative)</th>" : "");
+                 "<thead><tr><th scope=\"col\">objets</th><th scope=\"col\">cercles</th>"
+                 "<th scope=\"col\">attendus (Poisson)</th>%s</tr></thead>\n<tbody>\n",
+                 binomiale ? "<th scope=\"col\">attendus (binomiale négative)</th>" : "");
     for (int v = 0; v <= r.plus_grand; ++v) {
         const auto i = static_cast<std::size_t>(v);
         std::fprintf(f, "<tr><td>%d%s", v, v == r.plus_grand && v > 0 && poisson ? "+" : "");
@@ -248,12 +251,12 @@ void ecrit_ajustement(std::FILE* f, const char* classe_table, const char* titre,
     char t[64];
     if (khi2) {
         std::fputs(
-            "<thead><tr><th scope=\"col\">classe</th><th scope=\"col\" class=\"nb\">observés</th>"
-            "<th scope=\"col\" class=\"nb\">attendus</th></tr></thead>\n<tbody>\n",
+            "<thead><tr><th scope=\"col\">classe</th><th scope=\"col\">observés</th>"
+            "<th scope=\"col\">attendus</th></tr></thead>\n<tbody>\n",
             f);
         for (int i = 0; i < n; ++i) {
             classe(t, sizeof t, classes[i]);
-            std::fprintf(f, "<tr><td class=\"t\">%s", t);
+            std::fprintf(f, "<tr><td>%s", t);
             cellule_entier(f, classes[i].observe);
             cellule(f, fr_page(classes[i].attendu, arrondi::attendu));
             std::fputc('\n', f);
@@ -270,12 +273,12 @@ void ecrit_ajustement(std::FILE* f, const char* classe_table, const char* titre,
 // fit a narrow screen where six would not.
 void ecrit_autocorrelation(std::FILE* f, const autocorrelation& a, const resultats_spatiaux& sp) {
     std::fprintf(f,
-                 "<div class=\"defile\"><table class=\"autocorrelation\">\n<caption>Voisins : %s ; %d %s, "
-                 "%lld liens</caption>\n<thead><tr><th scope=\"col\">mesure</th><th scope=\"col\" class=\"nb\">I de Moran</th>"
-                 "<th scope=\"col\" class=\"nb\">c de Geary</th></tr></thead>\n<tbody>\n",
-                 texte_voisinage(a.sorte), a.cellules,
+                 "<div class=\"defile\"><table class=\"autocorrelation\">\n<caption>Voisins : %s ; %s %s, "
+                 "%s liens</caption>\n<thead><tr><th scope=\"col\">mesure</th><th scope=\"col\">I de Moran</th>"
+                 "<th scope=\"col\">c de Geary</th></tr></thead>\n<tbody>\n",
+                 texte_voisinage(a.sorte), fr_page(a.cellules, arrondi::entier).c_str(),
                  unite(a.sorte == voisinage::cercles ? edition::cercles : edition::grille, a.cellules > 1),
-                 static_cast<long long>(a.liens));
+                 fr_page(static_cast<double>(a.liens), arrondi::entier).c_str());
     const struct {
         const char* libelle;
         std::optional<double> test_spatial::* champ;
@@ -300,8 +303,8 @@ void ecrit_blocs(std::FILE* f, const char* sens, const std::array<variance_blocs
     if (n == 0) return;
     std::fprintf(f,
                  "<div class=\"defile\"><table class=\"blocs\">\n<caption>%s</caption>\n<thead><tr>"
-                 "<th scope=\"col\" class=\"nb\">taille</th><th scope=\"col\" class=\"nb\">variance</th>"
-                 "<th scope=\"col\" class=\"nb\">paires</th><th scope=\"col\" class=\"nb\">cellules laissées</th>"
+                 "<th scope=\"col\">taille</th><th scope=\"col\">variance</th>"
+                 "<th scope=\"col\">paires</th><th scope=\"col\">cellules laissées</th>"
                  "</tr></thead>\n<tbody>\n",
                  sens);
     for (int k = 0; k < n; ++k) {
@@ -370,8 +373,8 @@ void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
                      static_cast<unsigned long long>(sp.graine));
     std::fprintf(f,
                  "<div class=\"paire\">\n<div class=\"defile\"><table class=\"correlogramme\">\n<caption>%s</caption>\n"
-                 "<thead><tr><th scope=\"col\" class=\"nb\">ordre</th><th scope=\"col\" class=\"nb\">liens</th>"
-                 "<th scope=\"col\" class=\"nb\">I</th><th scope=\"col\" class=\"nb\">p</th></tr></thead>\n<tbody>\n",
+                 "<thead><tr><th scope=\"col\">ordre</th><th scope=\"col\">liens</th>"
+                 "<th scope=\"col\">I</th><th scope=\"col\">p</th></tr></thead>\n<tbody>\n",
                  titre_correlogramme);
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
@@ -397,11 +400,11 @@ void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
 constexpr int cellules_carte_svg = 2500;
 constexpr int cote_carte = 600;  // pixels of the map's longer side on the page
 
-void ecrit_legende_carte(std::FILE* f, int rang, const releve& r) {
-    std::fprintf(f,
-                 "<svg class=\"legende\" role=\"img\" aria-label=\"Échelle des comptes, de 0 à %d\" viewBox=\"0 0 320 "
-                 "44\" xmlns=\"http://www.w3.org/2000/svg\">\n<defs><linearGradient id=\"f%d-echelle\">",
-                 r.plus_grand, rang);
+// The colour scale of every map's legend, once in the page.
+void ecrit_degrade_echelle(std::FILE* f) {
+    std::fputs("<svg class=\"glyphes\" aria-hidden=\"true\" xmlns=\"http://www.w3.org/2000/svg\"><defs><linearGradient "
+               "id=\"echelle\">",
+               f);
     for (int k = 0; k <= 8; ++k) {
         double c[3];
         couleur_echelle(k / 8.0, c);
@@ -409,11 +412,16 @@ void ecrit_legende_carte(std::FILE* f, int rang, const releve& r) {
                      static_cast<int>(std::lround(c[0] * 255)), static_cast<int>(std::lround(c[1] * 255)),
                      static_cast<int>(std::lround(c[2] * 255)));
     }
+    std::fputs("</linearGradient></defs></svg>\n", f);
+}
+
+void ecrit_legende_carte(std::FILE* f, const releve& r) {
     std::fprintf(f,
-                 "</linearGradient></defs>\n<rect x=\"10\" y=\"4\" width=\"300\" height=\"16\" fill=\"url(#f%d-echelle)\" "
-                 "stroke=\"#888\"/>\n<text x=\"10\" y=\"38\">0</text><text x=\"310\" y=\"38\" "
+                 "<svg class=\"legende\" role=\"img\" aria-label=\"Échelle des comptes, de 0 à %d\" viewBox=\"0 0 320 "
+                 "44\" xmlns=\"http://www.w3.org/2000/svg\">\n<rect x=\"10\" y=\"4\" width=\"300\" height=\"16\" "
+                 "fill=\"url(#echelle)\" stroke=\"#888\"/>\n<text x=\"10\" y=\"38\">0</text><text x=\"310\" y=\"38\" "
                  "text-anchor=\"end\">%d</text>\n</svg>\n",
-                 rang, r.plus_grand);
+                 r.plus_grand, r.plus_grand);
 }
 
 // One pixel a cell, from the map's own colour scale: index v for count v
@@ -446,7 +454,7 @@ bool ecrit_carte_png(std::FILE* f, int rang, const releve& r) {
                  rang, r.colonnes * echelle, r.lignes * echelle, r.colonnes, r.lignes);
     ecrit_base64(f, png);
     std::fputs("\">\n", f);
-    ecrit_legende_carte(f, rang, r);
+    ecrit_legende_carte(f, r);
     return true;
 }
 
@@ -638,7 +646,7 @@ void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
     if (e.unites_melangees)
         std::fprintf(f, "<ul class=\"alertes\" role=\"note\"><li>Attention : %s.</li></ul>\n", phrase_unites_melangees);
     std::fputs("<h3>", f);
-    char t[160];
+    char t[256];
     titre_taylor(t, sizeof t, e.taylor.fichiers);
     ecrit_texte_du_programme(f, t);
     std::fputs("</h3>\n<div class=\"defile\"><table class=\"taylor\">\n<tbody>\n", f);
@@ -698,12 +706,13 @@ bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std
                  iso, t.tm_mday, t.tm_mday == 1 ? "er" : "", mois[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, zone, e.programme, e.fichiers,
                  e.fichiers > 1 ? "s" : "");
     bool lu = ecrit_glyphes(f, glyphes);
+    ecrit_degrade_echelle(f);
     if (e.fichiers > 1) {
         std::fputs(
             "<section class=\"resume\">\n<h2>Résumé</h2>\n<div class=\"defile\"><table class=\"resume\">\n"
-            "<thead><tr><th scope=\"col\">Fichier</th><th scope=\"col\" class=\"nb\">n</th>"
-            "<th scope=\"col\" class=\"nb\">m</th><th scope=\"col\" class=\"nb\">s²/m</th>"
-            "<th scope=\"col\" class=\"nb\">I de Moran</th><th scope=\"col\">Verdict</th></tr></thead>\n<tbody>\n",
+            "<thead><tr><th scope=\"col\">Fichier</th><th scope=\"col\">n</th>"
+            "<th scope=\"col\">m</th><th scope=\"col\">s²/m</th>"
+            "<th scope=\"col\">I de Moran</th><th scope=\"col\">Verdict</th></tr></thead>\n<tbody>\n",
             f);
         lu = recopie_en_francais(resume, f) && lu;
         std::fputs("</tbody></table></div>\n</section>\n", f);

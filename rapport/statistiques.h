@@ -122,7 +122,7 @@ struct mesure_releve {
     bool lu;
     double moyenne, variance;  // valid when lu, variance when n > 1
     bool avec_variance;
-    int unite;  // the sampling unit: 0 for a grid's cell, else the circles' diameter
+    int unite = 0;  // the sampling unit: 0 for a grid's cell, else the circles' diameter
 };
 
 // Taylor's power law log10 s² = log10 a + b log10 m, least squares over

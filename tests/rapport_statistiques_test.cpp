@@ -483,6 +483,18 @@ TEST(RapportEnsemble, TaylorEtIwao) {
     EXPECT_NEAR(*e.taylor.b_bas, 1.5, 1e-6);
     EXPECT_NEAR(*e.taylor.b_haut, 1.5, 1e-6);
     EXPECT_NEAR(*e.taylor.r2, 1, 1e-12);
+    EXPECT_FALSE(e.unites_melangees);
+    // Cells and circles, or circles of two sizes, among the files fitted:
+    // said, the fit kept; a file that does not enter does not count.
+    for (const auto& [autre, melange] : {std::pair{25, true}, {50, true}, {0, false}}) {
+        std::vector<mesure_releve> u = m;
+        u[1].unite = autre;
+        u[5].unite = 50;  // m = 0: not fitted
+        ajuste_releves(u.data(), static_cast<int>(u.size()), e);
+        EXPECT_EQ(e.unites_melangees, melange) << autre;
+        EXPECT_NEAR(*e.taylor.b, 1.5, 1e-12);
+    }
+    ajuste_releves(m.data(), static_cast<int>(m.size()), e);
 
     // Scatter: log10 m = 0, 1, 2, log10 s² = 0, 1.5, 2 → b = 1, log10 a =
     // 1/6, residuals −1/6, 1/3, −1/6: se(b) = √((1/6)/1/2), t(0,975; 1) = 12.7062047.
