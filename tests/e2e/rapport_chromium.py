@@ -380,8 +380,8 @@ def verifie_pdf(chemin, noms, intitules, rep):
 
 # In the page at 390 px: its width; the boxes that scroll sideways (a map's
 # box may); the texts of figures below TEXTE_MIN CSS px. An SVG text's size
-# is its font size times the scale its figure is drawn at; cairo's map
-# draws its text as glyph outlines (<use>), whose size is told by the ink
+# is its font size times the scale its figure is drawn at; cairo draws its
+# text (the map's) as glyph outlines (<use>), whose size is told by the ink
 # of each run of them on one baseline against that of the digits of the
 # browser's own sans-serif (the face cairo was given) at that size.
 MESURES_ETROIT = """(() => {
@@ -395,8 +395,7 @@ const debordent = [...document.querySelectorAll('body *')].filter(e => e.scrollW
     && getComputedStyle(e).overflowX != 'visible');
 const petits = [];
 let textes = 0;
-for (const t of document.querySelectorAll(
-        'svg.distribution text, svg.correlogramme text, svg.legende text, svg.carte text')) {
+for (const t of document.querySelectorAll('figure svg text')) {
     if (!visible(t)) continue;
     const m = t.getScreenCTM();
     const taille = parseFloat(getComputedStyle(t).fontSize) * Math.hypot(m.c, m.d);
@@ -408,7 +407,7 @@ c.font = '100px sans-serif';
 const chiffres = c.measureText('0123456789');
 const encre = (chiffres.actualBoundingBoxAscent + chiffres.actualBoundingBoxDescent) / 100;
 let glyphes = 0;
-for (const svg of document.querySelectorAll('svg.carte')) {
+for (const svg of document.querySelectorAll('figure svg')) {
     const lignes = new Map();  // group -> baseline -> extent of its glyphs' ink
     for (const u of svg.querySelectorAll('use')) {
         if (!visible(u)) continue;

@@ -38,6 +38,7 @@ class Navigateur:
         self.n = 0
         self.tampon = b""
         self.adresses = []
+        self.cibles = {}  # session -> its tab
 
     def _message(self, fin):
         while b"\0" not in self.tampon:
@@ -74,15 +75,22 @@ class Navigateur:
                 vu = True
         return reponse
 
-    def onglet(self, largeur, hauteur, mobile=False):
-        """A new tab of that size, its page and network events on: its session."""
+    def onglet(self, largeur, hauteur, mobile=False, reseau=True):
+        """A new tab of that size, its page events on, and its network
+        events unless told otherwise (each carries its whole address, data:
+        ones included): its session."""
         cible = self.demande("Target.createTarget", {"url": "about:blank"})["targetId"]
         s = self.demande("Target.attachToTarget", {"targetId": cible, "flatten": True})["sessionId"]
+        self.cibles[s] = cible
         self.demande("Emulation.setDeviceMetricsOverride",
                      {"width": largeur, "height": hauteur, "deviceScaleFactor": 1, "mobile": mobile}, s)
         self.demande("Page.enable", session=s)
-        self.demande("Network.enable", session=s)
+        if reseau:
+            self.demande("Network.enable", session=s)
         return s
+
+    def ferme_onglet(self, session):
+        self.demande("Target.closeTarget", {"targetId": self.cibles.pop(session)})
 
     def evalue(self, session, expression, promesse=False):
         """The value of a script run in the page, as JSON it returns."""
