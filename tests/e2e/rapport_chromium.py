@@ -479,7 +479,7 @@ def par_le_tuyau(base, env, url, temoin, axe):
 def main():
     if len(sys.argv) not in (4, 6) or (len(sys.argv) == 6 and sys.argv[4] != "--capture"):
         sys.exit(__doc__)
-    programme, grille, cercles = sys.argv[1:4]
+    programme, grille, cercles = (os.path.abspath(a) for a in sys.argv[1:4])
     capture = sys.argv[5] if len(sys.argv) == 6 else None
     chrome = navigateur()
     if chrome is None:
