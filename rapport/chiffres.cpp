@@ -31,7 +31,7 @@ void milliers(std::string& t, const char* chiffres) {
     }
 }
 
-// |v| with `decimales` decimals (−1: as many as 3 significant figures need).
+// v ≥ 0 with `decimales` decimals.
 void fixe(std::string& t, double v, int decimales) {
     char brut[400];
     std::snprintf(brut, sizeof brut, "%.*f", decimales, v);
@@ -44,15 +44,25 @@ void fixe(std::string& t, double v, int decimales) {
     }
 }
 
-// Decimals that show 3 significant figures of |v| > 0 (none from 100 on).
+// Decimals that show `chiffres` significant figures of v > 0 (3: none
+// from 100 on).
 int decimales_significatives(double v, int chiffres) {
     const int exposant = static_cast<int>(std::floor(std::log10(v)));
     return std::max(0, chiffres - 1 - exposant);
 }
 
+// The same once v is rounded to them: 9,996 to three figures is 10,0,
+// one decimal fewer than 9,996 itself asks.
+int decimales_arrondies(double v, int chiffres) {
+    const int d = decimales_significatives(v, chiffres);
+    const double echelle = std::pow(10.0, d), arrondie = std::round(v * echelle) / echelle;
+    return arrondie > 0 ? std::min(d, decimales_significatives(arrondie, chiffres)) : d;
+}
+
 }  // namespace
 
 chiffre lecture(double v, arrondi a, bool page) {
+    if (!std::isfinite(v)) return mot(non_calculable);
     std::string t;
     const double absolu = std::fabs(v);
     auto signe = [&](double arrondie) {
@@ -68,15 +78,8 @@ chiffre lecture(double v, arrondi a, bool page) {
             break;
         }
         case arrondi::mesure: {
-            int decimales = absolu >= 1000 || absolu == 0 ? 0 : decimales_significatives(absolu, 3);
-            // 999,7 is 1 000 once rounded: a whole number then.
-            if (decimales > 0 && std::round(absolu * std::pow(10.0, decimales)) / std::pow(10.0, decimales) >= 1000)
-                decimales = 0;
-            // Once rounded to one more figure (9,996 → 10,0), one decimal fewer.
-            else if (decimales > 0) {
-                const double arrondie = std::round(absolu * std::pow(10.0, decimales)) / std::pow(10.0, decimales);
-                if (arrondie > 0) decimales = std::min(decimales, decimales_significatives(arrondie, 3));
-            }
+            // From 1 000 on, whole (999,7 too, which rounds to 1 000).
+            const int decimales = absolu >= 999.5 || absolu == 0 ? 0 : decimales_arrondies(absolu, 3);
             signe(std::round(absolu * std::pow(10.0, decimales)));
             fixe(t, absolu, decimales);
             break;
@@ -90,7 +93,7 @@ chiffre lecture(double v, arrondi a, bool page) {
                 t = "1";
                 break;
             }
-            fixe(t, v, decimales_significatives(v, 2));
+            fixe(t, v, decimales_arrondies(v, 2));
             break;
         case arrondi::attendu:
             if (absolu < 0.01) {

@@ -121,6 +121,8 @@ TEST(RapportChiffres, ArrondisPourLeLecteur) {
         {0, arrondi::p, "< 0,0001", "&lt; 0,0001"},
         {0.9996, arrondi::p, "1", "1"},
         {0.05, arrondi::p, "0,050", "0,050"},
+        {0.09996, arrondi::p, "0,10", "0,10"},
+        {999.4, arrondi::mesure, "999", "999"},
         {1017.8419, arrondi::attendu, "1" + fine + "017,84", "1" + fine + "017,84"},
         {0.0100037, arrondi::attendu, "0,01", "0,01"},
         {0.0099, arrondi::attendu, "< 0,01", "&lt; 0,01"},

@@ -16,7 +16,8 @@ figure at least 12 CSS px tall; and pass axe-core with no violation. The
 sizes and axe are taken in the browser through its debugging pipe.
 
 axe-core is the pinned one of tests/e2e/navigateur (`make navigateur`,
-or npm ci there); without it that check is skipped, and in CI it fails.
+or npm ci there); without it that check is skipped, and it fails where
+every test tool is meant to be installed (CI, or as root).
 --capture writes the screenshot of the page for the README and stops.
 Exit status 77 (skipped) when no Chromium is installed.
 """
@@ -32,6 +33,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from isolement import tout_installe  # noqa: E402
 from tuyau_devtools import Echec, Navigateur  # noqa: E402
 
 DELAI = 60  # s, for each browser run
@@ -145,19 +147,11 @@ def options(chrome, profil, mandataire):
     return [chrome, "--headless", *sans_bac, "--disable-gpu", "--no-first-run", "--disable-extensions",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--disable-default-apps", f"--user-data-dir={profil}", f"--proxy-server=127.0.0.1:{mandataire.port}",
-            "--proxy-bypass-list=<-loopback>", "--hide-scrollbars"]
+            "--proxy-bypass-list=<-loopback>", "--hide-scrollbars", "--disable-crash-reporter", "--disable-breakpad"]
 
 
-def environnement(rep):
-    """The browser's own home, so that it writes nothing in the user's."""
-    maison = os.path.join(rep, "maison")
-    os.makedirs(maison, exist_ok=True)
-    return dict(os.environ, HOME=maison, XDG_CONFIG_HOME=os.path.join(maison, ".config"),
-                XDG_CACHE_HOME=os.path.join(maison, ".cache"), XDG_DATA_HOME=os.path.join(maison, ".local/share"))
-
-
-def lance(base, env, *args):
-    r = subprocess.run([*base, *args], capture_output=True, timeout=DELAI, env=env)
+def lance(base, *args):
+    r = subprocess.run([*base, *args], capture_output=True, timeout=DELAI)
     verifie(r.returncode == 0, f"chromium {args}: {r.returncode} {r.stderr.decode()[-800:]}")
     return r.stdout
 
@@ -335,7 +329,7 @@ def verifie_pdf(chemin, noms, intitules, rep):
         verifie(f.read(5) == b"%PDF-", "not a PDF")
     if not (shutil.which("pdfinfo") and shutil.which("pdftotext") and shutil.which("pdftoppm")):
         print("poppler-utils is not installed (apt-get install poppler-utils): the PDF's pages not checked")
-        return
+        return 0
     info = subprocess.run(["pdfinfo", chemin], capture_output=True, check=True).stdout.decode()
     taille = re.search(r"^Page size: *([\d.]+) x ([\d.]+) pts", info, re.M)
     verifie(taille, f"no page size in pdfinfo's answer: {info}")
@@ -452,11 +446,11 @@ AXE_LANCE = """axe.run(document, {resultTypes: ['violations']}).then(r => JSON.s
     + v.nodes.slice(0, 3).map(n => n.target.join(' ') + ' ' + n.html.slice(0, 100)).join(' | '))))"""
 
 
-def par_le_tuyau(base, env, url, temoin, axe):
+def par_le_tuyau(base, url, temoin, axe):
     """Through the debugging pipe: the addresses the page and the control
     page asked for; the page's measures at 390 px; axe's violations at
     390 and 1000 px (None without axe)."""
-    with Navigateur(base, DELAI, env) as n:
+    with Navigateur(base, DELAI) as n:
         s = n.onglet(390, 800, mobile=True)
         n.demande("Page.navigate", {"url": url}, s, attendre="Page.loadEventFired")
         adresses, n.adresses = n.adresses, []
@@ -486,6 +480,12 @@ def main():
         print("chromium is not installed: skipped")
         return 77
     rep = tempfile.mkdtemp(prefix="rapport_chromium_")
+    # Whatever Chromium writes besides its profile (crash reports, caches,
+    # fontconfig) goes to a home of its own, removed with the rest.
+    maison = os.path.join(rep, "maison")
+    os.mkdir(maison)
+    os.environ.update(HOME=maison, XDG_CONFIG_HOME=os.path.join(maison, ".config"),
+                      XDG_CACHE_HOME=os.path.join(maison, ".cache"), XDG_DATA_HOME=os.path.join(maison, ".local"))
     mandataire = Mandataire()
     try:
         noms = ecrit_releves(rep, grille, cercles)
@@ -499,9 +499,8 @@ def main():
             f.write(page)
         url = "file://" + chemin
         base = options(chrome, os.path.join(rep, "profil"), mandataire)
-        env = environnement(rep)
         if capture:
-            lance(base, env, "--window-size=1000,1600", f"--screenshot={os.path.abspath(capture)}", url)
+            lance(base, "--window-size=1000,1600", f"--screenshot={os.path.abspath(capture)}", url)
             print(f"{capture} written")
             shutil.rmtree(rep, ignore_errors=True)
             return 0
@@ -515,13 +514,13 @@ def main():
         ecran = os.path.join(rep, "ecran.png")
         etroit = os.path.join(rep, "etroit.png")
         pdf = os.path.join(rep, "rapport.pdf")
-        lance(base, env, "--window-size=1000,1600", f"--screenshot={ecran}", url)
-        lance(base, env, "--window-size=390,800", f"--screenshot={etroit}", url)
-        lance(base, env, "--no-pdf-header-footer", f"--print-to-pdf={pdf}", url)
+        lance(base, "--window-size=1000,1600", f"--screenshot={ecran}", url)
+        lance(base, "--window-size=390,800", f"--screenshot={etroit}", url)
+        lance(base, "--no-pdf-header-footer", f"--print-to-pdf={pdf}", url)
         for png in (ecran, etroit):
             with open(png, "rb") as f:
                 verifie(f.read(8) == b"\x89PNG\r\n\x1a\n" and os.path.getsize(png) > 10_000, f"{png}: no picture")
-        dom = lance(base, env, "--dump-dom", url)
+        dom = lance(base, "--dump-dom", url)
         intitules = verifie_dom(dom, programme, rep, noms)
         pages = verifie_pdf(pdf, noms, intitules, rep)
 
@@ -534,9 +533,9 @@ def main():
             f.write(f'<!DOCTYPE html><html><head>{politique}</head>'
                     '<body><img src="http://vorande-temoin.invalid/x.png" alt=""></body></html>')
         axe = axe_installe()
-        if axe is None and os.environ.get("CI"):
+        if axe is None and tout_installe():  # as for the packages: make test installs it
             raise Echec(f"axe-core is not installed in {NAVIGATEUR} (make navigateur)")
-        demandees, du_temoin, mesures, violations = par_le_tuyau(base, env, url, "file://" + temoin, axe)
+        demandees, du_temoin, mesures, violations = par_le_tuyau(base, url, "file://" + temoin, axe)
         autres = [a for a in demandees if a != url and not a.startswith("data:")]
         verifie(url in demandees and not autres, f"the page asked for {autres or demandees}")
         verifie(any(a.startswith("data:image/png") for a in demandees), f"the PNG map was not loaded: {demandees}")
