@@ -94,7 +94,8 @@ def ouvertures(chemins, rep):
     sans_bac = ["--no-sandbox"] if os.geteuid() == 0 else []
     base = [chrome, "--headless", *sans_bac, "--disable-gpu", "--no-first-run", "--disable-extensions",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--disable-default-apps", f"--user-data-dir={profil}", "--hide-scrollbars"]
+            "--disable-default-apps", f"--user-data-dir={profil}", "--hide-scrollbars", "--disable-crash-reporter",
+            "--disable-breakpad"]
     meilleurs = [float("inf")] * len(chemins)
     try:
         with Navigateur(base, DELAI, env) as n:
@@ -130,8 +131,11 @@ def main():
     if len(mille) > PAGE_1000_MAX:
         manques.append(f"the page of 1,000 files is over {PAGE_1000_MAX >> 20} MiB")
 
-    avant, duree_avant = pages_de(rapport_avant(source, cache), rep, noms)
-    print(f"the same page as {AVANT} wrote it: {len(avant) / (1 << 20):.1f} MiB, written in {duree_avant:.2f} s")
+    ancien = rapport_avant(source, cache)
+    avant_cent, _ = pages_de(ancien, rep, noms[:100])
+    avant, duree_avant = pages_de(ancien, rep, noms)
+    print(f"the same pages as {AVANT} wrote them: {len(avant_cent) / 1e6:.2f} MB ({detail(avant_cent, 100)}), "
+          f"{len(avant) / (1 << 20):.1f} MiB, written in {duree_avant:.2f} s")
     chemins = [os.path.join(rep, "page_avant.html"), os.path.join(rep, "page.html")]
     for chemin, page in zip(chemins, (avant, mille)):
         with open(chemin, "wb") as f:
