@@ -11,9 +11,10 @@ a heading, and no page but the last left empty below its half; hold the
 text form's figures and warnings in what the browser shows; send no
 request anywhere (a local proxy records every connection, and a control
 page shows that it would see one); keep the hostile name as text; at
-390 px, not scroll sideways but in a map's own box, with every text of a
-figure at least 12 CSS px tall; and pass axe-core with no violation. The
-sizes and axe are taken in the browser through its debugging pipe.
+390 px as at 1000, not scroll sideways but in a map's own box, with every
+text of a figure at least 12 CSS px tall; and pass axe-core with no
+violation at either width. The sizes and axe are taken in the browser
+through its debugging pipe.
 
 axe-core is the pinned one of tests/e2e/navigateur (`make navigateur`,
 or npm ci there); without it that check is skipped, and it fails where
@@ -372,13 +373,13 @@ def verifie_pdf(chemin, noms, intitules, rep):
     return nb_pages
 
 
-# In the page at 390 px: its width; the boxes that scroll sideways (a map's
-# box may); the texts of figures below TEXTE_MIN CSS px. An SVG text's size
+# In the page at a width: its width; the boxes that scroll sideways (a
+# map's box may); the texts of figures below TEXTE_MIN CSS px. An SVG text's size
 # is its font size times the scale its figure is drawn at; cairo draws its
 # text (the map's) as glyph outlines (<use>), whose size is told by the ink
 # of each run of them on one baseline against that of the digits of the
 # browser's own sans-serif (the face cairo was given) at that size.
-MESURES_ETROIT = """(() => {
+MESURES = """(() => {
 const decrit = e => e.tagName.toLowerCase() + (e.className && e.className.baseVal === undefined && e.className
     ? '.' + e.className.split(' ').join('.') : '') + (e.id ? '#' + e.id : '');
 const chemin = e => { const c = []; for (; e && e != document.body; e = e.parentElement) c.unshift(decrit(e));
@@ -446,27 +447,30 @@ AXE_LANCE = """axe.run(document, {resultTypes: ['violations']}).then(r => JSON.s
     + v.nodes.slice(0, 3).map(n => n.target.join(' ') + ' ' + n.html.slice(0, 100)).join(' | '))))"""
 
 
+LARGEURS = (390, 1000)  # CSS px: a phone, a desktop window
+
+
 def par_le_tuyau(base, url, temoin, axe):
     """Through the debugging pipe: the addresses the page and the control
-    page asked for; the page's measures at 390 px; axe's violations at
-    390 and 1000 px (None without axe)."""
+    page asked for; the page's measures and axe's violations (None
+    without axe) at each of LARGEURS."""
     with Navigateur(base, DELAI) as n:
-        s = n.onglet(390, 800, mobile=True)
-        n.demande("Page.navigate", {"url": url}, s, attendre="Page.loadEventFired")
-        adresses, n.adresses = n.adresses, []
-        mesures = n.evalue(s, MESURES_ETROIT)
+        mesures, violations = {}, None if axe is None else {}
+        for largeur in LARGEURS:
+            s = n.onglet(largeur, 800, mobile=largeur < 500)
+            n.demande("Page.navigate", {"url": url}, s, attendre="Page.loadEventFired")
+            if largeur == LARGEURS[0]:
+                adresses, n.adresses = n.adresses, []
+            mesures[largeur] = n.evalue(s, MESURES)
         n.demande("Page.navigate", {"url": temoin}, s, attendre="Page.loadEventFired")
         du_temoin = n.adresses
-        violations = None
-        if axe is not None:
-            violations = {}
-            for largeur in (390, 1000):
-                s = n.onglet(largeur, 800, mobile=largeur < 500)
-                # The page's policy forbids scripts: axe's is let in here only.
-                n.demande("Page.setBypassCSP", {"enabled": True}, s)
-                n.demande("Page.navigate", {"url": url}, s, attendre="Page.loadEventFired")
-                n.demande("Runtime.evaluate", {"expression": axe}, s)
-                violations[largeur] = n.evalue(s, AXE_LANCE, promesse=True)
+        for largeur in LARGEURS if axe is not None else ():
+            s = n.onglet(largeur, 800, mobile=largeur < 500)
+            # The page's policy forbids scripts: axe's is let in here only.
+            n.demande("Page.setBypassCSP", {"enabled": True}, s)
+            n.demande("Page.navigate", {"url": url}, s, attendre="Page.loadEventFired")
+            n.demande("Runtime.evaluate", {"expression": axe}, s)
+            violations[largeur] = n.evalue(s, AXE_LANCE, promesse=True)
     return adresses, du_temoin, mesures, violations
 
 
@@ -540,18 +544,20 @@ def main():
         verifie(url in demandees and not autres, f"the page asked for {autres or demandees}")
         verifie(any(a.startswith("data:image/png") for a in demandees), f"the PNG map was not loaded: {demandees}")
         verifie(any("vorande-temoin.invalid" in a for a in du_temoin), f"the control page's request unseen: {du_temoin}")
-        verifie(mesures["page"] <= mesures["vue"] == 390, f"the page scrolls sideways at 390 px: {mesures}")
-        verifie(not mesures["debordent"], f"boxes other than a map's that scroll sideways at 390 px: {mesures['debordent']}")
-        verifie(mesures["textes"] and mesures["glyphes"], f"no text found in the figures: {mesures}")
-        verifie(not mesures["petits"], f"texts of figures under {TEXTE_MIN} px at 390 px: {mesures['petits']}")
+        for largeur, m in mesures.items():
+            verifie(m["page"] <= m["vue"] == largeur, f"the page scrolls sideways at {largeur} px: {m}")
+            verifie(not m["debordent"], f"boxes other than a map's that scroll sideways at {largeur} px: {m['debordent']}")
+            verifie(m["textes"] and m["glyphes"], f"no text found in the figures at {largeur} px: {m}")
+            verifie(not m["petits"], f"texts of figures under {TEXTE_MIN} px at {largeur} px: {m['petits']}")
         if violations is None:
             print(f"axe-core is not installed: not checked (make navigateur, or npm ci --prefix {NAVIGATEUR})")
         else:
             for largeur, v in violations.items():
                 verifie(not v, f"axe-core at {largeur} px: " + "; ".join(v))
+        telephone = mesures[LARGEURS[0]]
         print(f"page of {len(page)} bytes, {len(noms)} files: rendered, printed on {pages} A4 pages, no request; "
-              f"at 390 px {mesures['textes']} texts and {mesures['glyphes']} runs of map glyphs at {TEXTE_MIN} px or "
-              f"more, {mesures['cartes']} map boxes scrolling" + ("" if violations is None else "; axe-core: no violation"))
+              f"at 390 px {telephone['textes']} texts and {telephone['glyphes']} runs of map glyphs at {TEXTE_MIN} px or "
+              f"more, {telephone['cartes']} map boxes scrolling" + ("" if violations is None else "; axe-core: no violation"))
     except (Echec, subprocess.TimeoutExpired) as x:
         print(f"ÉCHEC: {x}")
         print(f"(files kept in {rep})")
