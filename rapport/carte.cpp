@@ -217,6 +217,12 @@ void couleur_echelle(double t, double rvb[3]) {
     for (int k = 0; k < 3; ++k) rvb[k] = ancres[i][k] + f * (ancres[i + 1][k] - ancres[i][k]);
 }
 
+void geometrie_cercles_carte(int diametre, double& decalage, double& pas_ligne) {
+    const geometrie_cercles& g = geometries[diametre == 50 ? 1 : 0];
+    decalage = g.decalage;
+    pas_ligne = g.pas_ligne;
+}
+
 bool dessine_carte(const char* nom, format_image format, const char* titre, const releve& r, const char** raison) {
     const carte_a_dessiner c{titre, &r};
     return ecrit_image(nom, image_carte(format, c), raison);

@@ -16,6 +16,10 @@ bool dessine_carte(const char* nom, format_image format, const char* titre, cons
 // appended to `sortie`.
 bool dessine_carte_memoire(format_image format, const char* titre, const releve& r, std::string& sortie);
 
+// The circle picture's geometry for a diameter, in column steps: the
+// shift of its even rows (from 1) and the distance between rows.
+void geometrie_cercles_carte(int diametre, double& decalage, double& pas_ligne);
+
 // The colour of a count on the scale, t from 0 (no object) to 1 (the
 // file's largest count): light to dark, red, green, blue from 0 to 1.
 void couleur_echelle(double t, double rvb[3]);

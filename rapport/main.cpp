@@ -45,14 +45,14 @@ bool barre_active = false;
 bool barre_affichee = false;
 int barre_derniere = -1;
 
-void dessine_barre(int faits, int total) {
+void dessine_barre(int faits, int total, const char* quoi = "fichiers") {
     const int remplis = faits * largeur_barre / total;
     if (remplis == barre_derniere && faits != total) return;  // one write per step of the bar
     barre_derniere = remplis;
     char t[largeur_barre + 64];
     int k = std::snprintf(t, sizeof t, "\r[");
     for (int i = 0; i < largeur_barre; ++i) t[k++] = i < remplis ? '#' : '.';
-    std::snprintf(t + k, sizeof t - static_cast<std::size_t>(k), "] %d/%d fichiers", faits, total);
+    std::snprintf(t + k, sizeof t - static_cast<std::size_t>(k), "] %d/%d %s", faits, total, quoi);
     std::fputs(t, stderr);
     std::fflush(stderr);
     barre_affichee = true;
@@ -64,6 +64,13 @@ void efface_barre() {
     std::fprintf(stderr, "\r%*s\r", largeur_barre + 32, "");
     barre_affichee = false;
     barre_derniere = -1;
+}
+
+// One file's randomisations, on a terminal when the files have no bar:
+// the bar goes once they are done.
+void barre_randomisations(int faites, int total) {
+    dessine_barre(faites, total, "randomisations");
+    if (faites == total) efface_barre();
 }
 
 // The finished bar stays on its line.
@@ -122,6 +129,7 @@ struct travail {
     uint64_t graine;
     format_image format_carte;
     const char* carte;
+    options_sadie sadie;  // its seed set per file
 };
 
 releve lu;
@@ -180,6 +188,9 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     try {
         calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
         calcule_spatial(lu, {t.permutations, graine_fichier(t.graine, i + 1), false}, stats.spatial);
+        options_sadie o = t.sadie;
+        o.graine = graine_fichier(t.graine, i + 1);
+        calcule_sadie(lu, o, stats.sadie);
         garde_mesure(i, vers_mesures);
         switch (t.forme) {
             case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
@@ -357,7 +368,7 @@ int analyse_en_parallele(const travail& t, int processus, bool& premier) {
 // Processes for `total` files: one per processor the report may use, and
 // enough files for each that starting it pays. A permutation test costs
 // far more a file than the rest: two files then pay for a process.
-int processus_pour(int total, int demandes, bool permutations) {
+int processus_pour(int total, int demandes, bool permutations) {  // or randomisations
     const int fichiers_par_processus = permutations ? 2 : 32;
     int n = demandes;
     if (n <= 0) {
@@ -423,6 +434,12 @@ int main(int argc, char** argv) {
                                                 "tout nombre de processus")
                                      ->type_name("G")
                                      ->multi_option_policy(une_fois);
+    std::string sadie;
+    CLI::Option* option_sadie = app.add_option("--sadie", sadie,
+                                               "SADIE : distance à la régularité, indice I_a et indices\n"
+                                               "d'agrégation ν des unités, sur R randomisations (99 au moins)")
+                                    ->type_name("R")
+                                    ->multi_option_policy(une_fois);
     app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser, un au moins")->type_name("FICHIER");
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
@@ -442,7 +459,7 @@ int main(int argc, char** argv) {
         if (extra != "--")
             return erreur_usage((extra[0] == '-' ? "option inconnue : " : "argument inattendu : ") + extra);
     for (const CLI::Option* o :
-         {option_format, option_graphique, option_travaux, option_carte, option_permutations, option_graine})
+         {option_format, option_graphique, option_travaux, option_carte, option_permutations, option_graine, option_sadie})
         if (o->count() > 1) return erreur_usage(o->get_name() + " donné deux fois");
     if (option_graphique->count() > 0 && graphique.empty())
         return erreur_usage("nom d'image vide après --graphique");
@@ -484,6 +501,17 @@ int main(int argc, char** argv) {
             return erreur_usage("nombre de permutations refusé : " + permutations + " (de 0 à " +
                                 std::to_string(permutations_max) + ")");
     }
+    long randomisations = 0;
+    if (!sadie.empty()) {
+        char* fin = nullptr;
+        errno = 0;
+        randomisations = std::strtol(sadie.c_str(), &fin, 10);
+        if (*fin != '\0' || errno != 0 || randomisations < sadie_randomisations_min ||
+            randomisations > sadie_randomisations_max)
+            return erreur_usage("nombre de randomisations refusé : " + sadie + " (de " +
+                                std::to_string(sadie_randomisations_min) + " à " +
+                                std::to_string(sadie_randomisations_max) + ")");
+    }
     uint64_t graine_choisie = 1;
     if (!graine.empty()) {
         char* fin = nullptr;
@@ -502,12 +530,19 @@ int main(int argc, char** argv) {
 
     const int total = static_cast<int>(fichiers.size());
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
+    const int processus = processus_pour(total, processus_demandes, n_permutations > 0 || randomisations > 0);
+    // One process for the files: the randomisations of each are shared out instead.
+    options_sadie o_sadie{static_cast<int>(randomisations), 0, 1, nullptr};
+    if (processus == 1) {
+        o_sadie.processus = processus_demandes > 0 ? processus_demandes : processus_pour(1 << 20, 0, true);
+        if (!barre_active && isatty(STDERR_FILENO)) o_sadie.progression = barre_randomisations;
+    }
     const travail t{&fichiers, forme, image, graphique.c_str(), static_cast<int>(n_permutations), graine_choisie,
-                    format_carte, carte.c_str()};
+                    format_carte, carte.c_str(), o_sadie};
     mesures.assign(fichiers.size(), mesure_releve{});
 
-    if (forme == format_sortie::csv) ecrit_entete_csv(stdout, csv_rfc4180);
-    if (forme == format_sortie::csv_fr) ecrit_entete_csv(stdout, csv_francais);
+    if (forme == format_sortie::csv) ecrit_entete_csv(stdout, csv_rfc4180, randomisations > 0);
+    if (forme == format_sortie::csv_fr) ecrit_entete_csv(stdout, csv_francais, randomisations > 0);
     if (forme == format_sortie::json) ouvre_json(stdout);
     if (forme == format_sortie::html) {
         sortie_rapport = std::tmpfile();
@@ -519,7 +554,6 @@ int main(int argc, char** argv) {
         }
     }
     bool premier = true;
-    const int processus = processus_pour(total, processus_demandes, n_permutations > 0);
     const int echecs = processus > 1 ? analyse_en_parallele(t, processus, premier) : analyse_en_ordre(t, 0, premier);
     // The fits across surveys, once every file's figures are here.
     ensemble_releves ensemble{};

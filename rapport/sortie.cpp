@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "rapport/echappement.h"
+#include "rapport/sortie_sadie.h"
 
 // "%.6g" with a decimal comma.
 const char* fr(double v) {
@@ -23,16 +24,25 @@ namespace {
 
 const char* nom_edition(edition e) { return e == edition::cercles ? "cercles" : "grille"; }
 
-// Width in columns of a UTF-8 text (its characters, all of one column here).
+// Width in columns of a UTF-8 text: its characters, all of one column
+// here but the combining marks U+0300..U+036F (v̄), of none.
 int colonnes(const char* s) {
     int n = 0;
-    for (; *s != '\0'; ++s) n += (static_cast<unsigned char>(*s) & 0xC0) != 0x80;
+    for (; *s != '\0'; ++s) {
+        const auto o = static_cast<unsigned char>(*s);
+        n += (o & 0xC0) != 0x80 && o != 0xCC && o != 0xCD;
+    }
     return n;
 }
+
+
+}  // namespace
 
 void ligne_alignee(std::FILE* f, const char* libelle, const char* valeur) {
     std::fprintf(f, "  %s%*s %s\n", libelle, 52 - colonnes(libelle), "", valeur);
 }
+
+namespace {
 
 void ligne(std::FILE* f, const char* libelle, const std::optional<double>& v) { ligne_alignee(f, libelle, fr(v)); }
 
@@ -172,6 +182,7 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
     for (alerte a : toutes_alertes)
         if (s.alertes & a) std::fprintf(f, "  Attention : %s.\n", texte_alerte(a));
     ecrit_spatial_texte(f, s.spatial);
+    ecrit_sadie_texte(f, s.sadie);
     std::fputc('\n', f);
 }
 
@@ -190,6 +201,12 @@ void champ_csv(std::FILE* f, const char* t, const char* avant = "") {
     std::fputc('"', f);
 }
 
+void entier_csv(std::FILE* f, const forme_csv& forme, long long v) {
+    std::fprintf(f, "%c%lld", forme.separateur, v);
+}
+
+}  // namespace
+
 // The field before each value is ended by the separator.
 void nombre_csv(std::FILE* f, const forme_csv& forme, const std::optional<double>& v) {
     std::fputc(forme.separateur, f);
@@ -201,13 +218,7 @@ void nombre_csv(std::FILE* f, const forme_csv& forme, const std::optional<double
     std::fputs(t, f);
 }
 
-void entier_csv(std::FILE* f, const forme_csv& forme, long long v) {
-    std::fprintf(f, "%c%lld", forme.separateur, v);
-}
-
-}  // namespace
-
-void ecrit_entete_csv(std::FILE* f, const forme_csv& forme) {
+void ecrit_entete_csv(std::FILE* f, const forme_csv& forme, bool avec_sadie) {
     if (forme.marque_utf8) std::fputs("\xEF\xBB\xBF", f);
     const char* const noms =
         "fichier,edition,diametre,colonnes,lignes,n,total,moyenne,variance,distribution,"
@@ -221,6 +232,7 @@ void ecrit_entete_csv(std::FILE* f, const forme_csv& forme) {
         "p_geary_reine_permutations,cellules_isolees,k_vraisemblance,k_vraisemblance_bas,"
         "k_vraisemblance_haut";
     for (const char* c = noms; *c != '\0'; ++c) std::fputc(*c == ',' ? forme.separateur : *c, f);
+    if (avec_sadie) ecrit_entete_sadie_csv(f, forme);
     std::fputs("\r\n", f);
 }
 
@@ -293,6 +305,7 @@ void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const stati
         std::fprintf(f, "%cinf", sep);
     else
         nombre_csv(f, forme, s.k_haut);
+    if (s.sadie.demande) ecrit_sadie_csv(f, forme, s.sadie);
     std::fputs("\r\n", f);
 }
 
@@ -379,6 +392,7 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
         if (s.alertes & a) alertes.push_back(texte_alerte(a));
     o["alertes"] = alertes;
     o["spatial"] = spatial_json(s.spatial);
+    if (s.sadie.demande) o["sadie"] = sadie_json(s.sadie);
     // A file name need not be UTF-8; JSON must be.
     // One object per line, so that thousands of files stay readable.
     const std::string texte = o.dump(-1, ' ', false, json::error_handler_t::replace);

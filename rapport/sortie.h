@@ -27,9 +27,14 @@ struct forme_csv {
 };
 inline constexpr forme_csv csv_rfc4180{',', '.', false, false};
 inline constexpr forme_csv csv_francais{';', ',', true, true};
-void ecrit_entete_csv(std::FILE* f, const forme_csv& forme = csv_rfc4180);
+// With --sadie, its columns after the last earlier one.
+void ecrit_entete_csv(std::FILE* f, const forme_csv& forme = csv_rfc4180, bool avec_sadie = false);
 void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s,
                      const forme_csv& forme = csv_rfc4180);
+
+// A number field: the separator, then the figure ("%.10g", the form's
+// decimal mark) or nothing when undefined.
+void nombre_csv(std::FILE* f, const forme_csv& forme, const std::optional<double>& v);
 
 // One JSON object per file, in one array: ouvre, then each object, then
 // ferme. Each object starts with its own separator: "\n" for the array's
@@ -37,6 +42,9 @@ void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const stati
 void ouvre_json(std::FILE* f);
 void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s, bool premier);
 void ferme_json(std::FILE* f, bool vide);
+
+// A text form line: two blanks, the label, blanks to column 55, the value.
+void ligne_alignee(std::FILE* f, const char* libelle, const char* valeur);
 
 // "Attention : N comptes négatifs …", the first ones by line and column,
 // without indent or end of line: the text form and the page share it.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "rapport/releve.h"
+#include "rapport/sadie.h"
 #include "rapport/spatial.h"
 
 // non_poissonnienne: s²/m close to 1, but the Poisson fit rejects the counts.
@@ -85,6 +86,7 @@ struct statistiques : statistiques_fixes {
     // holding the whole tail (plus_grand and more).
     std::array<double, releve_valeurs> attendus;
     std::array<classe_poisson, releve_valeurs> classes_poisson;  // 0..classes − 1
+    resultats_sadie sadie;  // filled by calcule_sadie, apart
 };
 
 // From effectifs[0..plus_grand]; s is filled whole but for s.spatial.

@@ -2,7 +2,7 @@
 # its outputs; the real program from the command line and in tmux; the
 # install of the three programs with their man pages.
 add_executable(tests_rapport rapport_statistiques_test.cpp rapport_lecture_test.cpp rapport_sortie_test.cpp
-                             rapport_echappement_test.cpp rapport_spatial_test.cpp)
+                             rapport_echappement_test.cpp rapport_spatial_test.cpp rapport_sadie_test.cpp)
 target_link_libraries(tests_rapport PRIVATE rapport GTest::gtest_main)
 target_compile_definitions(tests_rapport PRIVATE VORANDE_TMP_TESTS="${CMAKE_CURRENT_BINARY_DIR}/tmp"
                                                  VORANDE_RELEVES_TESTS="${CMAKE_CURRENT_SOURCE_DIR}/releves")
@@ -28,6 +28,16 @@ if(Python3_Interpreter_FOUND)
                      $<TARGET_FILE:ecrit_releve_cercles> ${cas})
     set_tests_properties(rapport_e2e_${cas} PROPERTIES TIMEOUT 120)
   endforeach()
+endif()
+
+# SADIE against SciPy's HiGHS on the same transportation problems (Debian's
+# python3, where python3-scipy installs it); skipped without SciPy.
+find_program(PYTHON_DEBIAN_POUR_SADIE NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(PYTHON_DEBIAN_POUR_SADIE)
+  add_test(NAME rapport_e2e_sadie
+           COMMAND ${PYTHON_DEBIAN_POUR_SADIE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_sadie.py
+                   $<TARGET_FILE:vorande-rapport> $<TARGET_FILE:ecrit_releve_grille> $<TARGET_FILE:ecrit_releve_cercles>)
+  set_tests_properties(rapport_e2e_sadie PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
 
 # The HTML page in headless Chromium (skipped where it is not installed).

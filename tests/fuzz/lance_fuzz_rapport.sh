@@ -20,7 +20,7 @@ for edition in grille cercles; do
 done
 clang++ $options -fsanitize=fuzzer "$src/tests/fuzz/fuzz_rapport.cpp" "$src/rapport/releve.cpp" \
     "$src/rapport/statistiques.cpp" "$src/rapport/binomiale_negative.cpp" "$src/rapport/spatial.cpp" \
-    "$src/rapport/sortie.cpp" "$src/rapport/echappement.cpp" "$src/toolkit/ecran/cp437.cpp" "$travail"/objets/*.o \
+    "$src/rapport/sortie.cpp" "$src/rapport/sortie_sadie.cpp" "$src/rapport/echappement.cpp" "$src/toolkit/ecran/cp437.cpp" "$travail"/objets/*.o \
     -o "$travail/fuzz_rapport"
 # Seeds: both editions' own files.
 cp "$src"/tests/fuzz/corpus/grille/* "$src"/tests/fuzz/corpus/cercles/* "$travail/corpus/" 2>/dev/null || true

@@ -1,0 +1,396 @@
+#include "rapport/sadie.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <lemon/network_simplex.h>
+#include <lemon/static_graph.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "rapport/carte.h"
+#include "rapport/spatial.h"
+
+namespace {
+
+using graphe = lemon::StaticDigraph;
+using simplexe = lemon::NetworkSimplex<graphe, int64_t, int64_t>;
+
+// Integer data keep the network simplex exact: supplies are the counts
+// times n less N (so that the mean m = N/n becomes the whole N), costs
+// the distances in units of the table's diagonal / 2⁴⁰. The flow found is
+// optimal for those costs, and its cost in true distances is within a
+// relative 1e-11 or so of the true optimum.
+constexpr double pas_couts = 1099511627776.0;  // 2⁴⁰
+
+struct couts_arcs {
+    using Key = graphe::Arc;
+    using Value = int64_t;
+    const int64_t* c;
+    Value operator[](const Key& a) const { return c[graphe::id(a)]; }
+};
+struct offres_noeuds {
+    using Key = graphe::Node;
+    using Value = int64_t;
+    const int64_t* o;
+    Value operator[](const Key& n) const { return o[graphe::id(n)]; }
+};
+
+// One transportation problem's storage, kept from one solve to the next.
+struct transport {
+    std::vector<int> noeud_unite;  // node → unit: the donors, then the receivers
+    std::vector<int64_t> offre;
+    std::vector<std::pair<int, int>> arcs;
+    std::vector<int64_t> cout;
+    std::vector<double> distance;
+    graphe g;
+};
+transport t;
+
+double diagonale;  // of the survey's units, for the cost scale
+
+}  // namespace
+
+double distance_regularite(int n, const double* px, const double* py, const int32_t* comptes, double* y_flux) {
+    int64_t total = 0;
+    for (int i = 0; i < n; ++i) total += comptes[i];
+    t.noeud_unite.clear();
+    t.offre.clear();
+    for (int i = 0; i < n; ++i) {
+        y_flux[i] = 0;
+        if (static_cast<int64_t>(comptes[i]) * n > total) {
+            t.noeud_unite.push_back(i);
+            t.offre.push_back(static_cast<int64_t>(comptes[i]) * n - total);
+        }
+    }
+    const int donneurs = static_cast<int>(t.noeud_unite.size());
+    if (donneurs == 0) return 0;
+    for (int i = 0; i < n; ++i)
+        if (static_cast<int64_t>(comptes[i]) * n < total) {
+            t.noeud_unite.push_back(i);
+            t.offre.push_back(static_cast<int64_t>(comptes[i]) * n - total);
+        }
+    const int noeuds = static_cast<int>(t.noeud_unite.size()), receveurs = noeuds - donneurs;
+    double plus_loin = 0;
+    t.arcs.clear();
+    t.cout.clear();
+    t.distance.clear();
+    for (int a = 0; a < donneurs; ++a) {
+        const int i = t.noeud_unite[static_cast<std::size_t>(a)];
+        for (int b = donneurs; b < noeuds; ++b) {
+            const int j = t.noeud_unite[static_cast<std::size_t>(b)];
+            const double d = std::hypot(px[i] - px[j], py[i] - py[j]);
+            plus_loin = std::max(plus_loin, d);
+            t.arcs.emplace_back(a, b);
+            t.distance.push_back(d);
+        }
+    }
+    // The scale of the survey when there is one, else of this problem (tests).
+    const double echelle = pas_couts / std::max(diagonale, plus_loin);
+    for (double d : t.distance) t.cout.push_back(std::llround(d * echelle));
+    t.g.build(noeuds, t.arcs.begin(), t.arcs.end());
+    simplexe ns(t.g);
+    ns.costMap(couts_arcs{t.cout.data()}).supplyMap(offres_noeuds{t.offre.data()});
+    if (ns.run() != simplexe::OPTIMAL) throw std::runtime_error("transport sans solution");
+    double somme = 0;
+    const std::size_t nombre_arcs = t.arcs.size();
+    for (std::size_t k = 0; k < nombre_arcs; ++k) {
+        const int64_t f = ns.flow(graphe::arc(static_cast<int>(k)));
+        if (f == 0) continue;
+        const double fd = static_cast<double>(f) * t.distance[k];
+        somme += fd;
+        y_flux[t.noeud_unite[static_cast<std::size_t>(t.arcs[k].first)]] += fd;
+        y_flux[t.noeud_unite[static_cast<std::size_t>(t.arcs[k].second)]] -= fd;
+    }
+    (void)receveurs;
+    for (int k = 0; k < noeuds; ++k) {
+        const int i = t.noeud_unite[static_cast<std::size_t>(k)];
+        y_flux[i] /= static_cast<double>(std::llabs(t.offre[static_cast<std::size_t>(k)]));
+    }
+    return somme / n;
+}
+
+namespace {
+
+// The survey's units, in reading order.
+int unites;
+double pos_x[sadie_unites_max], pos_y[sadie_unites_max];
+int32_t observes[sadie_unites_max];
+
+// Each randomisation's record, in the order drawn: its D, each position's
+// y and count. Written to temporary files (one per process), read twice.
+struct lecteur_tirages {
+    std::vector<double> y;
+    std::vector<int32_t> x;
+    double d;
+    bool lit(std::FILE* f) {
+        return std::fread(&d, sizeof d, 1, f) == 1 &&
+               std::fread(y.data(), sizeof(double), y.size(), f) == y.size() &&
+               std::fread(x.data(), sizeof(int32_t), x.size(), f) == x.size();
+    }
+};
+
+// Randomisations debut..fin − 1 into f; each one's permutation comes from
+// its own seed, so any share between processes draws the same tables.
+bool tire(uint64_t graine, int debut, int fin, std::FILE* f, int tube, progression_sadie progression, int total) {
+    std::vector<int32_t> x(static_cast<std::size_t>(unites));
+    std::vector<double> y(static_cast<std::size_t>(unites));
+    for (int k = debut; k < fin; ++k) {
+        std::copy(observes, observes + unites, x.begin());
+        generateur g;
+        amorce(g, graine_fichier(graine, k + 1));
+        melange(g, x.data(), unites);
+        const double d = distance_regularite(unites, pos_x, pos_y, x.data(), y.data());
+        if (std::fwrite(&d, sizeof d, 1, f) != 1 || std::fwrite(y.data(), sizeof(double), y.size(), f) != y.size() ||
+            std::fwrite(x.data(), sizeof(int32_t), x.size(), f) != x.size())
+            return false;
+        if (tube >= 0) {
+            const char un = 1;
+            (void)!write(tube, &un, 1);
+        } else if (progression != nullptr) {
+            progression(k + 1, total);
+        }
+    }
+    return std::fflush(f) == 0;
+}
+
+struct part_sadie {
+    int debut, fin;
+    std::FILE* f;
+    pid_t pid;
+};
+
+void ferme(std::vector<part_sadie>& parts) {
+    for (part_sadie& p : parts)
+        if (p.f != nullptr) std::fclose(p.f);
+}
+
+// All R randomisations, into one temporary file per process.
+std::vector<part_sadie> randomise(const options_sadie& o) {
+    const int r = o.randomisations;
+    const int processus = std::clamp(o.processus, 1, std::max(1, r / 16));
+    std::vector<part_sadie> parts(static_cast<std::size_t>(processus));
+    for (int k = 0; k < processus; ++k) {
+        part_sadie& p = parts[static_cast<std::size_t>(k)];
+        p.debut = static_cast<int>(static_cast<long>(r) * k / processus);
+        p.fin = static_cast<int>(static_cast<long>(r) * (k + 1) / processus);
+        p.f = std::tmpfile();
+        p.pid = -1;
+        if (p.f == nullptr) {
+            ferme(parts);
+            throw std::runtime_error("fichier temporaire impossible");
+        }
+    }
+    if (processus == 1) {
+        if (!tire(o.graine, 0, r, parts[0].f, -1, o.progression, r)) {
+            ferme(parts);
+            throw std::runtime_error("écriture temporaire impossible");
+        }
+        return parts;
+    }
+    int tube[2];
+    if (pipe(tube) != 0) {
+        ferme(parts);
+        throw std::runtime_error("tube impossible");
+    }
+    std::fflush(nullptr);
+    bool lances = true;
+    for (part_sadie& p : parts) {
+        p.pid = fork();
+        if (p.pid == 0) {
+            close(tube[0]);
+            _exit(tire(o.graine, p.debut, p.fin, p.f, tube[1], nullptr, r) ? 0 : 3);
+        }
+        if (p.pid < 0) {
+            lances = false;
+            break;
+        }
+    }
+    close(tube[1]);
+    char octets[256];
+    int faites = 0;
+    ssize_t lus;
+    while ((lus = read(tube[0], octets, sizeof octets)) != 0) {
+        if (lus < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        faites += static_cast<int>(lus);
+        if (o.progression != nullptr) o.progression(faites, r);
+    }
+    close(tube[0]);
+    bool tous = lances;
+    for (part_sadie& p : parts) {
+        if (p.pid <= 0) continue;
+        int statut = 0;
+        while (waitpid(p.pid, &statut, 0) < 0 && errno == EINTR) {
+        }
+        tous = tous && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+    }
+    if (!tous) {
+        ferme(parts);
+        throw std::runtime_error("randomisations interrompues");
+    }
+    return parts;
+}
+
+// A randomised figure at least as large as the observed one (at most,
+// for `plus_petit`); within a relative 1e-9 counts as equal, so that a
+// randomisation giving back the same table ties.
+bool au_moins(double tire, double observe) { return tire >= observe - 1e-9 * std::fabs(observe); }
+bool au_plus(double tire, double observe) { return tire <= observe + 1e-9 * std::fabs(observe); }
+
+double somme_valeur[releve_valeurs];
+int64_t nombre_valeur[releve_valeurs];
+
+}  // namespace
+
+void centre_unite(const releve& r, int ligne, int colonne, double& x, double& y) {
+    if (r.ed == edition::grille) {
+        x = colonne;
+        y = ligne;
+        return;
+    }
+    double decalage, pas_ligne;
+    geometrie_cercles_carte(r.diametre, decalage, pas_ligne);
+    x = colonne + (ligne % 2 == 0 ? decalage : 0);
+    y = ligne * pas_ligne;
+}
+
+void calcule_sadie(const releve& r, const options_sadie& o, resultats_sadie& s) {
+    s.demande = o.randomisations > 0;
+    s.randomisations = o.randomisations;
+    s.graine = o.graine;
+    s.raison = raison_sadie::aucune;
+    s.unites = 0;
+    s.d = s.e_a = s.i_a = s.p_a = s.v_i = s.p_v_i = s.v_j = s.p_v_j = std::nullopt;
+    s.taches = s.trouees = 0;
+    if (!s.demande) return;
+    int n = 0;
+    for (int l = 0; l < r.lignes; ++l)
+        for (int c = 0; c < r.colonnes; ++c) n += r.comptes[l][c] >= 0;
+    s.unites = n;
+    if (n > sadie_unites_max) {
+        s.raison = raison_sadie::trop_d_unites;
+        return;
+    }
+    unites = 0;
+    double x_min = 1e300, x_max = -1e300, y_min = 1e300, y_max = -1e300;
+    for (int l = 0; l < r.lignes; ++l)
+        for (int c = 0; c < r.colonnes; ++c) {
+            if (r.comptes[l][c] < 0) continue;
+            const auto u = static_cast<std::size_t>(unites);
+            s.ligne[u] = static_cast<int16_t>(l + 1);
+            s.colonne[u] = static_cast<int16_t>(c + 1);
+            s.nu[u] = 0;
+            centre_unite(r, l + 1, c + 1, pos_x[u], pos_y[u]);
+            x_min = std::min(x_min, pos_x[u]);
+            x_max = std::max(x_max, pos_x[u]);
+            y_min = std::min(y_min, pos_y[u]);
+            y_max = std::max(y_max, pos_y[u]);
+            observes[u] = r.comptes[l][c];
+            ++unites;
+        }
+    if (n < 2) {
+        s.raison = raison_sadie::une_unite;
+        return;
+    }
+    if (std::all_of(observes, observes + n, [&](int32_t v) { return v == observes[0]; })) {
+        s.raison = raison_sadie::comptes_egaux;
+        return;
+    }
+    diagonale = std::hypot(x_max - x_min, y_max - y_min);
+    std::vector<double> y_obs(static_cast<std::size_t>(n));
+    const double d = distance_regularite(n, pos_x, pos_y, observes, y_obs.data());
+    std::vector<part_sadie> parts = randomise(o);
+
+    // First reading: E_a, P_a, and the mean |y| by position, by count and overall.
+    const int plus_grand = *std::max_element(observes, observes + n);
+    std::fill(somme_valeur, somme_valeur + plus_grand + 1, 0.0);
+    std::fill(nombre_valeur, nombre_valeur + plus_grand + 1, 0);
+    std::vector<double> y_position(static_cast<std::size_t>(n), 0.0);
+    double somme_d = 0, y_tous = 0;
+    int au_dessus = 0;
+    lecteur_tirages lu{std::vector<double>(static_cast<std::size_t>(n)), std::vector<int32_t>(static_cast<std::size_t>(n)), 0};
+    auto relit = [&](auto pour_chaque) {
+        for (part_sadie& p : parts) {
+            std::rewind(p.f);
+            for (int k = p.debut; k < p.fin; ++k) {
+                if (!lu.lit(p.f)) {
+                    ferme(parts);
+                    throw std::runtime_error("relecture temporaire impossible");
+                }
+                pour_chaque();
+            }
+        }
+    };
+    relit([&]() {
+        somme_d += lu.d;
+        au_dessus += au_moins(lu.d, d);
+        for (int i = 0; i < n; ++i) {
+            const double a = std::fabs(lu.y[static_cast<std::size_t>(i)]);
+            y_position[static_cast<std::size_t>(i)] += a;
+            somme_valeur[lu.x[static_cast<std::size_t>(i)]] += a;
+            ++nombre_valeur[lu.x[static_cast<std::size_t>(i)]];
+            y_tous += a;
+        }
+    });
+    const double rr = o.randomisations;
+    for (double& v : y_position) v /= rr;
+    for (int v = 0; v <= plus_grand; ++v)
+        if (nombre_valeur[v] > 0) somme_valeur[v] /= static_cast<double>(nombre_valeur[v]);
+    const double y_0 = y_tous / (rr * n);
+    // ν of the unit at position i holding count v with flow distance y.
+    auto indice = [&](int i, int32_t v, double y) {
+        const double sous = y_position[static_cast<std::size_t>(i)] * somme_valeur[v];
+        return y == 0 || sous == 0 ? 0.0 : y * y_0 / sous;
+    };
+    // v̄_i and v̄_j of one table.
+    auto moyennes = [&](const double* y, const int32_t* x, double& vi, double& vj) {
+        double si = 0, sj = 0;
+        int ni = 0, nj = 0;
+        for (int i = 0; i < n; ++i) {
+            if (y[i] > 0) {
+                si += indice(i, x[i], y[i]);
+                ++ni;
+            } else if (y[i] < 0) {
+                sj += indice(i, x[i], y[i]);
+                ++nj;
+            }
+        }
+        vi = ni > 0 ? si / ni : 0;
+        vj = nj > 0 ? sj / nj : 0;
+    };
+    double vi, vj;
+    moyennes(y_obs.data(), observes, vi, vj);
+    // Second reading: the randomisations' v̄_i and v̄_j by the same Y.
+    int vi_au_dessus = 0, vj_au_dessous = 0;
+    relit([&]() {
+        double vi_r, vj_r;
+        moyennes(lu.y.data(), lu.x.data(), vi_r, vj_r);
+        vi_au_dessus += au_moins(vi_r, vi);
+        vj_au_dessous += au_plus(vj_r, vj);
+    });
+    ferme(parts);
+
+    s.d = d;
+    s.e_a = somme_d / rr;
+    if (*s.e_a > 0) s.i_a = d / *s.e_a;
+    s.p_a = au_dessus / rr;
+    s.v_i = vi;
+    s.p_v_i = vi_au_dessus / rr;
+    s.v_j = vj;
+    s.p_v_j = vj_au_dessous / rr;
+    for (int i = 0; i < n; ++i) {
+        const double nu = indice(i, observes[i], y_obs[static_cast<std::size_t>(i)]);
+        s.nu[static_cast<std::size_t>(i)] = nu;
+        s.taches += nu > sadie_seuil_tache;
+        s.trouees += nu < sadie_seuil_trouee;
+    }
+}
