@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rapport/carte.h"
+#include "rapport/carte_sadie.h"
 #include "rapport/echappement.h"
 #include "rapport/graphique.h"
 #include "rapport/releve.h"
@@ -215,6 +216,11 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     if (t.format_carte != format_image::inconnu)
         ok = dessine_image(t.carte, i, total, erreurs, [&](const char* n, const char** raison) {
                  return dessine_carte(n, t.format_carte, nom, lu, raison);
+             }) && ok;
+    // With SADIE, the map of ν beside the count map (carte-sadie.svg).
+    if (t.format_carte != format_image::inconnu && stats.sadie.demande && stats.sadie.raison == raison_sadie::aucune)
+        ok = dessine_image(nom_carte_sadie(t.carte).c_str(), i, total, erreurs, [&](const char* n, const char** raison) {
+                 return dessine_carte_sadie(n, t.format_carte, nom, lu, stats.sadie, raison);
              }) && ok;
     return ok;
 }

@@ -172,6 +172,43 @@ def cas_processus(programme, outils, rep):
     verifie("sadie" not in entete, "CSV header has SADIE columns without --sadie")
 
 
+def fr(v):
+    return ("%.6g" % v).replace(".", ",")
+
+
+def cas_formes(programme, outils, rep):
+    hasard = random.Random(9)
+    chemins = [ecrit(outils, rep, "F1.TXT", [[hasard.choice([0, 0, 1, 6]) for _ in range(7)] for _ in range(6)]),
+               ecrit(outils, rep, "F2.TXT", [[hasard.randint(0, 5) for _ in range(5)] for _ in range(5)], 50)]
+    args = ("--sadie", "99", "--graine", "3")
+    figures = [o["sadie"] for o in json.loads(rapport(programme, *args, "-f", "json", *chemins)) if "fichier" in o]
+    noms = ["d", "i_a", "p_a", "v_i", "p_v_i", "v_j", "p_v_j"]
+    for forme, sep, dec in (("csv", ",", "."), ("csv-fr", ";", ",")):
+        lignes = rapport(programme, *args, "-f", forme, *chemins).decode("utf-8-sig").split("\r\n")
+        sans = rapport(programme, "-f", forme, *chemins).decode("utf-8-sig").split("\r\n")
+        verifie(lignes[0] == sans[0] + "".join(sep + "sadie_" + n for n in noms), f"{forme}: header {lignes[0]}")
+        for ligne, ligne_sans, s in zip(lignes[1:3], sans[1:3], figures):
+            verifie(ligne.startswith(ligne_sans), f"{forme}: earlier columns changed")
+            champs = ligne[len(ligne_sans):].split(sep)[1:]
+            valeurs = [float(c.replace(dec, ".")) for c in champs]
+            verifie(all(abs(v - s[n]) <= 1e-9 * max(1, abs(s[n])) for v, n in zip(valeurs, noms)) and len(champs) == 7,
+                    f"{forme}: {champs} against {s}")
+    texte = rapport(programme, *args, *chemins).decode()
+    page = rapport(programme, *args, "-f", "html", *chemins).decode()
+    for s in figures:
+        for libelle, n in (("Distance à la régularité D", "d"), ("Indice d'agrégation I_a = D/E_a", "i_a")):
+            verifie(f"{libelle}" in texte and f" {fr(s[n])}\n" in texte, f"text: {n} {fr(s[n])}")
+        verifie(f">{fr(s['d'])}</td>" in page and f"P = {fr(s['p_a'])}" in page, f"page: D {fr(s['d'])}")
+    verifie(page.count("<h3>SADIE") == 2 and page.count("Carte de l'indice d'agrégation ν") == 2, "page: no ν map")
+    # --carte: the ν map beside each count map.
+    for image, debut in (("carte.svg", b"<?xml"), ("carte.png", b"\x89PNG")):
+        rapport(programme, *args, "--carte", os.path.join(rep, image), *chemins)
+        racine, ext = os.path.splitext(image)
+        for nom in (f"{racine}-1{ext}", f"{racine}-2{ext}", f"{racine}-sadie-1{ext}", f"{racine}-sadie-2{ext}"):
+            with open(os.path.join(rep, nom), "rb") as f:
+                verifie(f.read(8).startswith(debut), f"{nom}: not a picture")
+
+
 def cas_barre(programme, outils, rep):
     hasard = random.Random(8)
     chemin = ecrit(outils, rep, "LONG.TXT", [[hasard.randint(0, 9) for _ in range(20)] for _ in range(20)])
@@ -208,7 +245,7 @@ def main():
     programme, grille, cercles = sys.argv[1:4]
     outils = (grille, cercles)
     with tempfile.TemporaryDirectory(prefix="rapport-sadie-") as rep:
-        for cas in (cas_reference, cas_agregation, cas_non_calculable, cas_processus, cas_barre):
+        for cas in (cas_reference, cas_agregation, cas_non_calculable, cas_processus, cas_formes, cas_barre):
             try:
                 cas(programme, outils, rep)
             except Echec as e:
