@@ -34,7 +34,8 @@ except ImportError:
     sys.exit(77)
 
 DELAI = 120.0  # s, deadline of the runs on a loaded machine
-ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+# The page carries its date: fixed, so that two runs can be compared.
+ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", SOURCE_DATE_EPOCH="1700000000")
 GEOMETRIE = {25: (2 / 5, 4 / 5), 50: (5 / 9, 8 / 9)}
 
 
