@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -29,91 +30,115 @@ using simplexe = lemon::NetworkSimplex<graphe, int64_t, int64_t>;
 // relative 1e-11 or so of the true optimum.
 constexpr double pas_couts = 1099511627776.0;  // 2⁴⁰
 
+// One transportation problem: its nodes (the donors, then the
+// receivers) and their supplies, kept from one solve to the next. Its
+// arcs, every donor to every receiver, and their costs are made as the
+// network simplex reads them: only its own tables take room, some 70
+// bytes an arc.
+struct transport {
+    std::vector<int> noeud_unite;  // node → unit
+    std::vector<int64_t> offre;
+    int donneurs, receveurs;
+    const double *x, *y;
+    double echelle;
+    graphe g;
+
+    double distance(int a, int b) const {
+        const int i = noeud_unite[static_cast<std::size_t>(a)], j = noeud_unite[static_cast<std::size_t>(b)];
+        return std::hypot(x[i] - x[j], y[i] - y[j]);
+    }
+};
+transport t;
+
+// The arc list (donor, receiver) in the order StaticDigraph wants it, by source.
+struct arcs_complets {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::pair<int, int>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type*;
+    using reference = value_type;
+    int64_t k;
+    value_type operator*() const {
+        return {static_cast<int>(k / t.receveurs), t.donneurs + static_cast<int>(k % t.receveurs)};
+    }
+    arcs_complets& operator++() {
+        ++k;
+        return *this;
+    }
+    bool operator==(const arcs_complets& o) const { return k == o.k; }
+    bool operator!=(const arcs_complets& o) const { return k != o.k; }
+};
+
 struct couts_arcs {
     using Key = graphe::Arc;
     using Value = int64_t;
-    const int64_t* c;
-    Value operator[](const Key& a) const { return c[graphe::id(a)]; }
+    Value operator[](const Key& a) const {
+        const int k = graphe::id(a);
+        return std::llround(t.distance(k / t.receveurs, t.donneurs + k % t.receveurs) * t.echelle);
+    }
 };
 struct offres_noeuds {
     using Key = graphe::Node;
     using Value = int64_t;
-    const int64_t* o;
-    Value operator[](const Key& n) const { return o[graphe::id(n)]; }
+    Value operator[](const Key& n) const { return t.offre[static_cast<std::size_t>(graphe::id(n))]; }
 };
 
-// One transportation problem's storage, kept from one solve to the next.
-struct transport {
-    std::vector<int> noeud_unite;  // node → unit: the donors, then the receivers
-    std::vector<int64_t> offre;
-    std::vector<std::pair<int, int>> arcs;
-    std::vector<int64_t> cout;
-    std::vector<double> distance;
-    graphe g;
-};
-transport t;
-
-double diagonale;  // of the survey's units, for the cost scale
-
-}  // namespace
-
-double distance_regularite(int n, const double* px, const double* py, const int32_t* comptes, double* y_flux) {
+// `diagonale`, the survey's, sets the cost scale: the same for every
+// randomisation. 0: this problem's own longest arc.
+double resout(int n, const double* px, const double* py, const int32_t* comptes, double* y_flux, double diagonale) {
     int64_t total = 0;
     for (int i = 0; i < n; ++i) total += comptes[i];
     t.noeud_unite.clear();
     t.offre.clear();
-    for (int i = 0; i < n; ++i) {
-        y_flux[i] = 0;
-        if (static_cast<int64_t>(comptes[i]) * n > total) {
-            t.noeud_unite.push_back(i);
-            t.offre.push_back(static_cast<int64_t>(comptes[i]) * n - total);
+    for (int sens : {1, -1})
+        for (int i = 0; i < n; ++i) {
+            const int64_t ecart = static_cast<int64_t>(comptes[i]) * n - total;
+            if (sens * ecart > 0) {
+                t.noeud_unite.push_back(i);
+                t.offre.push_back(ecart);
+            }
         }
-    }
-    const int donneurs = static_cast<int>(t.noeud_unite.size());
-    if (donneurs == 0) return 0;
-    for (int i = 0; i < n; ++i)
-        if (static_cast<int64_t>(comptes[i]) * n < total) {
-            t.noeud_unite.push_back(i);
-            t.offre.push_back(static_cast<int64_t>(comptes[i]) * n - total);
-        }
-    const int noeuds = static_cast<int>(t.noeud_unite.size()), receveurs = noeuds - donneurs;
-    double plus_loin = 0;
-    t.arcs.clear();
-    t.cout.clear();
-    t.distance.clear();
-    for (int a = 0; a < donneurs; ++a) {
-        const int i = t.noeud_unite[static_cast<std::size_t>(a)];
-        for (int b = donneurs; b < noeuds; ++b) {
-            const int j = t.noeud_unite[static_cast<std::size_t>(b)];
-            const double d = std::hypot(px[i] - px[j], py[i] - py[j]);
-            plus_loin = std::max(plus_loin, d);
-            t.arcs.emplace_back(a, b);
-            t.distance.push_back(d);
-        }
-    }
+    for (int i = 0; i < n; ++i) y_flux[i] = 0;
+    const int noeuds = static_cast<int>(t.noeud_unite.size());
+    t.donneurs = static_cast<int>(std::count_if(t.offre.begin(), t.offre.end(), [](int64_t o) { return o > 0; }));
+    t.receveurs = noeuds - t.donneurs;
+    if (t.donneurs == 0) return 0;
+    t.x = px;
+    t.y = py;
     // The scale of the survey when there is one, else of this problem (tests).
-    const double echelle = pas_couts / std::max(diagonale, plus_loin);
-    for (double d : t.distance) t.cout.push_back(std::llround(d * echelle));
-    t.g.build(noeuds, t.arcs.begin(), t.arcs.end());
+    double plus_loin = diagonale;
+    if (plus_loin <= 0)
+        for (int a = 0; a < t.donneurs; ++a)
+            for (int b = t.donneurs; b < noeuds; ++b) plus_loin = std::max(plus_loin, t.distance(a, b));
+    t.echelle = pas_couts / plus_loin;
+    const int64_t arcs = static_cast<int64_t>(t.donneurs) * t.receveurs;
+    t.g.build(noeuds, arcs_complets{0}, arcs_complets{arcs});
     simplexe ns(t.g);
-    ns.costMap(couts_arcs{t.cout.data()}).supplyMap(offres_noeuds{t.offre.data()});
+    ns.costMap(couts_arcs{}).supplyMap(offres_noeuds{});
     if (ns.run() != simplexe::OPTIMAL) throw std::runtime_error("transport sans solution");
     double somme = 0;
-    const std::size_t nombre_arcs = t.arcs.size();
-    for (std::size_t k = 0; k < nombre_arcs; ++k) {
+    for (int64_t k = 0; k < arcs; ++k) {
         const int64_t f = ns.flow(graphe::arc(static_cast<int>(k)));
         if (f == 0) continue;
-        const double fd = static_cast<double>(f) * t.distance[k];
+        const auto [a, b] = *arcs_complets{k};
+        const double fd = static_cast<double>(f) * t.distance(a, b);
         somme += fd;
-        y_flux[t.noeud_unite[static_cast<std::size_t>(t.arcs[k].first)]] += fd;
-        y_flux[t.noeud_unite[static_cast<std::size_t>(t.arcs[k].second)]] -= fd;
+        y_flux[t.noeud_unite[static_cast<std::size_t>(a)]] += fd;
+        y_flux[t.noeud_unite[static_cast<std::size_t>(b)]] -= fd;
     }
-    (void)receveurs;
     for (int k = 0; k < noeuds; ++k) {
         const int i = t.noeud_unite[static_cast<std::size_t>(k)];
         y_flux[i] /= static_cast<double>(std::llabs(t.offre[static_cast<std::size_t>(k)]));
     }
     return somme / n;
+}
+
+double diagonale;  // of the survey's units
+
+}  // namespace
+
+double distance_regularite(int n, const double* px, const double* py, const int32_t* comptes, double* y_flux) {
+    return resout(n, px, py, comptes, y_flux, 0);
 }
 
 namespace {
@@ -146,7 +171,7 @@ bool tire(uint64_t graine, int debut, int fin, std::FILE* f, int tube, progressi
         generateur g;
         amorce(g, graine_fichier(graine, k + 1));
         melange(g, x.data(), unites);
-        const double d = distance_regularite(unites, pos_x, pos_y, x.data(), y.data());
+        const double d = resout(unites, pos_x, pos_y, x.data(), y.data(), diagonale);
         if (std::fwrite(&d, sizeof d, 1, f) != 1 || std::fwrite(y.data(), sizeof(double), y.size(), f) != y.size() ||
             std::fwrite(x.data(), sizeof(int32_t), x.size(), f) != x.size())
             return false;
@@ -276,10 +301,6 @@ void calcule_sadie(const releve& r, const options_sadie& o, resultats_sadie& s) 
     for (int l = 0; l < r.lignes; ++l)
         for (int c = 0; c < r.colonnes; ++c) n += r.comptes[l][c] >= 0;
     s.unites = n;
-    if (n > sadie_unites_max) {
-        s.raison = raison_sadie::trop_d_unites;
-        return;
-    }
     unites = 0;
     double x_min = 1e300, x_max = -1e300, y_min = 1e300, y_max = -1e300;
     for (int l = 0; l < r.lignes; ++l)
@@ -305,9 +326,19 @@ void calcule_sadie(const releve& r, const options_sadie& o, resultats_sadie& s) 
         s.raison = raison_sadie::comptes_egaux;
         return;
     }
+    int64_t total = 0, donneurs = 0, receveurs = 0;
+    for (int i = 0; i < n; ++i) total += observes[i];
+    for (int i = 0; i < n; ++i) {
+        donneurs += static_cast<int64_t>(observes[i]) * n > total;
+        receveurs += static_cast<int64_t>(observes[i]) * n < total;
+    }
+    if (donneurs * receveurs > sadie_arcs_max) {
+        s.raison = raison_sadie::trop_de_paires;
+        return;
+    }
     diagonale = std::hypot(x_max - x_min, y_max - y_min);
     std::vector<double> y_obs(static_cast<std::size_t>(n));
-    const double d = distance_regularite(n, pos_x, pos_y, observes, y_obs.data());
+    const double d = resout(n, pos_x, pos_y, observes, y_obs.data(), diagonale);
     std::vector<part_sadie> parts = randomise(o);
 
     // First reading: E_a, P_a, and the mean |y| by position, by count and overall.

@@ -11,9 +11,13 @@
 
 #include "rapport/releve.h"
 
-// Beyond this many units the transportation problem (donors × receivers
-// arcs) would no longer fit the report's memory and time: not computed.
-inline constexpr int sadie_unites_max = 2500;
+// Every unit of the largest table may be one.
+inline constexpr int sadie_unites_max = releve_lignes_max * releve_colonnes_max;
+// Beyond this many donor-receiver pairs (the transportation problem's
+// arcs, some 70 bytes each in the network simplex) it would no longer fit
+// in 64 MiB: not computed. The pairs are the same for every
+// randomisation, as a permutation keeps the counts.
+inline constexpr int64_t sadie_arcs_max = 750'000;
 inline constexpr int sadie_randomisations_min = 99;
 inline constexpr int sadie_randomisations_max = 1'000'000;
 // The usual thresholds of a patch and of a gap.
@@ -24,7 +28,7 @@ enum class raison_sadie {
     aucune,          // computed
     une_unite,       // fewer than two units: no positions to move between
     comptes_egaux,   // every unit at the mean already
-    trop_d_unites,   // more than sadie_unites_max
+    trop_de_paires,  // donors × receivers above sadie_arcs_max
 };
 
 struct resultats_sadie {

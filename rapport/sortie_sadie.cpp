@@ -8,7 +8,8 @@ const char* texte_raison_sadie(raison_sadie r) {
     switch (r) {
         case raison_sadie::une_unite: return "moins de deux unités, aucune distance entre elles";
         case raison_sadie::comptes_egaux: return "tous les comptes sont égaux, déjà réguliers";
-        case raison_sadie::trop_d_unites: return "plus de 2500 unités, trop pour le problème de transport";
+        case raison_sadie::trop_de_paires:
+            return "plus de 750 000 paires donneur-receveur, trop pour le problème de transport";
         case raison_sadie::aucune: break;
     }
     return "";

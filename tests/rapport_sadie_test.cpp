@@ -69,6 +69,9 @@ TEST(SadieCalcul, NotComputedWithItsReason) {
                {{{3, -1}}, raison_sadie::une_unite, 1},
                {{{2, 2}, {2, -5}}, raison_sadie::comptes_egaux, 3},
                {{{0, 0, 0}}, raison_sadie::comptes_egaux, 3}};
+    // A table of 10,000 ones and 10,000 zeros: 10⁸ donor-receiver pairs.
+    std::vector<std::vector<int16_t>> grande(releve_lignes_max, std::vector<int16_t>(releve_colonnes_max));
+    for (std::size_t l = 0; l < grande.size(); ++l) std::fill(grande[l].begin(), grande[l].end(), int16_t(l % 2));
     for (const auto& c : cas) {
         remplit(c.t);
         calcule_sadie(*r, {99, 1, 1, nullptr}, s);
@@ -77,6 +80,10 @@ TEST(SadieCalcul, NotComputedWithItsReason) {
         EXPECT_EQ(s.unites, c.unites);
         EXPECT_FALSE(s.d || s.i_a || s.p_a || s.v_i || s.v_j);
     }
+    remplit(grande);
+    calcule_sadie(*r, {99, 1, 1, nullptr}, s);
+    EXPECT_EQ(s.raison, raison_sadie::trop_de_paires);
+    EXPECT_EQ(s.unites, releve_lignes_max * releve_colonnes_max);
     calcule_sadie(*r, {0, 1, 1, nullptr}, s);
     EXPECT_FALSE(s.demande);
 }
