@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -41,11 +42,32 @@ struct transport {
     int donneurs, receveurs;
     const double *x, *y;
     double echelle;
+    // A survey's units sit on its lattice: the distance between two
+    // depends only on the offset of their lines and columns (and, for
+    // circles, on whether the first is on a shifted line), looked up in
+    // `table`, their costs in `table_couts`. Null: from x and y (tests).
+    const int32_t* indice_unite;  // unit → its (line, column) slot
+    const int8_t* decale_unite;   // unit → on a shifted line
+    const double* table;
+    const int64_t* table_couts;
+    int pas_ligne_table;  // slots between one line offset and the next
     graphe g;
+    int donneurs_graphe = -1, receveurs_graphe = -1;  // the graph's and ns's shape
+    std::unique_ptr<simplexe> ns;
 
+    int case_table(int a, int b) const {
+        const int i = noeud_unite[static_cast<std::size_t>(a)], j = noeud_unite[static_cast<std::size_t>(b)];
+        return indice_unite[i] - indice_unite[j] + decalage_table + decale_unite[i];
+    }
+    int decalage_table;  // the slot of offset (0, 0), so that slots subtract
     double distance(int a, int b) const {
+        if (table != nullptr) return table[case_table(a, b)];
         const int i = noeud_unite[static_cast<std::size_t>(a)], j = noeud_unite[static_cast<std::size_t>(b)];
         return std::hypot(x[i] - x[j], y[i] - y[j]);
+    }
+    int64_t cout(int a, int b) const {
+        if (table_couts != nullptr) return table_couts[case_table(a, b)];
+        return std::llround(distance(a, b) * echelle);
     }
 };
 transport t;
@@ -74,7 +96,7 @@ struct couts_arcs {
     using Value = int64_t;
     Value operator[](const Key& a) const {
         const int k = graphe::id(a);
-        return std::llround(t.distance(k / t.receveurs, t.donneurs + k % t.receveurs) * t.echelle);
+        return t.cout(k / t.receveurs, t.donneurs + k % t.receveurs);
     }
 };
 struct offres_noeuds {
@@ -112,8 +134,17 @@ double resout(int n, const double* px, const double* py, const int32_t* comptes,
             for (int b = t.donneurs; b < noeuds; ++b) plus_loin = std::max(plus_loin, t.distance(a, b));
     t.echelle = pas_couts / plus_loin;
     const int64_t arcs = static_cast<int64_t>(t.donneurs) * t.receveurs;
-    t.g.build(noeuds, arcs_complets{0}, arcs_complets{arcs});
-    simplexe ns(t.g);
+    // A permutation keeps the counts, so every randomisation of a survey
+    // has the same numbers of donors and receivers: the same graph, and the
+    // same network simplex, its tables allocated once.
+    if (t.ns == nullptr || t.donneurs != t.donneurs_graphe || t.receveurs != t.receveurs_graphe) {
+        t.ns.reset();
+        t.g.build(noeuds, arcs_complets{0}, arcs_complets{arcs});
+        t.ns = std::make_unique<simplexe>(t.g);
+        t.donneurs_graphe = t.donneurs;
+        t.receveurs_graphe = t.receveurs;
+    }
+    simplexe& ns = *t.ns;
     ns.costMap(couts_arcs{}).supplyMap(offres_noeuds{});
     if (ns.run() != simplexe::OPTIMAL) throw std::runtime_error("transport sans solution");
     double somme = 0;
@@ -138,6 +169,8 @@ double diagonale;  // of the survey's units
 }  // namespace
 
 double distance_regularite(int n, const double* px, const double* py, const int32_t* comptes, double* y_flux) {
+    t.table = nullptr;
+    t.table_couts = nullptr;
     return resout(n, px, py, comptes, y_flux, 0);
 }
 
@@ -147,6 +180,43 @@ namespace {
 int unites;
 double pos_x[sadie_unites_max], pos_y[sadie_unites_max];
 int32_t observes[sadie_unites_max];
+int32_t indice_unite[sadie_unites_max];
+int8_t decale_unite[sadie_unites_max];  // on a shifted line (the even ones, from 1)
+// Offsets of lines −(L − 1)..L − 1, of columns −(C − 1)..C − 1, and
+// whether the line is shifted: slot ((dl + L − 1)(2C − 1) + dc + C − 1)·2 + shifted.
+constexpr int cases_table = (2 * releve_lignes_max - 1) * (2 * releve_colonnes_max - 1) * 2;
+double table_distances[cases_table];
+int64_t table_couts[cases_table];
+
+// The lattice's distances and costs for survey r; each unit's slot.
+void remplit_table(const releve& r, const resultats_sadie& s, int n) {
+    const int L = r.lignes, C = r.colonnes, largeur = 2 * C - 1;
+    double decalage = 0, pas = 1;
+    if (r.ed == edition::cercles) geometrie_cercles_carte(r.diametre, decalage, pas);
+    const double echelle = pas_couts / diagonale;
+    for (int dl = -(L - 1); dl <= L - 1; ++dl)
+        for (int dc = -(C - 1); dc <= C - 1; ++dc)
+            for (int premier_decale = 0; premier_decale < 2; ++premier_decale) {
+                // The second unit's line is dl above: shifted when dl is even and the first is, or odd and it is not.
+                const int second_decale = (dl % 2 == 0) == (premier_decale == 1);
+                const double dx = dc + decalage * (premier_decale - second_decale), dy = dl * pas;
+                const int k = ((dl + L - 1) * largeur + dc + C - 1) * 2 + premier_decale;
+                table_distances[k] = std::hypot(dx, dy);
+                table_couts[k] = std::llround(table_distances[k] * echelle);
+            }
+    // A unit's slot is (l(2C − 1) + c)·2: two units' slots subtract into
+    // their offset's, to which the first's shift is added.
+    for (int u = 0; u < n; ++u) {
+        const int l = s.ligne[static_cast<std::size_t>(u)] - 1, c = s.colonne[static_cast<std::size_t>(u)] - 1;
+        indice_unite[u] = (l * largeur + c) * 2;
+        decale_unite[u] = static_cast<int8_t>(r.ed == edition::cercles && l % 2 == 1);
+    }
+    t.decale_unite = decale_unite;
+    t.indice_unite = indice_unite;
+    t.decalage_table = ((L - 1) * largeur + C - 1) * 2;
+    t.table = table_distances;
+    t.table_couts = table_couts;
+}
 
 // Each randomisation's record, in the order drawn: its D, each position's
 // y and count. Written to temporary files (one per process), read twice.
@@ -337,6 +407,7 @@ void calcule_sadie(const releve& r, const options_sadie& o, resultats_sadie& s) 
         return;
     }
     diagonale = std::hypot(x_max - x_min, y_max - y_min);
+    remplit_table(r, s, n);
     std::vector<double> y_obs(static_cast<std::size_t>(n));
     const double d = resout(n, pos_x, pos_y, observes, y_obs.data(), diagonale);
     std::vector<part_sadie> parts = randomise(o);
