@@ -436,8 +436,8 @@ int main(int argc, char** argv) {
             ->type_name("N")
             ->multi_option_policy(une_fois);
     CLI::Option* option_graine = app.add_option("--graine", graine,
-                                                "Graine des permutations (par défaut 1) ; même sortie pour\n"
-                                                "tout nombre de processus")
+                                                "Graine des permutations et des randomisations (par défaut 1) ;\n"
+                                                "même sortie pour tout nombre de processus")
                                      ->type_name("G")
                                      ->multi_option_policy(une_fois);
     std::string sadie;

@@ -137,7 +137,10 @@ def cas_options(rapport, releves):
                          (("-g", "image.jpg", fichiers[0]), "image sans extension .svg ni .png"),
                          (("-f",), "valeur manquante après --format"),
                          (("--permutations", "-3", fichiers[0]), "nombre de permutations refusé : -3"),
-                         (("--graine", "abc", fichiers[0]), "graine refusée : abc")):
+                         (("--graine", "abc", fichiers[0]), "graine refusée : abc"),
+                         (("--sadie", "98", fichiers[0]), "nombre de randomisations refusé : 98 (de 99 à 1000000)"),
+                         (("--sadie", "1e3", fichiers[0]), "nombre de randomisations refusé : 1e3"),
+                         (("--sadie", "99", "--sadie=199", fichiers[0]), "--sadie donné deux fois")):
         r = lance(rapport, *args)
         erreur = r.stderr.decode()
         verifie(r.returncode == 2, f"{args}: status {r.returncode}")
