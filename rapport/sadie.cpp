@@ -50,7 +50,6 @@ struct transport {
     const int8_t* decale_unite;   // unit → on a shifted line
     const double* table;
     const int64_t* table_couts;
-    int pas_ligne_table;  // slots between one line offset and the next
     graphe g;
     int donneurs_graphe = -1, receveurs_graphe = -1;  // the graph's and ns's shape
     std::unique_ptr<simplexe> ns;
@@ -283,7 +282,14 @@ std::vector<part_sadie> randomise(const options_sadie& o) {
         }
     }
     if (processus == 1) {
-        if (!tire(o.graine, 0, r, parts[0].f, -1, o.progression, r)) {
+        bool ecrit = false;
+        try {
+            ecrit = tire(o.graine, 0, r, parts[0].f, -1, o.progression, r);
+        } catch (...) {
+            ferme(parts);
+            throw;
+        }
+        if (!ecrit) {
             ferme(parts);
             throw std::runtime_error("écriture temporaire impossible");
         }
@@ -299,8 +305,15 @@ std::vector<part_sadie> randomise(const options_sadie& o) {
     for (part_sadie& p : parts) {
         p.pid = fork();
         if (p.pid == 0) {
+            // Nothing may leave the child but its status: an exception here
+            // would carry on the parent's run in a second process.
             close(tube[0]);
-            _exit(tire(o.graine, p.debut, p.fin, p.f, tube[1], nullptr, r) ? 0 : 3);
+            bool ecrit = false;
+            try {
+                ecrit = tire(o.graine, p.debut, p.fin, p.f, tube[1], nullptr, r);
+            } catch (...) {
+            }
+            _exit(ecrit ? 0 : 3);
         }
         if (p.pid < 0) {
             lances = false;
