@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "donnees/format_fichier.h"
 #include "rapport/echappement.h"
 
 namespace {
@@ -24,11 +25,11 @@ constexpr int nombre_ancres = sizeof ancres / sizeof ancres[0];
 // Each circle picture shifts its even rows right by this share of a
 // column step, and puts its rows this many column steps apart (a text
 // line being about twice as tall as a column is wide).
+// One for each grid of grilles_cercles, in its order.
 struct geometrie_cercles {
-    int diametre;
     double decalage, pas_ligne;
 };
-constexpr geometrie_cercles geometries[] = {{25, 2.0 / 5, 2 * 2.0 / 5}, {50, 5.0 / 9, 2 * 4.0 / 9}};
+constexpr geometrie_cercles geometries[nombre_grilles_cercles] = {{2.0 / 5, 2 * 2.0 / 5}, {5.0 / 9, 2 * 4.0 / 9}};
 
 void texte_centre(cairo_t* cr, double x, double y, const char* t) {
     cairo_text_extents_t e;
@@ -134,7 +135,7 @@ void dessine_grille(cairo_t* cr, const releve& r, const contenu_carte& k, double
 }
 
 void dessine_cercles(cairo_t* cr, const releve& r, const contenu_carte& k, double x0, double y0, double l, double h) {
-    const geometrie_cercles& g = geometries[r.diametre == 50 ? 1 : 0];
+    const geometrie_cercles& g = geometries[std::max(indice_grille(r.diametre), 0)];
     // In column steps: the circles' width and height, a step each plus the shift.
     const double large = r.colonnes + g.decalage, haut = (r.lignes - 1) * g.pas_ligne + 1;
     const double pas = std::fmin(l / large, h / haut);
@@ -253,7 +254,7 @@ void couleur_echelle(double t, double rvb[3]) {
 }
 
 void geometrie_cercles_carte(int diametre, double& decalage, double& pas_ligne) {
-    const geometrie_cercles& g = geometries[diametre == 50 ? 1 : 0];
+    const geometrie_cercles& g = geometries[std::max(indice_grille(diametre), 0)];
     decalage = g.decalage;
     pas_ligne = g.pas_ligne;
 }

@@ -61,8 +61,6 @@ bool lit_releve_grille(const char* nom_cp437, releve& r, echec_lecture& e) {
 }
 
 #if !defined(VORANDE_CERCLES)
-const unsigned char marque_sauvegarde_coupee = static_cast<unsigned char>(marque_interrompue);
-
 void echec_ouverture(int erreur, echec_lecture& e) {
     const code_fichier c = erreur == ENOENT || erreur == ENOTDIR ? fichier_introuvable
                            : erreur == EACCES || erreur == EPERM ? fichier_acces_refuse

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "donnees/format_fichier.h"
+
 namespace {
 
 constexpr unsigned char ctrl_z = 0x1A;  // DOS end of data, as the reader takes it
@@ -84,7 +86,7 @@ bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
     if (k < 0) {
         // Directory, device, pipe, or a read that fails: the reader says which.
         lu = lit_releve_grille(chemin_fd, r, e);
-    } else if (n > 0 && debut[0] == marque_sauvegarde_coupee) {
+    } else if (n > 0 && debut[0] == static_cast<unsigned char>(marque_interrompue)) {
         // Its old table is in the copy beside it, of one edition or the
         // other; else the reader says the save was cut. By the time the
         // reader has the file, a save still under way may have ended.

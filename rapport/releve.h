@@ -59,6 +59,3 @@ bool lit_releve_grille(const char* nom_cp437, releve& r, echec_lecture& e);
 bool lit_releve_cercles(const char* nom_cp437, releve& r, echec_lecture& e);
 // The reader's text for a failure to open (errno).
 void echec_ouverture(int erreur, echec_lecture& e);
-// The first byte of a file of either edition whose save in place is under
-// way or was cut: no header, but the readers know what to do with it.
-extern const unsigned char marque_sauvegarde_coupee;
