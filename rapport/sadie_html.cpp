@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int cellules_carte_sadie_svg = 2500;
+
 void ligne(std::FILE* f, const char* libelle, const std::optional<double>& v, const std::optional<double>& p = {},
            bool avec_p = false) {
     std::fprintf(f, "<tr><th scope=\"row\">%s</th><td class=\"nb%s\">%s</td>", libelle, v ? "" : " nc", fr(v));
@@ -42,12 +44,22 @@ void ecrit_sadie_html(std::FILE* f, glyphes_page& glyphes, int rang, const char*
     std::fprintf(f, "<p>%d tache%s (ν &gt; 1,5), %d trouée%s (ν &lt; −1,5).</p>\n", s.taches, s.taches > 1 ? "s" : "",
                  s.trouees, s.trouees > 1 ? "s" : "");
     std::fputs("<figure class=\"carte\">\n", f);
-    std::string svg;
-    if (dessine_carte_sadie_memoire(format_image::svg, nom, r, s, svg)) {
+    // Past the count map's limit for SVG (some 300 bytes a cell), cairo's
+    // PNG of the picture: its size does not grow with the cells.
+    const bool en_png = r.lignes * r.colonnes > cellules_carte_sadie_svg;
+    std::string image;
+    if (dessine_carte_sadie_memoire(en_png ? format_image::png : format_image::svg, nom, r, s, image)) {
         char prefixe[32];
         std::snprintf(prefixe, sizeof prefixe, "f%d-s", rang);
-        ecrit_svg_en_ligne(f, svg, prefixe,
-                           "class=\"image carte\" role=\"img\" aria-label=\"Carte de l'indice d'agrégation ν\"", glyphes);
+        if (en_png) {
+            std::fputs("<img class=\"image\" alt=\"Carte de l'indice d'agrégation ν\" src=\"data:image/png;base64,", f);
+            ecrit_base64(f, image);
+            std::fputs("\">\n", f);
+        } else {
+            ecrit_svg_en_ligne(f, image, prefixe,
+                               "class=\"image carte\" role=\"img\" aria-label=\"Carte de l'indice d'agrégation ν\"",
+                               glyphes);
+        }
     } else {
         std::fputs("<p class=\"alertes\">Dessin de la carte impossible.</p>\n", f);
     }

@@ -201,6 +201,11 @@ def cas_formes(programme, outils, rep):
             verifie(f"{libelle}" in texte and f" {fr(s[n])}\n" in texte, f"text: {n} {fr(s[n])}")
         verifie(f">{fr(s['d'])}</td>" in page and f"P = {fr(s['p_a'])}" in page, f"page: D {fr(s['d'])}")
     verifie(page.count("<h3>SADIE") == 2 and page.count("Carte de l'indice d'agrégation ν") == 2, "page: no ν map")
+    # Past 2500 cells the page's map of ν is a PNG, as the count map is.
+    grand = [[40 if (l, c) in ((3, 4), (40, 52)) else 0 for c in range(60)] for l in range(50)]
+    page = rapport(programme, *args, "-f", "html", ecrit(outils, rep, "GRAND.TXT", grand)).decode()
+    sadie = page[page.index("<h3>SADIE"):]
+    verifie('alt="Carte de l\'indice d\'agrégation ν" src="data:image/png;base64,' in sadie, "page: no PNG map of ν")
     # --carte: the ν map beside each count map.
     for image, debut in (("carte.svg", b"<?xml"), ("carte.png", b"\x89PNG")):
         rapport(programme, *args, "--carte", os.path.join(rep, image), *chemins)
