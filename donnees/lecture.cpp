@@ -111,11 +111,7 @@ code_fichier lit_nombre(flux& f, int& valeur, int& ligne) {
 }
 
 // The table being read; tableau takes it only once the whole file checks.
-int16_t brouillon[lignes_tableau][colonnes_tableau];
-int16_t brouillon_x, brouillon_y;
-#if defined(VORANDE_CERCLES)
-int16_t brouillon_diametre;
-#endif
+table_entiere brouillon;
 
 // Reads the whole file into brouillon. After the last count only
 // whitespace may follow (or Ctrl-Z and anything after it): a file with
@@ -127,22 +123,22 @@ resultat_fichier analyse(flux& f) {
 #if defined(VORANDE_CERCLES)
     if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
     if (!diametre_valide(v)) return {fichier_diametre, ligne};
-    brouillon_diametre = static_cast<int16_t>(v);
+    brouillon.diametre = static_cast<int16_t>(v);
 #endif
     if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
     if (!colonnes_valides(v)) return {fichier_dimensions, ligne};
-    brouillon_x = static_cast<int16_t>(v);
+    brouillon.x = static_cast<int16_t>(v);
     if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
     if (!lignes_valides(v)) return {fichier_dimensions, ligne};
-    brouillon_y = static_cast<int16_t>(v);
+    brouillon.y = static_cast<int16_t>(v);
 #if defined(VORANDE_CERCLES)
-    if (!grille_du_diametre(brouillon_diametre, brouillon_x, brouillon_y)) return {fichier_dimensions, ligne};
+    if (!grille_du_diametre(brouillon.diametre, brouillon.x, brouillon.y)) return {fichier_dimensions, ligne};
 #endif
-    std::memset(brouillon, 0, sizeof brouillon);
-    for (int l = 1; l <= brouillon_y; ++l)
-        for (int col = 1; col <= brouillon_x; ++col) {
+    std::memset(brouillon.cellules, 0, sizeof brouillon.cellules);
+    for (int l = 1; l <= brouillon.y; ++l)
+        for (int col = 1; col <= brouillon.x; ++col) {
             if ((c = lit_nombre(f, v, ligne)) != fichier_ok) return {c, ligne};
-            brouillon[l][col] = static_cast<int16_t>(v);
+            brouillon.cellules[l][col] = static_cast<int16_t>(v);
         }
     saute_espaces(f);
     if (f.panne != fichier_ok) return {f.panne, 0};
@@ -217,13 +213,7 @@ resultat_fichier lecture_disc() {
     close(fd);
     if (r.code != fichier_ok) return r;
 
-    static_assert(sizeof tableau == sizeof brouillon);
-    std::memcpy(tableau, brouillon, sizeof tableau);
-    xfintab = brouillon_x;
-    yfintab = brouillon_y;
-#if defined(VORANDE_CERCLES)
-    varcercle = brouillon_diametre;
-#endif
+    installe_table(brouillon);
     marque_table_sauvee();
     return r;
 }

@@ -1,6 +1,9 @@
 #include "rapport/sortie_sadie.h"
 
+#include <cstdio>
 #include <string>
+
+#include "rapport/chiffres.h"
 
 using json = nlohmann::ordered_json;
 
@@ -15,38 +18,36 @@ const char* texte_raison_sadie(raison_sadie r) {
     return "";
 }
 
-namespace {
+bool sadie_en_colonnes = false;
 
-// "0,123 (P = 0,045)"
-std::string avec_p(const std::optional<double>& v, const std::optional<double>& p) {
-    if (!v) return fr(v);
-    std::string t = fr(v);
-    t += " (P = ";
-    t += fr(p);
-    t += ")";
-    return t;
+void phrase_taches(char* t, std::size_t place, const resultats_sadie& s) {
+    std::snprintf(t, place, "%d tache%s (ν > 1,5), %d trouée%s (ν < −1,5)", s.taches, s.taches > 1 ? "s" : "",
+                  s.trouees, s.trouees > 1 ? "s" : "");
 }
 
-}  // namespace
+void phrase_randomisations(char* t, std::size_t place, const resultats_sadie& s) {
+    std::snprintf(t, place, "%d randomisations, graine du fichier %llu ; %d unités à leur centre", s.randomisations,
+                  static_cast<unsigned long long>(s.graine), s.unites);
+}
 
 void ecrit_sadie_texte(std::FILE* f, const resultats_sadie& s) {
     if (!s.demande) return;
-    std::fprintf(f, "\n  SADIE (Perry) : %d randomisations, graine du fichier %llu ; %d unités à leur centre\n",
-                 s.randomisations, static_cast<unsigned long long>(s.graine), s.unites);
+    char t[160];
+    phrase_randomisations(t, sizeof t, s);
+    std::fprintf(f, "\n  %s\n    %s\n", titre_sadie, t);
     if (s.raison != raison_sadie::aucune) {
-        ligne_alignee(f, "Distance à la régularité D", "non calculable");
         std::fprintf(f, "  Attention : SADIE non calculable, %s.\n", texte_raison_sadie(s.raison));
         return;
     }
-    ligne_alignee(f, "Distance à la régularité D", fr(s.d));
-    ligne_alignee(f, "  moyenne sur les randomisations E_a", fr(s.e_a));
-    ligne_alignee(f, "Indice d'agrégation I_a = D/E_a", fr(s.i_a));
-    ligne_alignee(f, "  P_a (D au moins aussi grande)", fr(s.p_a));
-    ligne_alignee(f, "Indice moyen des donneurs v̄_i", avec_p(s.v_i, s.p_v_i).c_str());
-    ligne_alignee(f, "Indice moyen des receveurs v̄_j", avec_p(s.v_j, s.p_v_j).c_str());
-    char t[96];
-    std::snprintf(t, sizeof t, "%d tache%s (ν > 1,5), %d trouée%s (ν < −1,5)", s.taches, s.taches > 1 ? "s" : "",
-                  s.trouees, s.trouees > 1 ? "s" : "");
+    for (const ligne_sadie& l : lignes_sadie) {
+        if (l.p == nullptr) {
+            ligne_alignee(f, l.libelle, fr(s.*l.valeur).c_str(), l.niveau);
+            continue;
+        }
+        std::snprintf(t, sizeof t, "%s (%s = %s)", fr(s.*l.valeur).c_str(), l.nom_p, fr(s.*l.p).c_str());
+        ligne_alignee(f, l.libelle, t, l.niveau);
+    }
+    phrase_taches(t, sizeof t, s);
     ligne_alignee(f, "Unités", t);
 }
 

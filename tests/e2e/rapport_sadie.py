@@ -197,9 +197,13 @@ def cas_formes(programme, outils, rep):
     texte = rapport(programme, *args, *chemins).decode()
     page = rapport(programme, *args, "-f", "html", *chemins).decode()
     for s in figures:
-        for libelle, n in (("Distance à la régularité D", "d"), ("Indice d'agrégation I_a = D/E_a", "i_a")):
-            verifie(f"{libelle}" in texte and f" {fr(s[n])}\n" in texte, f"text: {n} {fr(s[n])}")
-        verifie(f">{fr(s['d'])}</td>" in page and f"P = {fr(s['p_a'])}" in page, f"page: D {fr(s['d'])}")
+        lignes_texte = [l.rstrip() for l in texte.splitlines()]
+        for libelle, valeur in (("Distance à la régularité D", fr(s["d"])),
+                                ("Indice d'agrégation I_a = D/E_a", f"{fr(s['i_a'])} (P_a = {fr(s['p_a'])})"),
+                                ("Indice moyen des donneurs v̄_i", f"{fr(s['v_i'])} (P = {fr(s['p_v_i'])})")):
+            verifie(any(l.startswith("  " + libelle) and l.endswith(" " + valeur) for l in lignes_texte),
+                    f"text: {libelle} {valeur}")
+        verifie(f">{fr(s['d'])}</td>" in page and f">P<sub>a</sub> = {fr(s['p_a'])}</td>" in page, f"page: D {fr(s['d'])}")
     verifie(page.count("<h3>SADIE") == 2 and page.count("Carte de l'indice d'agrégation ν") == 2, "page: no ν map")
     # Past 2500 cells the page's map of ν is a PNG, as the count map is.
     grand = [[40 if (l, c) in ((3, 4), (40, 52)) else 0 for c in range(60)] for l in range(50)]
