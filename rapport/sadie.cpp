@@ -419,6 +419,10 @@ void calcule_sadie(const releve& r, const options_sadie& o, resultats_sadie& s) 
         s.raison = raison_sadie::trop_de_paires;
         return;
     }
+    if (static_cast<int64_t>(o.randomisations) * n * 12 > sadie_tirages_octets_max) {
+        s.raison = raison_sadie::trop_de_tirages;
+        return;
+    }
     diagonale = std::hypot(x_max - x_min, y_max - y_min);
     remplit_table(r, s, n);
     std::vector<double> y_obs(static_cast<std::size_t>(n));

@@ -18,6 +18,9 @@ inline constexpr int sadie_unites_max = releve_lignes_max * releve_colonnes_max;
 // in 64 MiB: not computed. The pairs are the same for every
 // randomisation, as a permutation keeps the counts.
 inline constexpr int64_t sadie_arcs_max = 750'000;
+// Each randomisation's figures wait in temporary files, 12 bytes a unit,
+// to be read twice: past this many bytes, not computed.
+inline constexpr int64_t sadie_tirages_octets_max = int64_t{1} << 30;
 inline constexpr int sadie_randomisations_min = 99;
 inline constexpr int sadie_randomisations_max = 1'000'000;
 // The usual thresholds of a patch and of a gap.
@@ -29,6 +32,7 @@ enum class raison_sadie {
     une_unite,       // fewer than two units: no positions to move between
     comptes_egaux,   // every unit at the mean already
     trop_de_paires,  // donors × receivers above sadie_arcs_max
+    trop_de_tirages, // randomisations × units × 12 bytes above sadie_tirages_octets_max
 };
 
 struct resultats_sadie {

@@ -11,6 +11,8 @@ const char* texte_raison_sadie(raison_sadie r) {
     switch (r) {
         case raison_sadie::une_unite: return "moins de deux unités, aucune distance entre elles";
         case raison_sadie::comptes_egaux: return "tous les comptes sont égaux, déjà réguliers";
+        case raison_sadie::trop_de_tirages:
+            return "plus de 1 Gio de randomisations à garder (12 octets par unité et par randomisation)";
         case raison_sadie::trop_de_paires:
             return "plus de 750 000 paires donneur-receveur, trop pour le problème de transport";
         case raison_sadie::aucune: break;

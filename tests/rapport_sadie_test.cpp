@@ -84,6 +84,12 @@ TEST(SadieCalcul, NotComputedWithItsReason) {
     calcule_sadie(*r, {99, 1, 1, nullptr}, s);
     EXPECT_EQ(s.raison, raison_sadie::trop_de_paires);
     EXPECT_EQ(s.unites, releve_lignes_max * releve_colonnes_max);
+    // One donor among 20,000 units: few pairs, but a million randomisations would keep 240 GB.
+    for (auto& ligne : grande) std::fill(ligne.begin(), ligne.end(), int16_t{0});
+    grande[0][0] = 5;
+    remplit(grande);
+    calcule_sadie(*r, {sadie_randomisations_max, 1, 1, nullptr}, s);
+    EXPECT_EQ(s.raison, raison_sadie::trop_de_tirages);
     calcule_sadie(*r, {0, 1, 1, nullptr}, s);
     EXPECT_FALSE(s.demande);
 }
