@@ -146,6 +146,42 @@ resultat_fichier analyse(flux& f) {
     return {fichier_ok, 0};
 }
 
+// Whether the file, refused, holds the other edition's layout whole: its
+// diameter, its grid and its counts (circle edition's), or its dimensions
+// and counts (grid edition's); checked only, nothing kept. No file reads
+// as both: their numbers do not add up alike.
+bool de_l_autre_edition(int fd) {
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
+    flux f{fd, 0, 0, 0, 1, false, fichier_ok};
+    int x = 0, y = 0, v = 0, ligne = 0;
+#if defined(VORANDE_CERCLES)
+    if (lit_nombre(f, x, ligne) != fichier_ok || x < 0 || x > colonnes_grille) return false;
+    if (lit_nombre(f, y, ligne) != fichier_ok || y < 0 || y > lignes_grille) return false;
+#else
+    int d = 0;
+    if (lit_nombre(f, d, ligne) != fichier_ok || !diametre_valide(d)) return false;
+    if (lit_nombre(f, x, ligne) != fichier_ok || lit_nombre(f, y, ligne) != fichier_ok) return false;
+    if (!grille_du_diametre(d, x, y)) return false;
+#endif
+    for (long i = 0; i < static_cast<long>(x) * y; ++i)
+        if (lit_nombre(f, v, ligne) != fichier_ok) return false;
+    saute_espaces(f);
+    return f.panne == fichier_ok && regarde(f) == fin_de_flux;
+}
+
+// A refusal of the content itself, which the other edition's file would meet.
+bool refus_du_contenu(code_fichier c) {
+    switch (c) {
+        case fichier_incomplet:
+        case fichier_nombre_attendu:
+        case fichier_hors_limites:
+        case fichier_dimensions:
+        case fichier_diametre:
+        case fichier_en_trop: return true;
+        default: return false;
+    }
+}
+
 code_fichier code_ouverture(int e) {
     switch (e) {
         case ENOENT:
@@ -208,8 +244,8 @@ resultat_fichier lecture_disc() {
         r = {fichier_lecture, 0};
     else if (pread(fd, &premier, 1, 0) == 1 && premier == marque_interrompue)
         r = lit_copie_ancienne();  // the lock kept: no save may touch the copy meanwhile
-    else
-        r = lit_ouvert(fd, st);
+    else if ((r = lit_ouvert(fd, st)).code != fichier_ok && refus_du_contenu(r.code) && de_l_autre_edition(fd))
+        r = {fichier_autre_edition, 0};  // never loaded: the layouts differ
     close(fd);
     if (r.code != fichier_ok) return r;
 

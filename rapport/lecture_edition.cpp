@@ -32,6 +32,7 @@ bool lit_releve_grille(const char* nom_cp437, releve& r, echec_lecture& e) {
     const resultat_fichier res = lecture_disc();
     if (res.code != fichier_ok) {
         copie_message(res, e);
+        e.autre_edition = res.code == fichier_autre_edition;
         return false;
     }
 #if defined(VORANDE_CERCLES)

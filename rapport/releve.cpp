@@ -93,8 +93,14 @@ bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
         lu = lit_releve_grille(chemin_fd, r, e) || lit_releve_cercles(chemin_fd, r, e);
     } else {
         switch (reconnait_entete(debut, n)) {
-            case entete::cercles: lu = lit_releve_cercles(chemin_fd, r, e); break;
-            case entete::grille: lu = lit_releve_grille(chemin_fd, r, e); break;
+            // A first line that misled (a grid file's dimensions on two
+            // lines): the edition's reader knows the other's layout.
+            case entete::cercles:
+                lu = lit_releve_cercles(chemin_fd, r, e) || (e.autre_edition && lit_releve_grille(chemin_fd, r, e));
+                break;
+            case entete::grille:
+                lu = lit_releve_grille(chemin_fd, r, e) || (e.autre_edition && lit_releve_cercles(chemin_fd, r, e));
+                break;
             case entete::vide: echec_propre(0, "Fichier vide", e); break;
             case entete::inconnu: echec_propre(ligne_entete(debut, n), "ni grille ni cercles", e); break;
         }

@@ -40,6 +40,7 @@ struct releve {
 struct echec_lecture {
     int ligne;  // 0 when the fault is not in the content
     char message[taille_message];
+    bool autre_edition = false;  // the reader found the other edition's layout
 };
 
 // Reads `nom` (a path as given on the command line) with the reader of

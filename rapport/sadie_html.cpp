@@ -12,8 +12,8 @@ namespace {
 // PNG of the picture: its size does not grow with the cells.
 constexpr int cellules_carte_sadie_svg = 2500;
 
-void cellule(std::FILE* f, const std::optional<double>& v, const char* avant = "") {
-    std::fprintf(f, "<td class=\"nb%s\">%s%s</td>", v ? "" : " nc", avant, fr(v).c_str());
+void cellule(std::FILE* f, const std::optional<double>& v, const char* texte) {
+    std::fprintf(f, "<td class=\"nb%s\">%s</td>", v ? "" : " nc", texte);
 }
 
 }  // namespace
@@ -32,21 +32,18 @@ void ecrit_sadie_html(std::FILE* f, glyphes_page& glyphes, int rang, const char*
     std::fputs("<div class=\"defile\"><table class=\"sadie\">\n<tbody>\n", f);
     for (const ligne_sadie& l : lignes_sadie) {
         std::fprintf(f, "<tr><th scope=\"row\">%s</th>", l.libelle_html);
-        cellule(f, s.*l.valeur);
+        cellule(f, s.*l.valeur, fr_page(s.*l.valeur).c_str());
         if (l.p != nullptr) {
-            const std::string avant = std::string(l.nom_p_html) + " = ";
-            cellule(f, s.*l.p, avant.c_str());
+            const std::string p = std::string(l.nom_p_html) + " " + egalite_p_sadie(s.*l.p, s.randomisations, true);
+            cellule(f, s.*l.p, p.c_str());
         } else {
             std::fputs("<td></td>", f);
         }
         std::fputs("</tr>\n", f);
     }
     std::fputs("</tbody></table></div>\n", f);
-    phrase_taches(t, sizeof t, s);
-    std::string taches = t;  // its < and > as HTML
-    for (std::size_t k = 0; (k = taches.find_first_of("<>", k)) != std::string::npos;)
-        taches.replace(k, 1, taches[k] == '<' ? "&lt;" : "&gt;");
-    std::fprintf(f, "<p>%s.</p>\n<figure class=\"carte\">\n", taches.c_str());
+    phrase_taches(t, sizeof t, s, true);
+    std::fprintf(f, "<p>%s.</p>\n<figure class=\"carte\">\n", t);
     const bool en_png = r.lignes * r.colonnes > cellules_carte_sadie_svg;
     std::string image;
     if (dessine_carte_sadie_memoire(en_png ? format_image::png : format_image::svg, nom, r, s, image)) {

@@ -22,9 +22,16 @@ const char* texte_raison_sadie(raison_sadie r) {
 
 bool sadie_en_colonnes = false;
 
-void phrase_taches(char* t, std::size_t place, const resultats_sadie& s) {
-    std::snprintf(t, place, "%d tache%s (ν > 1,5), %d trouée%s (ν < −1,5)", s.taches, s.taches > 1 ? "s" : "",
-                  s.trouees, s.trouees > 1 ? "s" : "");
+std::string egalite_p_sadie(const std::optional<double>& p, int randomisations, bool page) {
+    if (p && *p == 0 && randomisations > 0)
+        return std::string(page ? "&lt; " : "< ") + fr(1.0 / randomisations, arrondi::p).c_str();
+    return egalite_p(p, page).c_str();
+}
+
+void phrase_taches(char* t, std::size_t place, const resultats_sadie& s, bool page) {
+    std::snprintf(t, place, "%d tache%s (ν %s %s), %d trouée%s (ν %s %s)", s.taches, s.taches > 1 ? "s" : "",
+                  page ? "&gt;" : ">", fr(sadie_seuil_tache).c_str(), s.trouees, s.trouees > 1 ? "s" : "",
+                  page ? "&lt;" : "<", (page ? fr_page(sadie_seuil_trouee) : fr(sadie_seuil_trouee)).c_str());
 }
 
 void phrase_randomisations(char* t, std::size_t place, const resultats_sadie& s) {
@@ -46,10 +53,11 @@ void ecrit_sadie_texte(std::FILE* f, const resultats_sadie& s) {
             ligne_alignee(f, l.libelle, fr(s.*l.valeur).c_str(), l.niveau);
             continue;
         }
-        std::snprintf(t, sizeof t, "%s (%s = %s)", fr(s.*l.valeur).c_str(), l.nom_p, fr(s.*l.p).c_str());
+        std::snprintf(t, sizeof t, "%s (%s %s)", fr(s.*l.valeur).c_str(), l.nom_p,
+                      egalite_p_sadie(s.*l.p, s.randomisations, false).c_str());
         ligne_alignee(f, l.libelle, t, l.niveau);
     }
-    phrase_taches(t, sizeof t, s);
+    phrase_taches(t, sizeof t, s, false);
     ligne_alignee(f, "Unités", t);
 }
 

@@ -45,8 +45,13 @@ inline constexpr ligne_sadie lignes_sadie[] = {
      &resultats_sadie::p_v_j, "P", "P", 0},
 };
 inline constexpr const char titre_sadie[] = "SADIE : distance à la régularité";
-// "5 taches (ν > 1,5), 1 trouée (ν < −1,5)".
-void phrase_taches(char* t, std::size_t place, const resultats_sadie& s);
+// A share of R randomisations after its name, for people: "= 0,22", or
+// "< 0,005" (1/R) when none reached the observed figure, since that is
+// all R randomisations can tell. `page`: HTML's &lt;.
+std::string egalite_p_sadie(const std::optional<double>& p, int randomisations, bool page);
+// "5 taches (ν > 1,5), 1 trouée (ν < -1,5)"; on the page with its minus
+// sign and HTML's &lt; and &gt;.
+void phrase_taches(char* t, std::size_t place, const resultats_sadie& s, bool page);
 // "999 randomisations, graine du fichier 42 ; 100 unités à leur centre".
 void phrase_randomisations(char* t, std::size_t place, const resultats_sadie& s);
 
