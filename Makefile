@@ -36,7 +36,10 @@ test: ## build and run every test, plain and with the sanitizers
 test-simple: paquets-test ## every test, plain build
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVORANDE_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && { ctest --output-on-failure -j $(JOBS); s=$$?; $(SAUTES); exit $$s; }
+
+# What each skipped test said: the package that would run it.
+SAUTES = grep -h '^SKIPPED ' Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
 
 # Exit status 86 for a report, which status 1 (the programs' normal end)
 # could not tell apart.
@@ -46,7 +49,7 @@ SANITIZERS_ENV = ASAN_OPTIONS=exitcode=86:detect_stack_use_after_return=1 UBSAN_
 test-sanitizers: paquets-test ## every test, built with AddressSanitizer and UndefinedBehaviorSanitizer
 	@cmake -S . -B $(BUILD)-san $(CMAKE_FLAGS) -DVORANDE_TESTS=ON -DVORANDE_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD)-san -j $(JOBS)
-	cd $(BUILD)-san && $(SANITIZERS_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD)-san && { $(SANITIZERS_ENV) ctest --output-on-failure -j $(JOBS); s=$$?; $(SAUTES); exit $$s; }
 
 bench: paquets-bench ## build and run the benchmarks (Release)
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVORANDE_TESTS=OFF -DVORANDE_BENCH=ON >/dev/null

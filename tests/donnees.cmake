@@ -13,9 +13,9 @@ endforeach()
 # The fuzz build has sanitizers of its own, and the link check builds
 # plain callers: both run once, in the plain build.
 if(NOT VORANDE_SANITIZE)
-  add_test(NAME fuzz_lecture_disc
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
-  set_tests_properties(fuzz_lecture_disc PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  vorande_test_isole(fuzz_lecture_disc OUTILS clang++ DELAI 600
+                     COMMANDE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz.sh ${PROJECT_SOURCE_DIR}
+                              ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
 
   # The two editions' data cannot be mixed in one program.
   add_test(NAME editions_separees

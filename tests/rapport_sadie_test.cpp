@@ -22,7 +22,7 @@ struct cas_distance {
     std::vector<double> y_flux;
 };
 
-TEST(SadieDistance, TablesSolvedByHand) {
+TEST(RapportSadie, DistanceDeTablesResoluesALaMain) {
     const double r2 = std::sqrt(2.0);
     const cas_distance cas[] = {
         {"two units", {1, 2}, {1, 1}, {2, 0}, 1, {1, -1}},
@@ -60,7 +60,7 @@ void remplit(const std::vector<std::vector<int16_t>>& t, edition ed = edition::g
         }
 }
 
-TEST(SadieCalcul, NotComputedWithItsReason) {
+TEST(RapportSadie, NonCalculablesAvecLeurRaison) {
     const struct {
         std::vector<std::vector<int16_t>> t;
         raison_sadie raison;
@@ -96,7 +96,7 @@ TEST(SadieCalcul, NotComputedWithItsReason) {
 
 // Units are the cells with a count; a negative one is left out, and ν
 // follows each unit's flow: positive above the mean, negative below.
-TEST(SadieCalcul, ClusteringIndexFollowsDonorsAndReceivers) {
+TEST(RapportSadie, IndiceSuitDonneursEtReceveurs) {
     remplit({{9, 7, 0, 0, 1}, {8, -2, 0, 1, 0}, {3, 0, 0, 0, 2}, {0, 0, 1, 0, 0}});
     calcule_sadie(*r, {199, 7, 1, nullptr}, s);
     ASSERT_EQ(s.raison, raison_sadie::aucune);
@@ -125,7 +125,7 @@ bool memes(const std::optional<double>& a, const std::optional<double>& b) {
 
 // Each randomisation draws from its own seed: any share between processes
 // gives the same figures, bit for bit; another seed gives others.
-TEST(SadieCalcul, SameFiguresInAnyNumberOfProcesses) {
+TEST(RapportSadie, MemesChiffresPourToutNombreDeProcessus) {
     remplit({{0, 1, 0, 5, 0, 2}, {3, 0, 0, 0, 1, 0}, {0, 0, 4, 0, 0, 0}, {1, 0, 0, 2, 0, 6}, {0, 0, 1, 0, 0, 0}},
             edition::cercles);
     calcule_sadie(*r, {301, 42, 1, nullptr}, s);

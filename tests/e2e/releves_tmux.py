@@ -15,7 +15,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorande02_tmux import MODES, Echec, Pane, cellule, menu_affiche, verifie_fin  # noqa: E402
+from attente import Echec  # noqa: E402
+from session_tmux import MODES, Pane  # noqa: E402
+from vorande02_tmux import cellule, menu_affiche, verifie_fin  # noqa: E402
 
 
 def texte_a(pane, x, y, texte):
@@ -59,7 +61,7 @@ def sauve(pane, nom):
 
 
 def verifie_dossier_annonce(pane, dossier):
-    texte = "\n".join(pane.lignes())
+    texte = pane.tmux("capture-pane", "-p", "-J")  # a long path wraps
     if f"Survey folder: {dossier}" not in texte:
         raise Echec(f"the survey folder {dossier} is not announced:\n{texte}")
 

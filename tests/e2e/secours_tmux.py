@@ -19,12 +19,13 @@ import shutil
 import signal
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vorande02_tmux as v02  # noqa: E402
 import vorande10_tmux as v10  # noqa: E402
-from vorande02_tmux import DELAI, MODES, Echec, Pane, cellule, en_cellule, texte_a, verifie_fin  # noqa: E402
+from attente import Echec, attend_fin_processus  # noqa: E402
+from session_tmux import MODES, Pane, sockets_restants  # noqa: E402
+from vorande02_tmux import cellule, en_cellule, texte_a, verifie_fin  # noqa: E402
 
 
 def envoie(pane, *touches):
@@ -210,21 +211,6 @@ class Essai:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def attend_fin_du_processus(pid):
-    fin = time.monotonic() + DELAI
-    while True:
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                etat = f.read().rsplit(")", 1)[1].split()[0]
-        except (FileNotFoundError, ProcessLookupError):  # gone between the open and the read
-            return
-        if etat == "Z":
-            return
-        if time.monotonic() > fin:
-            raise Echec(f"the program (pid {pid}) still runs, state {etat}")
-        time.sleep(0.02)
-
-
 def cas_signal(essai, sig):
     """Counts typed, the signal sent while the program waits for a key."""
     pane = essai.lance()
@@ -259,7 +245,7 @@ def cas_raccroche(essai):
             pane.ferme()
             raise
         pane.ferme()
-        attend_fin_du_processus(pid)
+        attend_fin_processus(pid, "the program, once its terminal is gone")
         nom = essai.edition.nom_copie(pid)
         essai.verifie_copie(os.path.join(essai.travail, nom))
         essai.verifie_fichiers(essai.travail, [nom])
@@ -384,7 +370,7 @@ def main():
     essai = Essai(programme, edition)
     try:
         actions[cas](essai)
-        restes = v02.sockets_restants()
+        restes = sockets_restants()
         if restes:
             raise Echec(f"tmux sockets left behind: {restes}")
     except Echec as e:

@@ -26,9 +26,9 @@ import fcntl
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from attente import DELAI  # noqa: E402
 import ecran_pyte  # noqa: E402
 
-DELAI = 10.0  # s, deadline of every wait
 
 
 class Echec(Exception):
