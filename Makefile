@@ -14,7 +14,7 @@ PROGRAMMES = vorande02 vorande10 vorande-rapport
 # The build's own makes say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all programmes run run10 capture-rapport test test-simple test-sanitizers bench install droits-install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
+.PHONY: all programmes run run10 capture-rapport etats-crash-long test test-simple test-sanitizers bench install droits-install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
 
 all: programmes ## build the three programs
 
@@ -63,6 +63,14 @@ capture-rapport: paquets-test ## write rapport/page_rapport.png, the report's HT
 	cmake --build $(BUILD) -j $(JOBS) --target vorande-rapport ecrit_releve_grille ecrit_releve_cercles
 	python3 tests/e2e/rapport_chromium.py $(CURDIR)/$(BUILD)/bin/vorande-rapport $(CURDIR)/$(BUILD)/bin/ecrit_releve_grille \
 	  $(CURDIR)/$(BUILD)/bin/ecrit_releve_cercles --capture $(CURDIR)/rapport/page_rapport.png
+
+# The crash-state test of `make test` on the grid's largest table: many more
+# writes, many more states.
+etats-crash-long: paquets-test ## every state a crash can leave from a save of the largest table
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVORANDE_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target etats_crash_grille etats_crash_cercles vorande-rapport
+	python3 tests/etats_crash.py $(BUILD)/bin/etats_crash_grille $(BUILD)/bin/etats_crash_cercles \
+	  $(BUILD)/bin/vorande-rapport --long
 
 # PREFIX=/usr/local by default; DESTDIR stages the files elsewhere. The
 # folders are checked before anything is built: CMake would otherwise stop

@@ -210,9 +210,9 @@ resultat_fichier lit_ouvert(int fd, const struct stat& st) {
 
 // A file whose save in place was cut: its old table, from the copy the
 // save left beside it, when the copy is there and whole.
-resultat_fichier lit_copie_ancienne() {
+resultat_fichier lit_copie_ancienne(const char* chemin) {
     char copie[PATH_MAX];
-    if (suit_les_liens() != 0 || !nom_copie_ancienne(copie, sizeof copie)) return {fichier_interrompu, 0};
+    if (suit_les_liens(chemin) != 0 || !nom_copie_ancienne(copie, sizeof copie)) return {fichier_interrompu, 0};
     const int fd = open(copie, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {fichier_interrompu, 0};
     struct stat st;
@@ -222,31 +222,65 @@ resultat_fichier lit_copie_ancienne() {
     return r;
 }
 
+// True when the name still leads to the file open in fd. A save by
+// rename that held the lock while this read waited has given the name to
+// another file: the one open is the table it replaced.
+bool nom_mene_a(int fd, const char* chemin) {
+    struct stat ouvert, nom;
+    return fstat(fd, &ouvert) == 0 && stat(chemin, &nom) == 0 && nom.st_dev == ouvert.st_dev &&
+           nom.st_ino == ouvert.st_ino;
+}
+
+// Opens, locks and reads chemin into brouillon. A file replaced under
+// its name while the lock was awaited is opened again, a few times.
+resultat_fichier lit_fichier(const char* chemin) {
+    constexpr int ouvertures_max = 5;
+    for (int essai = 1;; ++essai) {
+        // O_NONBLOCK: a pipe must not hang the program before fstat refuses it.
+        const int fd = open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return {code_ouverture(errno), 0};
+        struct stat st;
+        resultat_fichier r{fichier_ok, 0};
+        char premier = 0;
+        if (fstat(fd, &st) != 0)
+            r = {fichier_lecture, 0};
+        else if (S_ISDIR(st.st_mode))
+            r = {fichier_repertoire, 0};
+        else if (!S_ISREG(st.st_mode))
+            r = {fichier_special, 0};
+        else if (verrouille(fd, F_RDLCK) != fichier_ok)  // a save of it under way
+            r = {fichier_occupe, 0};
+        else if (!nom_mene_a(fd, chemin)) {
+            close(fd);
+            if (essai < ouvertures_max) continue;
+            return {fichier_occupe, 0};
+        } else if (fstat(fd, &st) != 0)  // as the save that held the lock left it
+            r = {fichier_lecture, 0};
+        else if (pread(fd, &premier, 1, 0) == 1 && premier == marque_interrompue) {
+            r = lit_copie_ancienne(chemin);  // the lock kept: no save may touch the copy meanwhile
+            lecture_copie_ancienne = r.code == fichier_ok;
+        } else if ((r = lit_ouvert(fd, st)).code != fichier_ok && refus_du_contenu(r.code) && de_l_autre_edition(fd)) {
+            r = {fichier_autre_edition, 0};  // never loaded: the layouts differ
+        }
+        close(fd);
+        return r;
+    }
+}
+
 }  // namespace
+
+bool lecture_copie_ancienne = false;
 
 resultat_fichier lecture_disc() {
     if (!convertit_nom()) return {fichier_nom_vide, 0};
-    // O_NONBLOCK: a pipe must not hang the program before fstat refuses it.
-    const int fd = open(nom_utf8, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {code_ouverture(errno), 0};
-    struct stat st;
-    resultat_fichier r{fichier_ok, 0};
-    char premier = 0;
-    if (fstat(fd, &st) != 0)
-        r = {fichier_lecture, 0};
-    else if (S_ISDIR(st.st_mode))
-        r = {fichier_repertoire, 0};
-    else if (!S_ISREG(st.st_mode))
-        r = {fichier_special, 0};
-    else if (verrouille(fd, F_RDLCK) != fichier_ok)  // a save of it under way
-        r = {fichier_occupe, 0};
-    else if (fstat(fd, &st) != 0)  // as the save that held the lock left it
-        r = {fichier_lecture, 0};
-    else if (pread(fd, &premier, 1, 0) == 1 && premier == marque_interrompue)
-        r = lit_copie_ancienne();  // the lock kept: no save may touch the copy meanwhile
-    else if ((r = lit_ouvert(fd, st)).code != fichier_ok && refus_du_contenu(r.code) && de_l_autre_edition(fd))
-        r = {fichier_autre_edition, 0};  // never loaded: the layouts differ
-    close(fd);
+    const resultat_fichier r = lecture_chemin(nom_utf8);
+    if (r.code == fichier_ok && lecture_copie_ancienne) note_table_ancienne(nom_utf8);
+    return r;
+}
+
+resultat_fichier lecture_chemin(const char* chemin) {
+    lecture_copie_ancienne = false;
+    const resultat_fichier r = lit_fichier(chemin);
     if (r.code != fichier_ok) return r;
 
     installe_table(brouillon);

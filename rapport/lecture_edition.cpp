@@ -23,13 +23,11 @@ void copie_message(resultat_fichier r, echec_lecture& e) {
 }  // namespace
 
 #if defined(VORANDE_CERCLES)
-bool lit_releve_cercles(const char* nom_cp437, releve& r, echec_lecture& e) {
+bool lit_releve_cercles(const char* chemin, releve& r, echec_lecture& e) {
 #else
-bool lit_releve_grille(const char* nom_cp437, releve& r, echec_lecture& e) {
+bool lit_releve_grille(const char* chemin, releve& r, echec_lecture& e) {
 #endif
-    std::strncpy(nomfichier, nom_cp437, taille_nomfichier - 1);
-    nomfichier[taille_nomfichier - 1] = '\0';
-    const resultat_fichier res = lecture_disc();
+    const resultat_fichier res = lecture_chemin(chemin);
     if (res.code != fichier_ok) {
         copie_message(res, e);
         e.autre_edition = res.code == fichier_autre_edition;
@@ -45,6 +43,7 @@ bool lit_releve_grille(const char* nom_cp437, releve& r, echec_lecture& e) {
     r.colonnes = xfintab;
     r.lignes = yfintab;
     r.negatifs = 0;
+    r.table_ancienne = lecture_copie_ancienne;
     for (int l = 1; l <= yfintab; ++l)
         for (int c = 1; c <= xfintab; ++c) {
             const int16_t v = tableau[l][c];

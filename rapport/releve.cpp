@@ -16,12 +16,6 @@ constexpr unsigned char ctrl_z = 0x1A;  // DOS end of data, as the reader takes 
 
 bool blanc(unsigned char o) { return o == ' ' || o == '\t' || o == '\r' || o == '\v' || o == '\f'; }
 
-// The editions' readers take a CP437 name of at most 79 bytes and drop
-// the blanks before a dot, as the grid browser pads its names. A
-// command-line name is opened exactly as given: the reader gets the
-// descriptor the report opened, by its /proc path, whatever the name.
-char chemin_fd[32];
-
 void echec_propre(int ligne, const char* texte, echec_lecture& e) {
     e.ligne = ligne;
     if (ligne > 0)
@@ -72,7 +66,6 @@ bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
         echec_ouverture(errno, e);
         return false;
     }
-    std::snprintf(chemin_fd, sizeof chemin_fd, "/proc/self/fd/%d", fd);
 
     static unsigned char debut[4096];
     struct stat st {};
@@ -85,21 +78,23 @@ bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
     const std::size_t n = k > 0 ? static_cast<std::size_t>(k) : 0;
     if (k < 0) {
         // Directory, device, pipe, or a read that fails: the reader says which.
-        lu = lit_releve_grille(chemin_fd, r, e);
+        lu = lit_releve_grille(nom, r, e);
     } else if (n > 0 && debut[0] == static_cast<unsigned char>(marque_interrompue)) {
         // Its old table is in the copy beside it, of one edition or the
         // other; else the reader says the save was cut. By the time the
         // reader has the file, a save still under way may have ended.
-        lu = lit_releve_grille(chemin_fd, r, e) || lit_releve_cercles(chemin_fd, r, e);
+        // The readers open the name again, under their lock: a save by
+        // rename that ends meanwhile gives them the new file.
+        lu = lit_releve_grille(nom, r, e) || lit_releve_cercles(nom, r, e);
     } else {
         switch (reconnait_entete(debut, n)) {
             // A first line that misled (a grid file's dimensions on two
             // lines): the edition's reader knows the other's layout.
             case entete::cercles:
-                lu = lit_releve_cercles(chemin_fd, r, e) || (e.autre_edition && lit_releve_grille(chemin_fd, r, e));
+                lu = lit_releve_cercles(nom, r, e) || (e.autre_edition && lit_releve_grille(nom, r, e));
                 break;
             case entete::grille:
-                lu = lit_releve_grille(chemin_fd, r, e) || (e.autre_edition && lit_releve_cercles(chemin_fd, r, e));
+                lu = lit_releve_grille(nom, r, e) || (e.autre_edition && lit_releve_cercles(nom, r, e));
                 break;
             case entete::vide: echec_propre(0, "Fichier vide", e); break;
             case entete::inconnu: echec_propre(ligne_entete(debut, n), "ni grille ni cercles", e); break;

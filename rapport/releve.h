@@ -31,6 +31,7 @@ struct releve {
     int plus_grand;
     std::array<int32_t, releve_valeurs> effectifs;
     int negatifs;  // cells below 0, left out of the tally
+    bool table_ancienne;  // the last save of the file was cut: its older table, from the copy beside it
     std::array<cellule_negative, negatifs_nommes_max> premiers_negatifs;
 };
 
@@ -53,10 +54,10 @@ bool lit_releve(const char* nom, releve& r, echec_lecture& e);
 enum class entete { grille, cercles, vide, inconnu };
 entete reconnait_entete(const unsigned char* octets, std::size_t n);
 
-// Each edition's reader, behind one signature. `nom_cp437` goes to the
-// edition's nomfichier as is; the report gives it the /proc path of the
-// descriptor it opened.
-bool lit_releve_grille(const char* nom_cp437, releve& r, echec_lecture& e);
-bool lit_releve_cercles(const char* nom_cp437, releve& r, echec_lecture& e);
+// Each edition's reader, behind one signature. `chemin` is opened as
+// given (lecture_chemin), not through the editions' CP437 names of at
+// most 79 bytes.
+bool lit_releve_grille(const char* chemin, releve& r, echec_lecture& e);
+bool lit_releve_cercles(const char* chemin, releve& r, echec_lecture& e);
 // The reader's text for a failure to open (errno).
 void echec_ouverture(int erreur, echec_lecture& e);

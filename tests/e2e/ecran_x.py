@@ -141,7 +141,8 @@ class Xterm:
         police = [] if self.taille_police is None else ["-fa", "DejaVu Sans Mono", "-fs", str(self.taille_police)]
         self.xterm = subprocess.Popen(["xterm", *self.options, *police, "-geometry", f"{colonnes}x{lignes}",
                                        "-e", programme],
-                                      env=self.env, stdout=self.journal, stderr=self.journal)
+                                      env=self.env, stdout=self.journal, stderr=self.journal,
+                                      cwd=dossier)  # the copies of counts not saved go with the folder
 
         def fenetre():
             if self.xterm.poll() is not None:

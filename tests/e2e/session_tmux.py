@@ -36,11 +36,14 @@ class Pane:
         SOCKETS.append(self.socket)
         # The shell reports how the program ended and what the terminal
         # modes are once it is gone, then stays so that the pane can be read.
-        # tmux sets the pane's TERM: the program's is given here.
+        # tmux sets the pane's TERM: the program's is given here. It starts
+        # in the pane's own folder, so that the copies it makes of counts
+        # not saved go with it.
         if script is None:
             script = f"ulimit -c 0; TERM={term} '{programme}'; echo \"STATUS=$?\"; {MODES}; exec sleep 600"
         try:
-            self.tmux("new-session", "-d", "-x", str(largeur), "-y", str(hauteur), "bash", "-c", script)
+            self.tmux("new-session", "-d", "-c", self.dossier, "-x", str(largeur), "-y", str(hauteur), "bash", "-c",
+                      script)
             self.shell = int(self.info("#{pane_pid}"))
         except BaseException:
             self.ferme()
