@@ -12,6 +12,7 @@
 
 #include "rapport/carte.h"
 #include "rapport/chiffres.h"
+#include "rapport/sadie_html.h"
 #include "rapport/echappement.h"
 #include "rapport/figure_distribution.h"
 #include "rapport/formes.h"
@@ -584,6 +585,7 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
     std::fputs("</div>\n", f);
     ecrit_carte(f, glyphes, rang, nom, r);
     ecrit_spatial(f, s.spatial);
+    ecrit_sadie_html(f, glyphes, rang, nom, r, s.sadie);
     std::fputs("</section>\n", f);
 }
 
