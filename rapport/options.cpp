@@ -10,6 +10,7 @@
 #include "rapport/echappement.h"
 #include "rapport/messages.h"
 #include "rapport/options_plan.h"
+#include "rapport/sadie.h"
 
 namespace {
 
@@ -113,10 +114,16 @@ int lit_options(int argc, char** argv, options_rapport& o) {
             ->type_name("N")
             ->multi_option_policy(une_fois);
     CLI::Option* option_graine = app.add_option("--graine", graine,
-                                                "Graine des permutations et des tirages du plan (par défaut 1) ;\n"
-                                                "même sortie pour tout nombre de processus")
+                                                "Graine des permutations, des randomisations et des tirages du\n"
+                                                "plan (par défaut 1) ; même sortie pour tout nombre de processus")
                                      ->type_name("G")
                                      ->multi_option_policy(une_fois);
+    std::string sadie;
+    CLI::Option* option_sadie = app.add_option("--sadie", sadie,
+                                               "SADIE : distance à la régularité, indice I_a et indices\n"
+                                               "d'agrégation ν des unités, sur R randomisations (99 au moins)")
+                                    ->type_name("R")
+                                    ->multi_option_policy(une_fois);
     textes_plan textes_du_plan;
     const std::vector<CLI::Option*> options_du_plan = ajoute_options_plan(app, textes_du_plan);
     app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser, un au moins")->type_name("FICHIER");
@@ -138,7 +145,7 @@ int lit_options(int argc, char** argv, options_rapport& o) {
         if (extra != "--")
             return erreur_usage((extra[0] == '-' ? "option inconnue : " : "argument inattendu : ") + extra);
     for (const CLI::Option* option :
-         {option_format, option_graphique, option_travaux, option_carte, option_permutations, option_graine})
+         {option_format, option_graphique, option_travaux, option_carte, option_permutations, option_graine, option_sadie})
         if (option->count() > 1) return erreur_usage(option->get_name() + " donné deux fois");
     for (const CLI::Option* option : options_du_plan)
         if (option->count() > 1) return erreur_usage(option->get_name() + " donné deux fois");
@@ -162,6 +169,12 @@ int lit_options(int argc, char** argv, options_rapport& o) {
         return erreur_usage("nombre de permutations refusé : " + permutations + " (de 0 à " +
                             std::to_string(permutations_max) + ")");
     if (!permutations.empty()) o.permutations = static_cast<int>(n);
+    o.sadie = 0;
+    if (!sadie.empty() && !entier_borne(sadie, sadie_randomisations_min, sadie_randomisations_max, n))
+        return erreur_usage("nombre de randomisations refusé : " + sadie + " (de " +
+                            std::to_string(sadie_randomisations_min) + " à " +
+                            std::to_string(sadie_randomisations_max) + ")");
+    if (!sadie.empty()) o.sadie = static_cast<int>(n);
     o.graine = 1;
     if (!graine.empty() && !entier_borne(graine, 0, UINT64_MAX, o.graine))
         return erreur_usage("graine refusée : " + graine + " (entier de 0 à 18446744073709551615)");

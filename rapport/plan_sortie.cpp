@@ -334,7 +334,8 @@ void ecrit_image_plan(std::FILE* f, const resultats_plan& p) {
     if (auto v = ligne_iwao(p, max, true)) haut = std::fmax(haut, *v);
     if (auto v = ligne_wald(p, max, true)) haut = std::fmax(haut, *v);
     haut *= 1.05;
-    constexpr int l = 480, h = 300, x0 = 48, y0 = 270, largeur = 420, hauteur = 250;
+    // Its letters 16 units high: 12 px or more once a phone's 390 px shrink the 480 units.
+    constexpr int l = 480, h = 312, x0 = 64, y0 = 270, largeur = 400, hauteur = 250;
     auto x = [&](int n) { return x0 + largeur * static_cast<double>(n) / max; };
     auto y = [&](double t) { return y0 - hauteur * t / haut; };
     std::fprintf(f,
@@ -344,10 +345,10 @@ void ecrit_image_plan(std::FILE* f, const resultats_plan& p) {
                  "<path d=\"M%d %dV%dH%d\" stroke=\"#000\" fill=\"none\"/>\n",
                  l, h, x0, y0 - hauteur, largeur, hauteur, x0, y0 - hauteur, y0, x0 + largeur);
     std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"end\">0</text><text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n",
-                 x0 - 4, y0 + 4, x0 - 4, y0 - hauteur + 4, nombre(haut, true).c_str());
+                 x0 - 4, y0 + 5, x0 - 4, y0 - hauteur + 5, nombre(haut, true).c_str());
     std::fprintf(f, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">0</text><text x=\"%.1f\" y=\"%d\" "
                  "text-anchor=\"middle\">%d</text><text x=\"%d\" y=\"%d\" text-anchor=\"middle\">n</text>\n",
-                 x0, y0 + 16, x(max), y0 + 16, max, x0 + largeur / 2, y0 + 28);
+                 x0, y0 + 18, x(max), y0 + 18, max, x0 + largeur / 2, y0 + 36);
     std::fputs("<g clip-path=\"url(#plan-zone)\" fill=\"none\">\n", f);
     for (const auto& t : p.totaux_courants) {
         std::fputs("<path stroke=\"#bbb\" d=\"", f);
