@@ -1,15 +1,87 @@
-// One edition's reader and tally behind the report's edition-neutral
-// record. Compiled once per edition, with that edition's count data.
+// One edition's parse of a count file into the report's edition-neutral
+// record, with the tally, in one pass. Compiled once per edition, with
+// that edition's count data; the grid edition's also reads the file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "donnees/donnees.h"
 #include "donnees/fichier.h"
+#include "donnees/lecture_comptes.h"
 #include "rapport/releve.h"
 #include "toolkit/ecran/cp437.h"
 
 static_assert(valeurs_max == releve_valeurs);
 static_assert(lignes_max <= releve_lignes_max && colonnes_max <= releve_colonnes_max);
+
+using namespace lecture_comptes;
+
+namespace {
+
+// The tally as the counts are read, in four parts by column: cells in
+// a row holding the same count would otherwise each wait for the one
+// before to be added. Every slot is 0 between two files.
+constexpr int parts_comptage = 4;
+int32_t comptage[parts_comptage][releve_valeurs];
+
+struct vers_releve {
+    releve& r;
+    int plus_grand = 0;
+
+    void dimensions(const entete_comptes& e) {
+#if defined(VORANDE_CERCLES)
+        r.ed = edition::cercles;
+#else
+        r.ed = edition::grille;
+#endif
+        r.diametre = e.diametre;
+        r.colonnes = e.colonnes;
+        r.lignes = e.lignes;
+        r.negatifs = 0;
+    }
+    int16_t* ligne(int l) { return r.comptes[l]; }
+    void positif(int i, int v) {
+        ++comptage[i % parts_comptage][v];
+        plus_grand = std::max(plus_grand, v);
+    }
+    void compte(int l, int c, int v) {
+        if (v >= 0) {
+            positif(c, v);
+            return;
+        }
+        if (r.negatifs < negatifs_nommes_max)
+            r.premiers_negatifs[static_cast<std::size_t>(r.negatifs)] = {static_cast<int16_t>(l + 1),
+                                                                         static_cast<int16_t>(c + 1),
+                                                                         static_cast<int16_t>(v)};
+        ++r.negatifs;
+    }
+};
+
+}  // namespace
+
+#if defined(VORANDE_CERCLES)
+issue_releve analyse_releve_cercles(const octets_releve& o, releve& r) {
+#else
+issue_releve analyse_releve_grille(const octets_releve& o, releve& r) {
+#endif
+    const texte_comptes t{o.debut, o.fin, static_cast<code_fichier>(o.panne)};
+    vers_releve d{r};
+    const resultat_fichier res = analyse_comptes(t, d);
+    if (res.code == fichier_ok) {
+        r.plus_grand = d.plus_grand;
+        for (int v = 0; v <= d.plus_grand; ++v)
+            r.effectifs[static_cast<std::size_t>(v)] = comptage[0][v] + comptage[1][v] + comptage[2][v] + comptage[3][v];
+    }
+    for (auto& part : comptage) std::fill_n(part, d.plus_grand + 1, 0);
+    return {res.code, res.ligne};
+}
+
+#if !defined(VORANDE_CERCLES)
+const unsigned char marque_sauvegarde_coupee = static_cast<unsigned char>(marque_interrompue);
 
 namespace {
 
@@ -20,53 +92,69 @@ void copie_message(resultat_fichier r, echec_lecture& e) {
     e.ligne = r.ligne;
 }
 
-}  // namespace
+struct lecture_rapport {
+    releve* r;
+    echec_lecture* e;
+    bool refuse;  // by the report itself: no edition's file
+};
 
-#if defined(VORANDE_CERCLES)
-bool lit_releve_cercles(const char* nom_cp437, releve& r, echec_lecture& e) {
-#else
-bool lit_releve_grille(const char* nom_cp437, releve& r, echec_lecture& e) {
-#endif
-    std::strncpy(nomfichier, nom_cp437, taille_nomfichier - 1);
-    nomfichier[taille_nomfichier - 1] = '\0';
-    const resultat_fichier res = lecture_disc();
-    if (res.code != fichier_ok) {
-        copie_message(res, e);
-        return false;
+// The bytes go to the reader of the edition their first line shows. The
+// copy of a cut save has no line to tell: the grid edition's reader, then
+// the circle edition's, is given it.
+resultat_fichier analyse_rapport(const texte_comptes& t, bool copie, void* contexte) {
+    auto& l = *static_cast<lecture_rapport*>(contexte);
+    const octets_releve o{t.debut, t.fin, t.panne};
+    issue_releve i{};
+    if (copie) {
+        i = analyse_releve_grille(o, *l.r);
+        if (i.code != fichier_ok) i = analyse_releve_cercles(o, *l.r);
+        return {static_cast<code_fichier>(i.code), i.ligne};
     }
-#if defined(VORANDE_CERCLES)
-    r.ed = edition::cercles;
-    r.diametre = varcercle;
-#else
-    r.ed = edition::grille;
-    r.diametre = 0;
-#endif
-    r.colonnes = xfintab;
-    r.lignes = yfintab;
-    r.negatifs = 0;
-    for (int l = 1; l <= yfintab; ++l)
-        for (int c = 1; c <= xfintab; ++c) {
-            const int16_t v = tableau[l][c];
-            r.comptes[l - 1][c - 1] = v;
-            if (v >= 0) continue;
-            if (r.negatifs < negatifs_nommes_max)
-                r.premiers_negatifs[static_cast<std::size_t>(r.negatifs)] = {static_cast<int16_t>(l),
-                                                                             static_cast<int16_t>(c), v};
-            ++r.negatifs;
-        }
-    r.plus_grand = calcule_effectifs();
-    for (int v = 0; v <= r.plus_grand; ++v)
-        r.effectifs[static_cast<std::size_t>(v)] = effectifs[static_cast<std::size_t>(v)];
-    return true;
+    const auto n = static_cast<std::size_t>(t.fin - t.debut);
+    switch (const entete quoi = reconnait_entete(t.debut, n)) {
+        case entete::cercles: i = analyse_releve_cercles(o, *l.r); break;
+        case entete::grille: i = analyse_releve_grille(o, *l.r); break;
+        case entete::vide:
+        case entete::inconnu:
+            if (quoi == entete::vide && t.panne != fichier_ok) return {t.panne, 0};  // nothing could be read
+            refus_entete(quoi, t.debut, n, *l.e);
+            l.refuse = true;
+            break;
+    }
+    return {static_cast<code_fichier>(i.code), i.ligne};
 }
 
-#if !defined(VORANDE_CERCLES)
-const unsigned char marque_sauvegarde_coupee = static_cast<unsigned char>(marque_interrompue);
+// The editions' readers take a CP437 name of at most 79 bytes and drop
+// the blanks before a dot, as the grid browser pads its names. A
+// command-line name is opened exactly as given, once; the reader is
+// given the descriptor, and the /proc path of it to find the copy of a
+// cut save beside the file, whatever the name.
+char chemin_fd[32];
+
+}  // namespace
 
 void echec_ouverture(int erreur, echec_lecture& e) {
     const code_fichier c = erreur == ENOENT || erreur == ENOTDIR ? fichier_introuvable
                            : erreur == EACCES || erreur == EPERM ? fichier_acces_refuse
                                                                  : fichier_ouverture;
     copie_message({c, 0}, e);
+}
+
+bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
+    // O_NONBLOCK: a pipe must not hang the report; the reader refuses it.
+    const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        echec_ouverture(errno, e);
+        return false;
+    }
+    std::snprintf(chemin_fd, sizeof chemin_fd, "/proc/self/fd/%d", fd);
+    lecture_rapport l{&r, &e, false};
+    const resultat_fichier res = lit_descripteur(fd, chemin_fd, analyse_rapport, &l);
+    close(fd);
+    if (res.code != fichier_ok) {
+        copie_message(res, e);
+        return false;
+    }
+    return !l.refuse;
 }
 #endif

@@ -1,10 +1,5 @@
 #include "rapport/releve.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -13,12 +8,6 @@ namespace {
 constexpr unsigned char ctrl_z = 0x1A;  // DOS end of data, as the reader takes it
 
 bool blanc(unsigned char o) { return o == ' ' || o == '\t' || o == '\r' || o == '\v' || o == '\f'; }
-
-// The editions' readers take a CP437 name of at most 79 bytes and drop
-// the blanks before a dot, as the grid browser pads its names. A
-// command-line name is opened exactly as given: the reader gets the
-// descriptor the report opened, by its /proc path, whatever the name.
-char chemin_fd[32];
 
 void echec_propre(int ligne, const char* texte, echec_lecture& e) {
     e.ligne = ligne;
@@ -63,40 +52,9 @@ entete reconnait_entete(const unsigned char* o, std::size_t n) {
     return nombres == 1 ? entete::cercles : nombres == 2 ? entete::grille : entete::inconnu;
 }
 
-bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
-    // O_NONBLOCK: a pipe must not hang the report; the reader refuses it.
-    const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        echec_ouverture(errno, e);
-        return false;
-    }
-    std::snprintf(chemin_fd, sizeof chemin_fd, "/proc/self/fd/%d", fd);
-
-    static unsigned char debut[4096];
-    struct stat st {};
-    ssize_t k = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        do k = read(fd, debut, sizeof debut);
-        while (k < 0 && errno == EINTR);
-    }
-    bool lu = false;
-    const std::size_t n = k > 0 ? static_cast<std::size_t>(k) : 0;
-    if (k < 0) {
-        // Directory, device, pipe, or a read that fails: the reader says which.
-        lu = lit_releve_grille(chemin_fd, r, e);
-    } else if (n > 0 && debut[0] == marque_sauvegarde_coupee) {
-        // Its old table is in the copy beside it, of one edition or the
-        // other; else the reader says the save was cut. By the time the
-        // reader has the file, a save still under way may have ended.
-        lu = lit_releve_grille(chemin_fd, r, e) || lit_releve_cercles(chemin_fd, r, e);
-    } else {
-        switch (reconnait_entete(debut, n)) {
-            case entete::cercles: lu = lit_releve_cercles(chemin_fd, r, e); break;
-            case entete::grille: lu = lit_releve_grille(chemin_fd, r, e); break;
-            case entete::vide: echec_propre(0, "Fichier vide", e); break;
-            case entete::inconnu: echec_propre(ligne_entete(debut, n), "ni grille ni cercles", e); break;
-        }
-    }
-    close(fd);
-    return lu;
+void refus_entete(entete quoi, const unsigned char* o, std::size_t n, echec_lecture& e) {
+    if (quoi == entete::vide)
+        echec_propre(0, "Fichier vide", e);
+    else
+        echec_propre(ligne_entete(o, n), "ni grille ni cercles", e);
 }
