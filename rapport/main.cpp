@@ -179,7 +179,9 @@ bool analyse(const travail& t, int i, std::FILE* sortie, std::FILE* erreurs, boo
     // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
     try {
         calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
-        calcule_spatial(lu, {t.permutations, graine_fichier(t.graine, i + 1), false}, stats.spatial);
+        // The CSV forms write no correlogram and no blocked quadrats.
+        const bool csv = t.forme == format_sortie::csv || t.forme == format_sortie::csv_fr;
+        calcule_spatial(lu, {t.permutations, graine_fichier(t.graine, i + 1), false, csv}, stats.spatial);
         garde_mesure(i, vers_mesures);
         switch (t.forme) {
             case format_sortie::texte: ecrit_texte(sortie, nom, lu, stats); break;
