@@ -116,13 +116,28 @@ inline bool lit_champs_ecrits(const texte_comptes& t, const unsigned char*& p, i
     uint64_t moities[2];
     std::memcpy(moities, &faute, sizeof moities);
     if ((moities[0] | moities[1]) != 0) return false;
-    for (int i = 0; i < n; ++i) {
-        uint32_t x;
-        std::memcpy(&x, p + 5 * i + 1, sizeof x);
-        // The digits, zeros for the spaces: pairs, then pairs of pairs.
-        x = (x ^ 0x30303030u) & 0x0F0F0F0Fu;
-        x = (x * 10 + (x >> 8)) & 0x00FF00FFu;
-        const auto v = static_cast<int>((x * 100 + (x >> 16)) & 0xFFFFu);
+    // Two fields in one word: the digits, zeros for the spaces, then
+    // pairs of digits, then pairs of pairs.
+    auto deux = [&](int i) {
+        uint32_t a, b;
+        std::memcpy(&a, p + 5 * i + 1, sizeof a);
+        std::memcpy(&b, p + 5 * i + 6, sizeof b);
+        uint64_t x = ((static_cast<uint64_t>(b) << 32 | a) ^ 0x3030303030303030u) & 0x0F0F0F0F0F0F0F0Fu;
+        x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFu;
+        x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFu;
+        return x;
+    };
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        const uint64_t x = deux(i);
+        const auto v = static_cast<int>(x & 0xFFFF), w = static_cast<int>(x >> 32);
+        comptes[i] = static_cast<int16_t>(v);
+        comptes[i + 1] = static_cast<int16_t>(w);
+        recoit.positif(i, v);
+        recoit.positif(i + 1, w);
+    }
+    if (i < n) {
+        const auto v = static_cast<int>(deux(i) & 0xFFFF);
         comptes[i] = static_cast<int16_t>(v);
         recoit.positif(i, v);
     }

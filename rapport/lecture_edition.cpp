@@ -22,11 +22,8 @@ using namespace lecture_comptes;
 
 namespace {
 
-// The tally as the counts are read, in four parts by column: cells in
-// a row holding the same count would otherwise each wait for the one
-// before to be added. Every slot is 0 between two files.
-constexpr int parts_comptage = 4;
-int32_t comptage[parts_comptage][releve_valeurs];
+// The tally as the counts are read; every slot is 0 between two files.
+int32_t comptage[releve_valeurs];
 
 struct vers_releve {
     releve& r;
@@ -44,8 +41,8 @@ struct vers_releve {
         r.negatifs = 0;
     }
     int16_t* ligne(int l) { return r.comptes[l]; }
-    void positif(int i, int v) {
-        ++comptage[i % parts_comptage][v];
+    void positif(int, int v) {
+        ++comptage[v];
         plus_grand = std::max(plus_grand, v);
     }
     void compte(int l, int c, int v) {
@@ -73,10 +70,9 @@ issue_releve analyse_releve_grille(const octets_releve& o, releve& r) {
     const resultat_fichier res = analyse_comptes(t, d);
     if (res.code == fichier_ok) {
         r.plus_grand = d.plus_grand;
-        for (int v = 0; v <= d.plus_grand; ++v)
-            r.effectifs[static_cast<std::size_t>(v)] = comptage[0][v] + comptage[1][v] + comptage[2][v] + comptage[3][v];
+        std::copy_n(comptage, d.plus_grand + 1, r.effectifs.begin());
     }
-    for (auto& part : comptage) std::fill_n(part, d.plus_grand + 1, 0);
+    std::fill_n(comptage, d.plus_grand + 1, 0);
     return {res.code, res.ligne};
 }
 
