@@ -33,7 +33,7 @@ void dessine_exemple(int l, int h) {
     exemple();
     graphique_vu.largeur_demandee = l;
     graphique_vu.hauteur_demandee = h;
-    joue_scenario(courbe_graphique, touches({touche_escape}));
+    joue_scenario(courbe_graphique, touches({touche_echap}));
 }
 
 // Arguments: the picture area's width and height.
@@ -44,7 +44,7 @@ void BM_dessin_exemple(benchmark::State& state) {
 BENCHMARK(BM_dessin_exemple)->ArgNames({"l", "h"})->Args({480, 325})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 void BM_braille(benchmark::State& state) {
-    const ecran_braille e = ecran_pour_cases(6, 13);
+    const ecran_braille e = ecran_pour_cases(6, 13, &axes_courbe);
     dessine_exemple(e.taille.largeur, e.taille.hauteur);
     const vue_image v = graphique_vu.vue();
     std::vector<case_braille> cases(80 * 25);

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """Terminal costs of vorande02, measured in an 80x25 pseudo-terminal.
 
-Usage: bench_terminal_pty.py VORANDE02 CADRES_ESSAI BOUCLE_NUE
+Usage: bench_terminal_pty.py VORANDE02 TRAMES_ESSAI BOUCLE_NUE
 
 vorande02's output is replayed through a terminal emulator (pyte, doing
 only what the terminfo entry says: tests/e2e/ecran_pyte.py), and a figure
 counts only for a frame that comes out exact: the emulated screen must
-match the console that tests/cadres_essai (the same menu, writing its
+match the console that tests/trames_essai (the same menu, writing its
 console to a file at each wait) has at the same step of the same keys.
 
 On TERM=xterm, whose entry gives 8 colours, the program first asks the
@@ -37,7 +37,7 @@ import time
 ICI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(ICI, "..", "tests", "e2e"))
 sys.path.insert(0, ICI)
-import cadres_pty  # noqa: E402
+import trames_pty  # noqa: E402
 import ecran_pyte  # noqa: E402
 from reference_terminfo import Reference  # noqa: E402
 from wcwidth import wcwidth  # noqa: E402
@@ -90,18 +90,18 @@ def exact(s, dump, spinner=False):
     return fautes
 
 
-def consoles(cadres, term):
-    """The consoles of cadres_essai at each step of the keys: the menu, the
+def consoles(trames, term):
+    """The consoles of trames_essai at each step of the keys: the menu, the
     data-entry screen's steps, the menu again."""
-    s = cadres_pty.Session(cadres, term)
+    s = trames_pty.Session(trames, term)
     try:
-        etapes = {"menu": s.verifie(cadres_pty.contient("SORTIR."), "the menu")}
+        etapes = {"menu": s.verifie(trames_pty.contient("SORTIR."), "the menu")}
         s.touches(F1)
-        etapes["dialogue"] = s.verifie(cadres_pty.contient("Nombre de colonnes (MAX = 100):"), "the dialog")
+        etapes["dialogue"] = s.verifie(trames_pty.contient("Nombre de colonnes (MAX = 100):"), "the dialog")
         s.touches(SAISIE[1])
-        etapes["lignes"] = s.verifie(cadres_pty.contient("(MAX = 100):10 "), "the columns taken")
+        etapes["lignes"] = s.verifie(trames_pty.contient("(MAX = 100):10 "), "the columns taken")
         s.touches(SAISIE[2])
-        etapes["saisie"] = s.verifie(cadres_pty.texte_a(35, 8, "COLONNE"), "the data-entry screen")
+        etapes["saisie"] = s.verifie(trames_pty.texte_a(35, 8, "COLONNE"), "the data-entry screen")
         etapes["marche"] = []
         for k in MARCHE:
             avant = s.console()
@@ -117,8 +117,8 @@ def limite(term, avant, apres):
     ref = Reference(term)
     ecran_ref, flux, cap = ecran_pyte.emulateur(term)
     if avant is not None:
-        flux.feed(ref.cadre(None, ecran(avant)))
-    octets = ref.cadre(ecran(avant) if avant is not None else None, ecran(apres))
+        flux.feed(ref.trame(None, ecran(avant)))
+    octets = ref.trame(ecran(avant) if avant is not None else None, ecran(apres))
     flux.feed(octets)
     fautes = ecran_pyte.differences(ecran_ref, apres, cap)
     fautes = [f for f in fautes if not f.startswith("cursor")]  # the encoder leaves it where it ends
@@ -146,8 +146,8 @@ def montre(texte, x0=None, y0=None):
     return lambda s: any(texte in ligne(s, y) for y in range(25))
 
 
-def mesure_cadres(vorande, term, cons, r):
-    s = cadres_pty.Session(vorande, term)
+def mesure_trames(vorande, term, cons, r):
+    s = trames_pty.Session(vorande, term)
     try:
         premier, _ = rafale(s, 2.0)
         f = exact(s, cons["menu"], spinner=True)
@@ -219,7 +219,7 @@ def limite_256(apres):
     ref.s["setaf"], ref.s["setab"] = b"\x1b[38;5;%p1%dm", b"\x1b[48;5;%p1%dm"
     ecran_ref, flux, cap = ecran_pyte.emulateur("xterm")
     cap["colors"] = 256
-    octets = ref.cadre(None, ecran(apres))
+    octets = ref.trame(None, ecran(apres))
     flux.feed(octets)
     fautes = [f for f in ecran_pyte.differences(ecran_ref, apres, cap) if not f.startswith("cursor")]
     if fautes:
@@ -234,7 +234,7 @@ def question_couleurs(vorande, cons, r):
     read to the first byte of the first frame, the answer written at once
     in between; the first frame is counted apart from both."""
     for quoi, reponse in REPONSES_COULEURS.items():
-        s = cadres_pty.Session(vorande, "xterm")
+        s = trames_pty.Session(vorande, "xterm")
         try:
             avant = b""
             fin = time.monotonic() + 2.0
@@ -261,7 +261,7 @@ def question_couleurs(vorande, cons, r):
 
 
 def latence(vorande, r):
-    s = cadres_pty.Session(vorande, "xterm-256color")
+    s = trames_pty.Session(vorande, "xterm-256color")
     try:
         attend_ecran(s, montre("SORTIR."))
         mesures = []
@@ -296,7 +296,7 @@ def charge(pid):
 def repos(programme, duree):
     """CPU per step (µs) and wake-ups per second of a program left idle; its
     output is only drained, so that the emulator's own work stays out."""
-    s = cadres_pty.Session(programme, "xterm-256color")
+    s = trames_pty.Session(programme, "xterm-256color")
     try:
         rafale(s, 1.0)
         time.sleep(0.5)
@@ -329,11 +329,11 @@ def repos_compare(vorande, nue, tours=12, duree=2.0):
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
-    vorande, cadres, nue = sys.argv[1:4]
+    vorande, trames, nue = sys.argv[1:4]
     r = {}
     for term in TERMS:
-        cons = consoles(cadres, term)
-        mesure_cadres(vorande, term, cons, r)
+        cons = consoles(trames, term)
+        mesure_trames(vorande, term, cons, r)
         if term == "xterm-256color":
             question_couleurs(vorande, cons, r)
     latence(vorande, r)

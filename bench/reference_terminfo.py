@@ -178,7 +178,7 @@ class Reference:
             return False
         return a[0] == " " and self.rendu(a[1])[1:2] == self.rendu(b[1])[1:2]
 
-    def cadre(self, avant, apres):
+    def trame(self, avant, apres):
         """The stream from screen avant (None: unknown, cleared first) to apres,
         from an unknown cursor and unknown colours."""
         if avant is not None:

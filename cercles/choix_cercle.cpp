@@ -47,7 +47,7 @@ void choix_cercle_carre() {
     cprintf("Diamètre des cercles : %d cm."_cp, varcercle);
     for (;;) {
         const uint16_t t = static_cast<uint16_t>(bioskey(0));
-        if (t == touche_escape) return;
+        if (t == touche_echap) return;
         if (t == touche_f1) {
             saisie_grille();
             return;

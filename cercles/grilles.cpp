@@ -5,6 +5,7 @@
 
 #include "cercles/cercles.h"
 #include "donnees/donnees.h"
+#include "donnees/format_fichier.h"
 
 int16_t valdepcol = 5;
 int16_t valdeplig = 2;
@@ -19,25 +20,29 @@ int16_t constab50 = 1;
 
 namespace {
 
+// Where each grid of grilles_cercles stands on the screen, in its order.
 struct disposition {
-    int16_t diametre, colonnes, lignes, pas_colonne, pas_ligne, decalage, derniere_colonne, derniere_ligne;
+    int16_t pas_colonne, pas_ligne, decalage, derniere_colonne, derniere_ligne;
     int origine;
 };
 
-constexpr disposition dispositions[2] = {
-    {25, 9, 11, 5, 2, 2, 43, 23, 3},
-    {50, 5, 5, 9, 4, 5, 41, 21, 5},
+constexpr disposition dispositions[nombre_grilles_cercles] = {
+    {5, 2, 2, 43, 23, 3},
+    {9, 4, 5, 41, 21, 5},
 };
 
-constexpr const disposition& disposition_de(int diametre) { return dispositions[diametre == 50 ? 1 : 0]; }
+// A diameter no grid has takes the first grid's layout.
+constexpr int grille_de(int diametre) { return indice_grille(diametre) < 0 ? 0 : indice_grille(diametre); }
 
 // The fixed values of each layout hang together: the last circle is where
 // the steps from the first one lead.
-constexpr bool coherente(const disposition& d) {
-    return d.derniere_colonne == d.origine + (d.colonnes - 1) * d.pas_colonne &&
-           d.derniere_ligne == d.origine + (d.lignes - 1) * d.pas_ligne && d.lignes % 2 == 1;
+constexpr bool coherente(int i) {
+    const disposition& d = dispositions[i];
+    const grille_cercles& g = grilles_cercles[i];
+    return d.derniere_colonne == d.origine + (g.colonnes - 1) * d.pas_colonne &&
+           d.derniere_ligne == d.origine + (g.lignes - 1) * d.pas_ligne && g.lignes % 2 == 1;
 }
-static_assert(coherente(dispositions[0]) && coherente(dispositions[1]));
+static_assert(coherente(0) && coherente(1));
 
 // A picture: its six kinds of row (top, odd row, even row, below an odd
 // row, below an even row, bottom), the order they come in, and the black
@@ -100,10 +105,11 @@ void dessine_grille(const image_grille& image, uint8_t* sauvegarde, int16_t& a_d
 }  // namespace
 
 void prend_disposition(int16_t diametre) {
-    const disposition& d = disposition_de(diametre);
-    varcercle = d.diametre;
-    xfintab = d.colonnes;
-    yfintab = d.lignes;
+    const int i = grille_de(diametre);
+    const disposition& d = dispositions[i];
+    varcercle = grilles_cercles[i].diametre;
+    xfintab = grilles_cercles[i].colonnes;
+    yfintab = grilles_cercles[i].lignes;
     valdepcol = d.pas_colonne;
     valdeplig = d.pas_ligne;
     pasdedep = d.decalage;
@@ -111,7 +117,7 @@ void prend_disposition(int16_t diametre) {
     finlig = d.derniere_ligne;
 }
 
-int origine_grille() { return disposition_de(varcercle).origine; }
+int origine_grille() { return dispositions[grille_de(varcercle)].origine; }
 
 void cercle25() { dessine_grille(image25, bufcercles25, constab25); }
 void cercle50() { dessine_grille(image50, bufcercles50, constab50); }

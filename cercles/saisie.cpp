@@ -194,7 +194,7 @@ void saisie() {
         textbackground(noir);
         note_saisie(&tableau[g.ytab][g.xtab], g.texte);  // the circle under the cursor
         const uint16_t t = static_cast<uint16_t>(bioskey(0));
-        if (t == touche_escape) {
+        if (t == touche_echap) {
             range(g);
             g.texte[0] = '\0';
             return;

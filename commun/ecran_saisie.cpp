@@ -23,7 +23,7 @@ bool demande(const question& q) {
     bouton(q.x_non, q.y_caps, "│ESC│"_cp, "  NON  ");
     for (;;) {
         const uint16_t t = static_cast<uint16_t>(bioskey(0));
-        if (t == q.touche_oui || t == touche_escape) {
+        if (t == q.touche_oui || t == touche_echap) {
             ferme_fenetre(q.x1, q.y1, q.x2, q.y2, noir);
             return t == q.touche_oui;
         }

@@ -53,7 +53,7 @@ void liste_effectifs(const decor_liste& decor) {
     for (;;) {
         ecrit_rangees(x, plus_grand < rangees - 1 ? plus_grand : rangees - 1);
         const uint16_t t = static_cast<uint16_t>(bioskey(0));
-        if (t == touche_escape) {
+        if (t == touche_echap) {
             _setcursortype(2);
             return;
         }

@@ -47,7 +47,7 @@ void boucle_fichier(const menu_fichier& m) {
     dessine_fichier(m);
     for (;;) {
         const uint16_t t = static_cast<uint16_t>(bioskey(0));
-        if (t == touche_escape) {
+        if (t == touche_echap) {
             _setcursortype(2);
             return;
         }

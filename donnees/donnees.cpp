@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "donnees/format_fichier.h"
+
 inline namespace VORANDE_EDITION {
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 // The start table: none in the grid edition, the 25 cm grid of circles in
 // the circle edition.
 #if defined(VORANDE_CERCLES)
-constexpr int16_t colonnes_depart = 9, lignes_depart = 11, diametre_depart = 25;
+constexpr int16_t colonnes_depart = grilles_cercles[0].colonnes, lignes_depart = grilles_cercles[0].lignes,
+                  diametre_depart = grilles_cercles[0].diametre;
 #else
 constexpr int16_t colonnes_depart = 0, lignes_depart = 0;
 #endif

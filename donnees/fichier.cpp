@@ -1,7 +1,7 @@
 // The count file's common part: the file name as the file system wants
 // it, and the user's text for every result. The reader is lecture.cpp,
-// the text writer ecriture.cpp, the saves sauvegarde.cpp and
-// sauvegarde_sur_place.cpp, the emergency copy secours.cpp; the lock and
+// the text writer texte_tableau.cpp, the saves ecriture_disc.cpp and
+// sauvegarde_sur_place.cpp, the emergency copy copie_secours.cpp; the lock and
 // the temporary files that both kinds of save share, verrou.cpp.
 #include "donnees/fichier.h"
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "donnees/dimensions.h"
+#include "donnees/format_fichier.h"
 
 inline namespace VORANDE_EDITION {
 
@@ -76,9 +77,6 @@ resultat_fichier ecriture_disc();
 // How long a save or a read waits for another program's save or read of
 // the file to end. Only tests change it.
 extern int attente_verrou_ms;
-
-// The first byte of a file whose save in place is under way, or was cut.
-inline constexpr char marque_interrompue = '*';
 
 // The largest file the reader takes: a table of 100 x 200 counts of six
 // characters is about 140 KB; anything past this is no count file, and a

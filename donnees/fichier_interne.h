@@ -11,6 +11,7 @@
 
 #include "donnees/donnees.h"
 #include "donnees/fichier.h"
+#include "donnees/format_fichier.h"
 #include "toolkit/ecran/cp437.h"
 
 inline namespace VORANDE_EDITION {
@@ -23,17 +24,20 @@ extern char nom_utf8[taille_nomfichier * cp437::utf8_par_code + 1];
 bool convertit_nom();
 
 // Dimensions the table holds and, in the circle edition, the grid of the
-// diameter (9 x 11 at 25 cm, 5 x 5 at 50 cm): the circle screens can show
-// no other. The writer checks them too, so that it never writes a file
+// diameter (format_fichier.h): the circle screens can show no other. The
+// writer checks them too, so that it never writes a file
 // the reader would refuse.
 inline bool colonnes_valides(int x) { return x >= 0 && x <= colonnes_max; }
 inline bool lignes_valides(int y) { return y >= 0 && y <= lignes_max; }
 #if defined(VORANDE_CERCLES)
-inline bool diametre_valide(int d) { return d == 25 || d == 50; }
-inline bool grille_du_diametre(int d, int x, int y) { return d == 25 ? x == 9 && y == 11 : x == 5 && y == 5; }
+inline bool diametre_valide(int d) { return indice_grille(d) >= 0; }
+inline bool grille_du_diametre(int d, int x, int y) {
+    const int i = indice_grille(d);
+    return i >= 0 && grilles_cercles[i].colonnes == x && grilles_cercles[i].lignes == y;
+}
 #endif
 
-// ecriture.cpp: the table in the text format, to fd or counted only.
+// texte_tableau.cpp: the table in the text format, to fd or counted only.
 struct sortie {
     int fd;         // -1: count the bytes only
     std::size_t n;  // bytes waiting in tampon_ecriture
@@ -49,7 +53,7 @@ code_fichier code_ecriture(int e);
 // Ends a write on fd: the bytes on disk, then the descriptor closed.
 int termine_ecriture(int fd, int erreur);
 
-// sauvegarde.cpp: the file a save writes, its symbolic links followed
+// ecriture_disc.cpp: the file a save writes, its symbolic links followed
 // from nom_utf8 by suit_les_liens (0, or the errno of the failure), and
 // the length of its directory in it, with its '/'.
 extern char cible[PATH_MAX];

@@ -51,6 +51,6 @@ void attrib() {
             textcolor(couleur_classe[tabcoul[static_cast<std::size_t>(l - 1)][static_cast<std::size_t>(c - 1)]]);
             ecrit_a(20 + c, 4 + l, "█"_cp);
         }
-    while (static_cast<uint16_t>(bioskey(0)) != touche_escape) {
+    while (static_cast<uint16_t>(bioskey(0)) != touche_echap) {
     }
 }

@@ -50,6 +50,7 @@ void courbe_graphique() {
         if (effectifs[static_cast<std::size_t>(v)] >= val) val = effectifs[static_cast<std::size_t>(v)];
 
     int gdriver = 0, gmode = 0;
+    annonce_axes(axes_courbe);
     initgraph(&gdriver, &gmode, "");
     const int errorcode = graphresult();
     if (errorcode != 0) {
@@ -57,10 +58,11 @@ void courbe_graphique() {
         return;
     }
 
-    const int16_t xfin = static_cast<int16_t>(getmaxx() - 20);
-    const int16_t yfin = 20;
-    const int16_t xorigine = 20;
-    const int16_t yorigine = static_cast<int16_t>(getmaxy() - 20);
+    const int marge = axes_courbe.marge;
+    const int16_t xfin = static_cast<int16_t>(getmaxx() - marge);
+    const int16_t yfin = static_cast<int16_t>(marge);
+    const int16_t xorigine = static_cast<int16_t>(marge);
+    const int16_t yorigine = static_cast<int16_t>(getmaxy() - marge);
     const int16_t xpas = static_cast<int16_t>((xfin - xorigine) / highval);
     const int16_t ypas = static_cast<int16_t>((yorigine - yfin) / val);
     auto point_x = [&](int v) { return xorigine + v * xpas; };
@@ -68,24 +70,24 @@ void courbe_graphique() {
 
     cleardevice();
     setcolor(gris_clair);
-    line(20, yorigine, xfin, yorigine);
-    line(20, yorigine + 1, xfin, yorigine + 1);
-    line(20, yorigine, 20, yfin);
-    line(19, yorigine, 19, yfin);
+    line(xorigine, yorigine, xfin, yorigine);
+    line(xorigine, yorigine + 1, xfin, yorigine + 1);
+    line(xorigine, yorigine, xorigine, yfin);
+    line(xorigine - 1, yorigine, xorigine - 1, yfin);
 
     for (int a = 0; a <= highval; ++a) {
-        const int x = 20 + a * xpas;
+        const int x = point_x(a);
         setcolor(gris_clair);
-        line(x, yorigine, x, yorigine + 5);
+        line(x, yorigine, x, yorigine + axes_courbe.graduation);
         setcolor(bleu_clair);
-        texte_nombre(x - 5, yorigine + 10, a);
+        texte_nombre(x - 5, yorigine + axes_courbe.ecart_etiquette, a);
     }
     // One tick per count value, at the height of its point, labelled with
     // the number of cells holding it.
     for (int v = 0; v <= highval; ++v) {
         const int y = point_y(v);
         setcolor(gris_clair);
-        line(15, y, 20, y);
+        line(xorigine - axes_courbe.graduation, y, xorigine, y);
         setcolor(bleu_clair);
         texte_nombre(0, y, effectifs[static_cast<std::size_t>(v)]);
     }

@@ -4,12 +4,17 @@
 #include <cstdint>
 
 #include "commun/menu.h"
+#include "toolkit/image/graphique.h"
 
 [[noreturn]] void menu_principal();
 
 void saisie_tab();         // F1: dimensions and data entry
 void tri_valeur();         // F2: distribution list
 void courbe_graphique();   // F3: distribution graph
+// The graph's axes: 20 pixels in from the edges (the left and bottom ones
+// carry the axes, the top and right ones end them), ticks 5 pixels long,
+// labels 10 pixels under the horizontal axis.
+inline constexpr axes_image axes_courbe{20, 5, 10};
 void attrib();             // F4: index map
 void traitement_fichier(); // F9: file menu
 

@@ -83,7 +83,7 @@ bool lit_repert() {
     for (;;) {
         const uint16_t t = static_cast<uint16_t>(bioskey(0));
         const auto c = static_cast<unsigned char>(t & 0xFF);
-        if (t == touche_entree || t == touche_escape) {
+        if (t == touche_entree || t == touche_echap) {
             if (t == touche_entree) std::strcpy(nomfichier, nom);
             ferme_fenetre(1, 1, largeur_ecran, hauteur_ecran, noir);
             return t == touche_entree;

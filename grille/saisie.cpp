@@ -123,7 +123,7 @@ bool saisie(int16_t xtab, int16_t ytab) {
         const uint16_t t = static_cast<uint16_t>(bioskey(0));
         const auto c = static_cast<unsigned char>(t & 0xFF);
         int n = static_cast<int>(std::strlen(texte));
-        if (t == touche_escape) {
+        if (t == touche_echap) {
             compte = valeur_texte(texte);
             _setcursortype(0);
             return false;

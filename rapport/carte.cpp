@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "donnees/format_fichier.h"
 #include "rapport/echappement.h"
 
 namespace {
@@ -23,11 +24,11 @@ constexpr int nombre_ancres = sizeof ancres / sizeof ancres[0];
 // Each circle picture shifts its even rows right by this share of a
 // column step, and puts its rows this many column steps apart (a text
 // line being about twice as tall as a column is wide).
+// One for each grid of grilles_cercles, in its order.
 struct geometrie_cercles {
-    int diametre;
     double decalage, pas_ligne;
 };
-constexpr geometrie_cercles geometries[] = {{25, 2.0 / 5, 2 * 2.0 / 5}, {50, 5.0 / 9, 2 * 4.0 / 9}};
+constexpr geometrie_cercles geometries[nombre_grilles_cercles] = {{2.0 / 5, 2 * 2.0 / 5}, {5.0 / 9, 2 * 4.0 / 9}};
 
 void texte_centre(cairo_t* cr, double x, double y, const char* t) {
     cairo_text_extents_t e;
@@ -103,7 +104,7 @@ void dessine_grille(cairo_t* cr, const releve& r, double x0, double y0, double l
 }
 
 void dessine_cercles(cairo_t* cr, const releve& r, double x0, double y0, double l, double h) {
-    const geometrie_cercles& g = geometries[r.diametre == 50 ? 1 : 0];
+    const geometrie_cercles& g = geometries[std::max(indice_grille(r.diametre), 0)];
     // In column steps: the circles' width and height, a step each plus the shift.
     const double large = r.colonnes + g.decalage, haut = (r.lignes - 1) * g.pas_ligne + 1;
     const double pas = std::fmin(l / large, h / haut);

@@ -77,8 +77,6 @@ issue_releve analyse_releve_grille(const octets_releve& o, releve& r) {
 }
 
 #if !defined(VORANDE_CERCLES)
-const unsigned char marque_sauvegarde_coupee = static_cast<unsigned char>(marque_interrompue);
-
 namespace {
 
 // message_fichier gives CP437 bytes, for the screens; the report writes UTF-8.

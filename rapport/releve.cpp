@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+
 namespace {
 
 constexpr unsigned char ctrl_z = 0x1A;  // DOS end of data, as the reader takes it

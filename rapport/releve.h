@@ -74,6 +74,3 @@ issue_releve analyse_releve_cercles(const octets_releve& o, releve& r);
 void refus_entete(entete quoi, const unsigned char* octets, std::size_t n, echec_lecture& e);
 // The reader's text for a failure to open (errno).
 void echec_ouverture(int erreur, echec_lecture& e);
-// The first byte of a file of either edition whose save in place is under
-// way or was cut: no header, but the readers know what to do with it.
-extern const unsigned char marque_sauvegarde_coupee;

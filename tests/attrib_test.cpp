@@ -63,7 +63,7 @@ TEST(IndexMap, OnlyEscapeLeaves) {
     lance(touches({touche_f4, touche_f1, touche_f2, touche_f3, touche_entree, touche_f9, touche_caractere('q'),
                    touche_maj_f10}));
     EXPECT_EQ(console.cellules, carte);
-    const issue_scenario issue = lance(touches({touche_f4, touche_f1, touche_escape}));
+    const issue_scenario issue = lance(touches({touche_f4, touche_f1, touche_echap}));
     EXPECT_FALSE(issue.termine);
     verifie_menu_complet();
 }

@@ -6,7 +6,7 @@ namespace {
 std::vector<touche_script> f1() { return une(touche_f1); }
 std::vector<touche_script> f2() { return une(touche_f2); }
 std::vector<touche_script> f3() { return une(touche_f3); }
-std::vector<touche_script> echap() { return une(touche_escape); }
+std::vector<touche_script> echap() { return une(touche_echap); }
 
 struct valeurs_disposition {
     int varcercle, xfintab, yfintab, valdepcol, valdeplig, pasdedep, fincol, finlig;

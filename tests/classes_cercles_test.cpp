@@ -42,7 +42,7 @@ TEST(ClassList, EveryCountZero) {
     lance(f2());
     verifie_rangee(0, 99, 0);
     verifie_vide_depuis(1);
-    lance(script({une(touche_f1), une(touche_f2), une(touche_escape), f2()}));
+    lance(script({une(touche_f1), une(touche_f2), une(touche_echap), f2()}));
     verifie_rangee(0, 25, 0);
     verifie_vide_depuis(1);
 }
@@ -95,7 +95,7 @@ TEST(ClassList, CountsOutsideTheGridInForceAreNotCounted) {
     reprend(f2());
     verifie_rangee(2, 1, 2);
     verifie_rangee(3, 1, 3);
-    reprend(script({une(touche_f1), une(touche_f2), une(touche_escape), f2()}));
+    reprend(script({une(touche_f1), une(touche_f2), une(touche_echap), f2()}));
     verifie_rangee(0, 24, 0);
     verifie_rangee(2, 1, 2);
     verifie_vide_depuis(3);
@@ -104,10 +104,10 @@ TEST(ClassList, CountsOutsideTheGridInForceAreNotCounted) {
 TEST(ClassList, ACountTypedInACircleIsCountedAndEscapeShowsTheMenuWithTheCursor) {
     // Line 3, column 2.
     lance(script({une(touche_f1), une(touche_f1), une(touche_bas, 2), une(touche_droite), tape("8"),
-                  une(touche_escape), f2()}));
+                  une(touche_echap), f2()}));
     verifie_rangee(0, 98, 0);
     verifie_rangee(8, 1, 8);
-    reprend(script({f2(), une(touche_escape)}));
+    reprend(script({f2(), une(touche_echap)}));
     verifie_menu_complet();
     EXPECT_EQ(console.forme_curseur, 2);
 }

@@ -205,7 +205,7 @@ TEST(LineInput, SkipsBlankLinesEditsAndCutsTheFirstWord) {
         {tape("   \r  \r  x\r"), "x"},
         {script({tape("abd"), touches({touche_retour_arriere}), tape("c\r")}), "abc"},
         {tape("abcdefghijk\r"), "abcdefg"},
-        {script({touches({touche_f1, touche_escape, touche_haut}), tape("ok\r")}), "ok"},
+        {script({touches({touche_f1, touche_echap, touche_haut}), tape("ok\r")}), "ok"},
     };
     for (const cas& c : cas_) {
         std::memset(mot_lu, 0, sizeof mot_lu);

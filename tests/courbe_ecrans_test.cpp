@@ -33,7 +33,7 @@ void dessine(int largeur, int hauteur) {
     exemple();
     graphique_vu.largeur_demandee = largeur;
     graphique_vu.hauteur_demandee = hauteur;
-    reprend({{touche_f3, 120}, {touche_escape}});
+    reprend({{touche_f3, 120}, {touche_echap}});
 }
 
 // The glyph of c, its top-left at (x, y) of the drawing, in the area as
@@ -73,15 +73,15 @@ TEST_F(CourbeEcrans, EachPictureAreaShowsTheFontsGlyphsAtAWholeScaleCentred) {
         ASSERT_EQ(graphique_vu.hauteur, e.taille.hauteur);
 
         std::vector<uint8_t> zone(static_cast<std::size_t>(c.largeur * c.hauteur), 99);
-        const cadre_image cadre = compose(graphique_vu.vue(), {c.largeur, c.hauteur}, zone.data());
-        EXPECT_EQ(cadre.echelle, c.echelle);
+        const position_image position = compose(graphique_vu.vue(), {c.largeur, c.hauteur}, zone.data());
+        EXPECT_EQ(position.echelle, c.echelle);
         // Filling the area within one scaled pixel, the margins differing
         // by one pixel at most.
-        const int droite = c.largeur - cadre.x - cadre.taille.largeur, bas = c.hauteur - cadre.y - cadre.taille.hauteur;
-        EXPECT_LT(cadre.x + droite, c.echelle);
-        EXPECT_LT(cadre.y + bas, c.echelle);
-        EXPECT_LE(std::abs(cadre.x - droite), 1);
-        EXPECT_LE(std::abs(cadre.y - bas), 1);
+        const int droite = c.largeur - position.x - position.taille.largeur, bas = c.hauteur - position.y - position.taille.hauteur;
+        EXPECT_LT(position.x + droite, c.echelle);
+        EXPECT_LT(position.y + bas, c.echelle);
+        EXPECT_LE(std::abs(position.x - droite), 1);
+        EXPECT_LE(std::abs(position.y - bas), 1);
         EXPECT_TRUE(image_comme(nom, zone.data(), c.largeur, c.hauteur));
 
         // The layout of the drawing, from its own size: the labels 0 to 5
@@ -89,9 +89,9 @@ TEST_F(CourbeEcrans, EachPictureAreaShowsTheFontsGlyphsAtAWholeScaleCentred) {
         const int xpas = (e.taille.largeur - 1 - 40) / 5, yorigine = e.taille.hauteur - 1 - 20;
         const int ypas = (yorigine - 20) / 3;
         for (int a = 0; a <= 5; ++a)
-            EXPECT_TRUE(glyphe_agrandi(zone, c.largeur, cadre.x, cadre.y, c.echelle, 20 + a * xpas - 5, yorigine + 10,
+            EXPECT_TRUE(glyphe_agrandi(zone, c.largeur, position.x, position.y, c.echelle, 20 + a * xpas - 5, yorigine + 10,
                                        static_cast<char>('0' + a)));
-        EXPECT_TRUE(glyphe_agrandi(zone, c.largeur, cadre.x, cadre.y, c.echelle, 0, yorigine - 3 * ypas, '3'));
+        EXPECT_TRUE(glyphe_agrandi(zone, c.largeur, position.x, position.y, c.echelle, 0, yorigine - 3 * ypas, '3'));
     }
 }
 
@@ -115,7 +115,7 @@ std::string en_texte(const std::vector<case_braille>& cases) {
 }
 
 std::vector<case_braille> braille_pour(int cl, int ch, ecran_braille& e) {
-    e = ecran_pour_cases(cl, ch);
+    e = ecran_pour_cases(cl, ch, &axes_courbe);
     dessine(e.taille.largeur, e.taille.hauteur);
     std::vector<case_braille> cases(80 * 25);
     rendu_braille(graphique_vu.vue(), e.grille, 80, 25, cases.data());

@@ -20,7 +20,7 @@ void table_ligne(std::initializer_list<int> comptes) {
 }
 
 // The graph opened from the menu, then a key: the data as it is.
-issue_scenario graphe(uint16_t cle = touche_escape) { return reprend({{touche_f3, 120}, {cle}}); }
+issue_scenario graphe(uint16_t cle = touche_echap) { return reprend({{touche_f3, 120}, {cle}}); }
 
 // The 8×8 block at (x, y) holds exactly the glyph of c in the colour.
 ::testing::AssertionResult glyphe_a(int x, int y, char c, uint8_t couleur) {
@@ -71,7 +71,7 @@ TEST_F(CourbeGraphique, ASampleSurveyTypedInThenDrawnAndAKeyGivesTheMenuBack) {
     const issue_scenario issue =
         lance(script({touches({touche_f1}), tape("3"), entree(), tape("2"), entree(), entree(), entree(), tape("2"),
                       entree(), tape("2"), entree(), tape("2"), entree(), tape("5"), entree(),
-                      {{touche_f3, 120}}, touches({touche_escape})}));
+                      {{touche_f3, 120}}, touches({touche_echap})}));
     EXPECT_FALSE(issue.termine);
     ASSERT_EQ(graphique_vu.demarrages, 1);
     EXPECT_EQ(graphique_vu.images, 1);  // drawn once, shown while the key is awaited
@@ -205,7 +205,7 @@ TEST_F(CourbeGraphique, YpasZeroLaysTheCurveOnTheHorizontalAxis) {
 }
 
 TEST_F(CourbeGraphique, AnyKeyLeavesTheGraphAndIsNotTakenByTheMenu) {
-    for (uint16_t cle : {touche_escape, touche_entree, touche_caractere('a'), touche_f1, touche_f3, touche_maj_f10}) {
+    for (uint16_t cle : {touche_echap, touche_entree, touche_caractere('a'), touche_f1, touche_f3, touche_maj_f10}) {
         reinitialise_grille();
         table_ligne({1, 2});
         const issue_scenario issue = graphe(cle);

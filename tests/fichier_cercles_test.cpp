@@ -21,7 +21,7 @@ std::vector<touche_script> f1() { return une(touche_f1); }
 std::vector<touche_script> f2() { return une(touche_f2); }
 std::vector<touche_script> f3() { return une(touche_f3); }
 std::vector<touche_script> f9() { return une(touche_f9); }
-std::vector<touche_script> echap() { return une(touche_escape); }
+std::vector<touche_script> echap() { return une(touche_echap); }
 std::vector<touche_script> touche() { return une(touche_caractere(' ')); }
 
 // The progress popup waits 300 ms before its completion text.

@@ -180,7 +180,7 @@ TEST_F(Graphique, TheBackendsSizeIsTheScreensSizeWithinItsBounds) {
         SCOPED_TRACE(std::to_string(c.l) + "x" + std::to_string(c.h));
         graphique_vu.largeur_demandee = c.l;
         graphique_vu.hauteur_demandee = c.h;
-        joue_scenario(ouvre_et_mesure, touches({touche_escape}));
+        joue_scenario(ouvre_et_mesure, touches({touche_echap}));
         EXPECT_EQ(largeur_vue, c.attendue_l);
         EXPECT_EQ(hauteur_vue, c.attendue_h);
         ASSERT_EQ(graphique_vu.largeur, c.attendue_l);
@@ -221,7 +221,7 @@ void ouvre_et_ferme() {
 }
 
 TEST_F(Graphique, TheHeadlessBackendShowsTheFramebufferAtTheWaitsOfGraphicsMode) {
-    joue_scenario(ouvre_et_ferme, touches({touche_escape, touche_escape}));
+    joue_scenario(ouvre_et_ferme, touches({touche_echap, touche_echap}));
     EXPECT_EQ(graphique_vu.demarrages, 1);
     EXPECT_EQ(graphique_vu.images, 1);  // the second wait is in text mode
     EXPECT_EQ(graphique_vu.arrets, 1);
@@ -229,7 +229,7 @@ TEST_F(Graphique, TheHeadlessBackendShowsTheFramebufferAtTheWaitsOfGraphicsMode)
     EXPECT_FALSE(graphique.actif);
 
     graphique_vu.resultat_demarrage = graphique_sans_memoire;
-    joue_scenario(ouvre_et_ferme, touches({touche_escape, touche_escape}));
+    joue_scenario(ouvre_et_ferme, touches({touche_echap, touche_echap}));
     EXPECT_EQ(graphique_vu.demarrages, 0);
     EXPECT_EQ(graphique_vu.images, 0);
     EXPECT_EQ(graphique_vu.resultat_demarrage, 0);

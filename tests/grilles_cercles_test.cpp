@@ -118,7 +118,7 @@ void verifie_image(const grille_attendue& g) {
     EXPECT_TRUE(texte_a(15, 25, "Colonne :  1"));
 }
 
-std::vector<touche_script> echap() { return une(touche_escape); }
+std::vector<touche_script> echap() { return une(touche_echap); }
 std::vector<touche_script> f1() { return une(touche_f1); }
 std::vector<touche_script> f2() { return une(touche_f2); }
 

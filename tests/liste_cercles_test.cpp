@@ -43,7 +43,7 @@ TEST(CircleDistributionList, ScrollsLikeTheGridEditionAndLeavesWithTheCursorShow
     EXPECT_TRUE(texte_a(39, 7, ".....7   "));
     EXPECT_TRUE(texte_a(39, 18, ".....18   "));
     EXPECT_TRUE(texte_a(26, 7, " 1........"));
-    joue_scenario(liste, touches({touche_escape}));
+    joue_scenario(liste, touches({touche_echap}));
     EXPECT_EQ(console.forme_curseur, 2);
     EXPECT_EQ(highval, 30);
 }

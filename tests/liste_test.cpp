@@ -141,12 +141,12 @@ TEST(DistributionList, EscapeReturnsToTheMenuAndReopeningStartsAtZeroWithTheChan
     xfintab = 13;
     yfintab = 1;
     for (int c = 1; c <= 13; ++c) tableau[1][c] = static_cast<int16_t>(c - 1);
-    const issue_scenario issue = reprend(touches({touche_f2, touche_fin, touche_escape}));
+    const issue_scenario issue = reprend(touches({touche_f2, touche_fin, touche_echap}));
     EXPECT_FALSE(issue.termine);
     verifie_menu_complet();
     EXPECT_EQ(fenetres.ouvertes, 0);
     // The first cell becomes 20 through the data entry, then the list again.
-    reprend(script({touches({touche_f1}), tape("20\r"), touches({touche_escape, touche_f2})}));
+    reprend(script({touches({touche_f1}), tape("20\r"), touches({touche_echap, touche_f2})}));
     EXPECT_EQ(tableau[1][1], 20);
     verifie_rangees(0, 20, [](int v) { return v >= 1 && v <= 12 ? 1 : 0; });
     reprend(touches({touche_f2, touche_fin}));
@@ -158,7 +158,7 @@ TEST(DistributionList, TheListOnlyReadsTheTable) {
     int16_t avant[lignes_tableau][colonnes_tableau];
     std::memcpy(avant, tableau, sizeof avant);
     const int16_t x = xfintab, y = yfintab;
-    reprend(touches({touche_f2, touche_fin, touche_page_haut, touche_escape}));
+    reprend(touches({touche_f2, touche_fin, touche_page_haut, touche_echap}));
     EXPECT_EQ(std::memcmp(avant, tableau, sizeof avant), 0);
     EXPECT_EQ(xfintab, x);
     EXPECT_EQ(yfintab, y);

@@ -214,7 +214,7 @@ TEST_F(Navigateur, EscapeKeepsTheNameAndTheFileMenuIsDrawnAnew) {
     const auto menu_fichier = console.cellules;
     reinitialise_grille();
     std::strcpy(nomfichier, "OLD.DAT");
-    const issue_scenario issue = reprend(script({vers_navigateur(), tape("NEW.TXT"), touches({touche_escape})}));
+    const issue_scenario issue = reprend(script({vers_navigateur(), tape("NEW.TXT"), touches({touche_echap})}));
     EXPECT_FALSE(issue.termine);
     EXPECT_STREQ(nomfichier, "OLD.DAT");
     EXPECT_EQ(console.cellules, menu_fichier);

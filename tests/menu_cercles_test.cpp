@@ -39,7 +39,7 @@ TEST(CircleMenu, CapsWithoutAScreenAndOtherKeysDrawNothing) {
     lance({});
     const auto menu = console.cellules;
     const std::vector<uint16_t> ignorees = {touche_f3, touche_f4, touche_f10, touche_maj_f1, touche_ctrl_f1,
-                                            touche_fonction_maj(9), touche_fonction_ctrl(10), touche_escape,
+                                            touche_fonction_maj(9), touche_fonction_ctrl(10), touche_echap,
                                             touche_entree, touche_caractere('a'), touche_bas, 0x3B01};
     for (uint16_t t : ignorees) {
         const issue_scenario issue = lance({{t}, {t}});
@@ -68,36 +68,36 @@ TEST(CircleMenu, BorderBlueFromTheFirstDataEntryUntilTheEnd) {
     EXPECT_EQ(console.bordure, noir);
     lance(script({une(touche_f1), une(touche_f1)}));
     EXPECT_EQ(console.bordure, bleu);
-    lance(script({une(touche_f1), une(touche_f1), une(touche_escape), une(touche_f2), une(touche_escape),
-                  une(touche_f9), une(touche_escape), une(touche_f1)}));
+    lance(script({une(touche_f1), une(touche_f1), une(touche_echap), une(touche_f2), une(touche_echap),
+                  une(touche_f9), une(touche_echap), une(touche_f1)}));
     EXPECT_EQ(console.bordure, bleu);
     const issue_scenario issue =
-        lance(script({une(touche_f1), une(touche_f1), une(touche_escape), une(touche_maj_f10)}));
+        lance(script({une(touche_f1), une(touche_f1), une(touche_echap), une(touche_maj_f10)}));
     ASSERT_TRUE(issue.termine);
     EXPECT_EQ(console.bordure, noir);
 }
 
 TEST(CircleMenu, TheDialogReturnsToAWholeMenuWithTheCursorHiddenAndTheSpinnerResumes) {
     // Three steps, then the dialog and back, then one more step.
-    const issue_scenario issue = lance({{touche_f1, 120}, {touche_escape}}, 150);
+    const issue_scenario issue = lance({{touche_f1, 120}, {touche_echap}}, 150);
     EXPECT_FALSE(issue.termine);
     verifie_menu_complet();
     EXPECT_EQ(comp, 4);
     EXPECT_EQ(cellule_ecran(40, 17).car, 0xB3);
     EXPECT_EQ(console.forme_curseur, 0);
-    lance(script({une(touche_f1), une(touche_f1), tape("5"), une(touche_escape)}));
+    lance(script({une(touche_f1), une(touche_f1), tape("5"), une(touche_echap)}));
     verifie_menu_complet();
     EXPECT_EQ(console.forme_curseur, 0);
     EXPECT_EQ(fenetres.ouvertes, 0);
 }
 
 TEST(CircleMenu, ManyTripsBehaveLikeTheFirst) {
-    lance(script({une(touche_f1), une(touche_escape)}));
+    lance(script({une(touche_f1), une(touche_echap)}));
     const auto une_fois = console.cellules;
     std::vector<touche_script> t;
     for (int i = 0; i < 20; ++i)
-        t = script({t, une(touche_f1), une(touche_f2), une(touche_f3, 2), une(touche_escape, 2), une(touche_f1),
-                    une(touche_f2), une(touche_escape)});
+        t = script({t, une(touche_f1), une(touche_f2), une(touche_f3, 2), une(touche_echap, 2), une(touche_f1),
+                    une(touche_f2), une(touche_echap)});
     lance(t);
     EXPECT_EQ(console.cellules, une_fois);
     EXPECT_EQ(varcercle, 25);

@@ -24,7 +24,7 @@ TEST(MainMenu, KeysOutsideTheTableAreConsumedAndDrawNothing) {
     const auto menu = console.cellules;
     const std::vector<uint16_t> ignorees = {
         touche_maj_f1, touche_ctrl_f1, touche_alt_f1, touche_fonction(5), touche_fonction(6), touche_fonction(7),
-        touche_fonction(8), touche_f10, touche_fonction_ctrl(10), touche_fonction_alt(10), touche_escape,
+        touche_fonction(8), touche_f10, touche_fonction_ctrl(10), touche_fonction_alt(10), touche_echap,
         touche_entree, touche_caractere('a'), touche_caractere('1'), touche_haut, 0x3B01};
     for (uint16_t t : ignorees) {
         const issue_scenario issue = lance({{t}, {t}});
@@ -59,7 +59,7 @@ TEST(MainMenu, ScreensReturnToAFullMenuAndTheSpinnerResumes) {
     std::vector<touche_script> t;
     for (uint16_t k : {touche_f2, touche_f3, touche_f4, touche_f9, touche_f2}) {
         t.push_back({k, 120});
-        t.push_back({touche_escape, 120});
+        t.push_back({touche_echap, 120});
     }
     const issue_scenario issue = lance(t, 150);
     EXPECT_FALSE(issue.termine);

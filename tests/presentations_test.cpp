@@ -308,6 +308,9 @@ TEST(PresentationBraille, AShiftMovesPixelsAcrossTheCellsAndTheirCharacters) {
     EXPECT_EQ(cases[1], (case_braille{0x2800 + 0x01 + 0x10, 12}));  // one pixel each: the higher colour
 }
 
+// The graph's axes: 20 pixels in, ticks of 5, labels 10 under the axis.
+constexpr axes_image axes_graphe{20, 5, 10};
+
 TEST(PresentationBraille, TheScreenFollowsTheCellsProportions) {
     const struct {
         int cl, ch, hauteur_case;
@@ -317,12 +320,30 @@ TEST(PresentationBraille, TheScreenFollowsTheCellsProportions) {
         {7, 14, 16},  {9, 20, 18},  {12, 20, 13}, {1, 1, 10},  // nonsense sizes stay within bounds
     };
     for (const auto& c : cas) {
-        const ecran_braille e = ecran_pour_cases(c.cl, c.ch);
+        const ecran_braille e = ecran_pour_cases(c.cl, c.ch, &axes_graphe);
         EXPECT_EQ(e.grille, (grille_braille{8, c.hauteur_case, 1})) << c.cl << "x" << c.ch;
         // All 80 columns, and the rows of the 25 lines but for a few.
         EXPECT_EQ(e.taille.largeur, 639) << c.cl << "x" << c.ch;
         EXPECT_LE(e.taille.hauteur, 25 * c.hauteur_case) << c.cl << "x" << c.ch;
         EXPECT_GT(e.taille.hauteur, 24 * c.hauteur_case) << c.cl << "x" << c.ch;
+    }
+}
+
+TEST(PresentationBraille, TheAxesChooseTheShiftAndTheHeight) {
+    const axes_image decalees{18, 5, 10};  // columns 17 and 18 already share a dot
+    const struct {
+        const axes_image* axes;
+        int cl, ch;
+        ecran_braille attendu;
+    } cas[] = {
+        {nullptr, 8, 16, {{8, 16, 0}, {640, 400}}},  // no axes told: the whole screen
+        {nullptr, 6, 13, {{8, 17, 0}, {640, 425}}},
+        {&decalees, 8, 16, {{8, 16, 0}, {640, 397}}},
+        {&axes_graphe, 8, 16, {{8, 16, 1}, {639, 399}}},  // the axis 378 and 379, one dot
+    };
+    for (const auto& c : cas) {
+        const ecran_braille e = ecran_pour_cases(c.cl, c.ch, c.axes);
+        EXPECT_EQ(e, c.attendu) << c.cl << "x" << c.ch << (c.axes ? " with axes" : "");
     }
 }
 
@@ -373,7 +394,7 @@ TEST(EchelleImage, EachPixelShownAsASquareOfTheScaleCentred) {
     const uint8_t source[2 * 3] = {1, 2, 3, 4, 5, 6};  // 3 × 2
     const vue_image v{source, 3, 2};
     std::vector<uint8_t> zone(11 * 8, 99);
-    EXPECT_EQ(compose(v, {11, 8}, zone.data()), (cadre_image{1, 1, {9, 6}, 3}));
+    EXPECT_EQ(compose(v, {11, 8}, zone.data()), (position_image{1, 1, {9, 6}, 3}));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 11; ++x) {
             const bool dedans = x >= 1 && x < 10 && y >= 1 && y < 7;
@@ -384,7 +405,7 @@ TEST(EchelleImage, EachPixelShownAsASquareOfTheScaleCentred) {
     std::vector<uint8_t> grand(8 * 8, 7);
     const vue_image g{grand.data(), 8, 8};
     std::vector<uint8_t> petite(6 * 3, 99);
-    EXPECT_EQ(compose(g, {6, 3}, petite.data()), (cadre_image{1, 0, {3, 3}, 0}));
+    EXPECT_EQ(compose(g, {6, 3}, petite.data()), (position_image{1, 0, {3, 3}, 0}));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(petite[static_cast<std::size_t>(y * 6 + x)], x >= 1 && x < 4 ? 7 : 0) << x << "," << y;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "donnees/format_fichier.h"
 #include "rapport/releve.h"
 
 namespace fs = std::filesystem;
@@ -233,7 +234,7 @@ TEST_F(RapportLecture, SauvegardeCoupee) {
     for (const auto& c : liste) {
         SCOPED_TRACE(c.nom);
         std::string marque = c.copie.empty() ? grille : c.copie;
-        marque[0] = static_cast<char>(marque_sauvegarde_coupee);
+        marque[0] = marque_interrompue;
         const std::string f = fichier("m.txt", marque);
         fs::remove(rep + "/.m.txt.vorande-ancien");
         if (!c.copie.empty()) fichier(".m.txt.vorande-ancien", c.copie);

@@ -2,7 +2,7 @@
 
 namespace {
 
-std::vector<touche_script> echap() { return une(touche_escape); }
+std::vector<touche_script> echap() { return une(touche_echap); }
 std::vector<touche_script> bs(int n) { return une(touche_retour_arriere, n); }
 
 struct grille {
@@ -220,10 +220,10 @@ TEST(CircleDataEntry, TypingRefusingAndCorrecting) {
 
 // Every move stores the circle's text, and leaves it shown as typed.
 TEST(CircleDataEntry, EveryWayOutOfACircleStoresItsText) {
-    for (uint16_t t : {touche_droite, touche_bas, touche_fin, touche_escape}) {
+    for (uint16_t t : {touche_droite, touche_bas, touche_fin, touche_echap}) {
         saisie_25(script({tape("007"), une(t)}));
         EXPECT_EQ(tableau[1][1], 7) << std::hex << t;
-        if (t != touche_escape) {
+        if (t != touche_echap) {
             EXPECT_TRUE(texte_a(3, 3, "007 ")) << std::hex << t;
         }
     }

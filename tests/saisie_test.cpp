@@ -9,7 +9,7 @@ namespace {
 using ecran = decltype(console.cellules);
 
 std::vector<touche_script> f1() { return touches({touche_f1}); }
-std::vector<touche_script> echap() { return touches({touche_escape}); }
+std::vector<touche_script> echap() { return touches({touche_echap}); }
 std::vector<touche_script> bs(int n) { return std::vector<touche_script>(static_cast<std::size_t>(n), {touche_retour_arriere}); }
 
 // F1 from the menu with a 12 × 10 table already dimensioned.

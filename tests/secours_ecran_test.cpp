@@ -10,7 +10,7 @@
 namespace {
 
 std::vector<touche_script> k(std::initializer_list<uint16_t> codes) { return touches(codes); }
-const uint16_t f1 = touche_f1, f2 = touche_f2, f9 = touche_f9, esc = touche_escape, une_touche = touche_caractere('x');
+const uint16_t f1 = touche_f1, f2 = touche_f2, f9 = touche_f9, esc = touche_echap, une_touche = touche_caractere('x');
 
 // The 3 x 2 table 0 2 2 / 5 0 2, typed through the data entry.
 std::vector<touche_script> tape_exemple() { return script({k({f1}), tape("3\r2\r\r2\r2\r5\r\r2\r")}); }

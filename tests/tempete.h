@@ -74,7 +74,7 @@ inline std::vector<famille> familles_communes() {
     return {
         {30, chiffres},
         {15, {touche_entree}},
-        {4, {touche_escape}},
+        {4, {touche_echap}},
         {6, {touche_f1, touche_f2, touche_f9}},
         {12, {touche_haut, touche_bas, touche_gauche, touche_droite, touche_debut, touche_fin, touche_page_haut,
               touche_page_bas}},
@@ -155,7 +155,7 @@ inline void verifie_console() {
 // (Enter also accepts a file to read), F1 confirms a purge, F2 switches
 // the circle edition's grid, which purges it.
 inline bool peut_changer_le_tableau(uint16_t t) {
-    return t == touche_entree || t == touche_escape || t == touche_f1 || t == touche_f2 || t == 0;
+    return t == touche_entree || t == touche_echap || t == touche_f1 || t == touche_f2 || t == 0;
 }
 
 // The table against the copy of the last wait; changer tells which keys

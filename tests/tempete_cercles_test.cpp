@@ -72,7 +72,7 @@ void verifie_changement_cercles(uint16_t derniere) {
 }
 
 bool peut_changer_cercles(uint16_t t) {
-    return t == touche_entree || t == touche_escape || t == touche_f3 || t == touche_haut || t == touche_bas ||
+    return t == touche_entree || t == touche_echap || t == touche_f3 || t == touche_haut || t == touche_bas ||
            t == touche_gauche || t == touche_droite || t == touche_debut || t == touche_fin || t == 0;
 }
 

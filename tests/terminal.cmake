@@ -43,8 +43,8 @@ endif()
 
 # Frames checked cell by cell against the console: the menu in a
 # pseudo-terminal, its output replayed through pyte, on three terminal types.
-add_executable(cadres_essai cadres_essai.cpp)
-target_link_libraries(cadres_essai PRIVATE grille terminal)
+add_executable(trames_essai trames_essai.cpp)
+target_link_libraries(trames_essai PRIVATE grille terminal)
 find_program(PYTHON_SYSTEME python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(PYTHON_SYSTEME)
   execute_process(COMMAND ${PYTHON_SYSTEME} -c "import pyte, curses" RESULT_VARIABLE pyte_absent
@@ -52,9 +52,9 @@ if(PYTHON_SYSTEME)
 endif()
 if(PYTHON_SYSTEME AND NOT pyte_absent)
   foreach(cas xterm-256color xterm-256color-bordure tmux-256color linux signal)
-    add_test(NAME terminal_cadres_${cas}
-             COMMAND ${PYTHON_SYSTEME} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cadres_pty.py $<TARGET_FILE:cadres_essai> ${cas})
-    set_tests_properties(terminal_cadres_${cas} PROPERTIES TIMEOUT 120)
+    add_test(NAME terminal_trames_${cas}
+             COMMAND ${PYTHON_SYSTEME} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/trames_pty.py $<TARGET_FILE:trames_essai> ${cas})
+    set_tests_properties(terminal_trames_${cas} PROPERTIES TIMEOUT 120)
   endforeach()
   # The question for the colours at the start, its answer cut at each byte,
   # or only the device attributes, or nothing; keys typed before it kept.

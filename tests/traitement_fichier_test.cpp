@@ -26,7 +26,7 @@ issue_scenario joue(std::vector<touche_script> t) { return lance(std::move(t), f
 issue_scenario continue_(std::vector<touche_script> t) { return lance(std::move(t), fin_ms, true); }
 
 std::vector<touche_script> k(std::initializer_list<uint16_t> codes) { return touches(codes); }
-const uint16_t f1 = touche_f1, f2 = touche_f2, f3 = touche_f3, f9 = touche_f9, esc = touche_escape,
+const uint16_t f1 = touche_f1, f2 = touche_f2, f3 = touche_f3, f9 = touche_f9, esc = touche_echap,
                une_touche = touche_caractere('x');
 
 // The 3 x 2 table 0 2 2 / 5 0 2, typed through the data entry.

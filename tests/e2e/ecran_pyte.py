@@ -3,7 +3,7 @@
 Erasing (ED, EL, ECH) fills with the current background only when the
 entry has bce; otherwise with the default colours, as a terminal without
 bce may. REP repeats the last glyph; Ss and Se (CSI n SP q) are recorded.
-The expected screen is built from a console dump of tests/cadres_essai.
+The expected screen is built from a console dump of tests/trames_essai.
 
 Needs /usr/bin/python3 with python3-pyte (Debian) and the curses module.
 """

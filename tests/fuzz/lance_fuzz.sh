@@ -14,8 +14,8 @@ for edition in grille cercles; do
     if [ "$edition" = cercles ]; then definitions=-DVORANDE_CERCLES; fi
     clang++ $options_fuzz -fsanitize=fuzzer $definitions -I"$src" \
         "$src/tests/fuzz/fuzz_lecture_disc.cpp" "$src/donnees/donnees.cpp" "$src/donnees/fichier.cpp" \
-        "$src/donnees/lecture.cpp" "$src/donnees/ecriture.cpp" "$src/donnees/sauvegarde.cpp" \
-        "$src/donnees/sauvegarde_sur_place.cpp" "$src/donnees/secours.cpp" "$src/donnees/verrou.cpp" "$src/toolkit/ecran/cp437.cpp" \
+        "$src/donnees/lecture.cpp" "$src/donnees/texte_tableau.cpp" "$src/donnees/ecriture_disc.cpp" \
+        "$src/donnees/sauvegarde_sur_place.cpp" "$src/donnees/copie_secours.cpp" "$src/donnees/verrou.cpp" "$src/toolkit/ecran/cp437.cpp" \
         -o "$travail/fuzz_$edition"
 done
 

@@ -12,8 +12,8 @@ options="$options_fuzz -I$src"
 for edition in grille cercles; do
     definitions=""
     if [ "$edition" = cercles ]; then definitions=-DVORANDE_CERCLES; fi
-    for source in donnees/donnees.cpp donnees/fichier.cpp donnees/lecture.cpp donnees/ecriture.cpp donnees/sauvegarde.cpp \
-                  donnees/sauvegarde_sur_place.cpp donnees/secours.cpp donnees/verrou.cpp rapport/lecture_edition.cpp; do
+    for source in donnees/donnees.cpp donnees/fichier.cpp donnees/lecture.cpp donnees/texte_tableau.cpp donnees/ecriture_disc.cpp \
+                  donnees/sauvegarde_sur_place.cpp donnees/copie_secours.cpp donnees/verrou.cpp rapport/lecture_edition.cpp; do
         clang++ $options -fsanitize=fuzzer-no-link $definitions -c "$src/$source" \
             -o "$travail/objets/$edition-$(basename "$source" .cpp).o"
     done

@@ -204,7 +204,7 @@ void scanf_mot(char* mot, int taille) {
                     --n;
                     ecrit("\b \b", 3, true);
                 }
-            } else if (c >= 0x20 && touche != touche_escape && n < place) {
+            } else if (c >= 0x20 && touche != touche_echap && n < place) {
                 ligne[n++] = static_cast<char>(c);
                 ecrit(ligne + n - 1, 1, true);
             }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t touche_escape = 0x011B;
+inline constexpr uint16_t touche_echap = 0x011B;
 inline constexpr uint16_t touche_retour_arriere = 0x0E08;
 inline constexpr uint16_t touche_tab = 0x0F09;
 inline constexpr uint16_t touche_entree = 0x1C0D;
@@ -69,7 +69,7 @@ constexpr uint8_t scan_ascii(unsigned char c) {
 // composed or non-ASCII key) with scan code 0.
 constexpr uint16_t touche_caractere(unsigned char c) {
     switch (c) {
-        case 0x1B: return touche_escape;
+        case 0x1B: return touche_echap;
         case 0x08: case 0x7F: return touche_retour_arriere;
         case 0x09: return touche_tab;
         case 0x0D: case 0x0A: return touche_entree;

@@ -51,14 +51,14 @@ ecran_virtuel ecran_pour_zone(taille_pixels zone) {
     return {s, {zone.largeur / s, zone.hauteur / s}};
 }
 
-cadre_image compose(const vue_image& source, taille_pixels zone, uint8_t* dest) {
+position_image compose(const vue_image& source, taille_pixels zone, uint8_t* dest) {
     const int zl = zone.largeur, zh = zone.hauteur;
     if (zl <= 0 || zh <= 0) return {0, 0, {0, 0}, 0};
     const auto rang = [&](int y) { return dest + static_cast<std::size_t>(y) * static_cast<std::size_t>(zl); };
     const int s = source.largeur > 0 && source.hauteur > 0
                       ? std::min(zl / source.largeur, zh / source.hauteur)
                       : 0;
-    cadre_image c{};
+    position_image c{};
     if (s >= 1) {
         c = {(zl - s * source.largeur) / 2, (zh - s * source.hauteur) / 2, {s * source.largeur, s * source.hauteur}, s};
         for (int y = 0; y < source.hauteur; ++y) {

@@ -59,10 +59,10 @@ ecran_virtuel ecran_pour_zone(taille_pixels zone);
 // it: each pixel as s × s, for the largest whole s that fits, centred (the
 // margins differ by one pixel at most); reduced where it does not fit at
 // s = 1. Where the picture lies in the area, and s (0: reduced).
-struct cadre_image {
+struct position_image {
     int x, y;
     taille_pixels taille;
     int echelle;
-    bool operator==(const cadre_image&) const = default;
+    bool operator==(const position_image&) const = default;
 };
-cadre_image compose(const vue_image& source, taille_pixels zone, uint8_t* dest);
+position_image compose(const vue_image& source, taille_pixels zone, uint8_t* dest);

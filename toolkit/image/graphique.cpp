@@ -77,7 +77,13 @@ void reinitialise_graphique() {
     graphique.couleur = couleur_depart;
     graphique.actif = false;
     graphique.resultat = graphique_ok;
+    graphique.avec_axes = false;
     ++graphique.generation;
+}
+
+void annonce_axes(const axes_image& axes) {
+    graphique.axes = axes;
+    graphique.avec_axes = true;
 }
 
 void initgraph(int* pilote, int* mode, const char* /* chemin: no driver files here */) {
@@ -168,6 +174,7 @@ void outtextxy(int x, int y, const char* texte) {
 }
 
 void closegraph() {
+    graphique.avec_axes = false;
     if (!graphique.actif) return;
     graphique.actif = false;
     if (sortie_console* s = sortie_installee()) s->arrete_graphique();

@@ -52,6 +52,17 @@ constexpr int lignes_de_textes(int hauteur) { return (hauteur + hauteur_glyphe -
 inline constexpr int colonnes_textes = colonnes_de_textes(largeur_graphique);  // 80 at 640 × 480
 inline constexpr int lignes_textes = lignes_de_textes(hauteur_graphique);      // 60
 
+// Where a drawing puts its two axes, told before initgraph, for a
+// presentation that chooses its cells so as to keep them sharp (braille):
+// a double line marge and marge - 1 pixels from the left edge, a double
+// line marge and marge + 1 pixels above the bottom row (getmaxy() - marge
+// and one under it), ticks graduation pixels long under it, and labels
+// whose top is ecart_etiquette pixels under it.
+struct axes_image {
+    int marge, graduation, ecart_etiquette;
+    bool operator==(const axes_image&) const = default;
+};
+
 // Storage for the largest size; a smaller one uses the start of each
 // array, row by row, as if it were its own (its width is the row length).
 struct etat_graphique {
@@ -67,6 +78,8 @@ struct etat_graphique {
     bool actif;            // between a successful initgraph and closegraph
     int resultat;          // for graphresult
     unsigned generation;   // changes with every drawing call: what is shown is out of date
+    axes_image axes;       // as annonce_axes told them, when avec_axes
+    bool avec_axes;
 };
 
 extern etat_graphique graphique;
@@ -104,6 +117,10 @@ void dimensionne_graphique(int largeur, int hauteur);
 // The 8×8 glyph of a character: row by row, bit 7 the leftmost pixel. A
 // character that is not printable ASCII has none (all zero).
 const std::array<uint8_t, 8>& glyphe_8x8(unsigned char c);
+
+// Before initgraph: where the drawing will put its axes. closegraph
+// forgets them.
+void annonce_axes(const axes_image& axes);
 
 // pilote 0 detects how the terminal can show pictures (the backend
 // chooses); the path is not used, there is no driver file to load. On

@@ -7,47 +7,47 @@
 
 namespace {
 
-// The graph's layout, in pixels from the bottom edge: the horizontal axis
-// on the 21st and 20th rows, its ticks 5 rows under it, its labels 10
-// rows under it; from the left edge, the vertical axis on columns 19 and
-// 20. A shift of 1 puts columns 19 and 20 in one dot (pixels 3 to 6 of
-// each 8-pixel cell are its right dots).
-constexpr int axe_depuis_bas = 21, longueur_graduation = 5, ecart_etiquette = 10;
-constexpr int decalage_axe_vertical = 1;
 constexpr int largeur_case_braille = largeur_glyphe;
+constexpr int largeur_point = largeur_case_braille / 2;
 // The cells' height in pixels stays within these, whatever sizes a
 // terminal reports.
 constexpr int hauteur_case_min = 10, hauteur_case_max = 32;
 
 int rangee_de_points(int y, int h) { return y / h * 4 + y % h * 4 / h; }
 
-// Whether, on a screen of hauteur rows in cells of h rows, the axis is
-// one dot thick and in one cell row with its ticks, and the labels under
-// it a cell row lower (where their character lands, as outtextxy places it).
-bool convient(int hauteur, int h) {
-    const int axe = hauteur - axe_depuis_bas;
-    const int etiquette = axe + ecart_etiquette;
+// Whether, on a screen of hauteur rows in cells of h rows, the
+// horizontal axis is one dot thick and in one cell row with its ticks, and
+// the labels under it a cell row lower (where their character lands, as
+// outtextxy places it).
+bool convient(const axes_image& a, int hauteur, int h) {
+    const int axe = hauteur - 1 - a.marge;
+    const int etiquette = axe + a.ecart_etiquette;
     const int milieu = (etiquette + hauteur_glyphe / 2) / hauteur_glyphe * hauteur_glyphe + hauteur_glyphe / 2;
-    return rangee_de_points(axe, h) == rangee_de_points(axe + 1, h) && axe / h == (axe + longueur_graduation) / h &&
+    return rangee_de_points(axe, h) == rangee_de_points(axe + 1, h) && axe / h == (axe + a.graduation) / h &&
            milieu / h == axe / h + 1 && milieu < hauteur;
 }
 
+// The shift that puts the vertical axis's two columns, marge - 1 and
+// marge, in one dot: none unless they straddle two.
+int decalage_pour(const axes_image& a) { return (a.marge - 1) % largeur_point == largeur_point - 1 ? 1 : 0; }
+
 }  // namespace
 
-ecran_braille ecran_pour_cases(int largeur_px, int hauteur_px) {
+ecran_braille ecran_pour_cases(int largeur_px, int hauteur_px, const axes_image* axes) {
     int h = 2 * largeur_case_braille;
     if (largeur_px > 0 && hauteur_px > 0)
         h = (2 * largeur_case_braille * hauteur_px + largeur_px) / (2 * largeur_px);  // rounded
     h = std::clamp(h, hauteur_case_min, hauteur_case_max);
-    // The tallest screen that fits the cells and suits the layout.
+    // The tallest screen that fits the cells and suits the axes.
     int hauteur = hauteur_ecran * h;
-    for (int essai = hauteur; essai > (hauteur_ecran - 1) * h; --essai)
-        if (convient(essai, h)) {
-            hauteur = essai;
-            break;
-        }
-    return {{largeur_case_braille, h, decalage_axe_vertical},
-            {largeur_ecran * largeur_case_braille - decalage_axe_vertical, hauteur}};
+    if (axes)
+        for (int essai = hauteur; essai > (hauteur_ecran - 1) * h; --essai)
+            if (convient(*axes, essai, h)) {
+                hauteur = essai;
+                break;
+            }
+    const int decalage = axes ? decalage_pour(*axes) : 0;
+    return {{largeur_case_braille, h, decalage}, {largeur_ecran * largeur_case_braille - decalage, hauteur}};
 }
 
 void rendu_braille(const vue_image& image, const grille_braille& g, int colonnes, int lignes, case_braille* cases) {

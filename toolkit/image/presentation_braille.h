@@ -5,10 +5,9 @@
 //
 // The screen to draw on is sized for the cells: 8 pixels a cell across, so
 // that a character of the 8 × 8 font is one cell, and as many down as the
-// cells' real proportions give. Its height and a shift of one pixel are
-// chosen for the graph's layout (a double line 20 pixels from the left
-// and bottom edges, ticks 5 pixels long, labels 10 pixels under the
-// axis): each axis is then one dot thick, on one row and one column of
+// cells' real proportions give. Where the drawing has told where its axes
+// go (annonce_axes), its height and a shift of a pixel are chosen for
+// them: each axis is then one dot thick, on one row and one column of
 // cells, with the ticks in the axis's cells and the labels in cells of
 // their own.
 #pragma once
@@ -37,13 +36,13 @@ struct grille_braille {
 
 // The grid and the size to draw on for the 80 × 25 screen's cells, each
 // largeur_px × hauteur_px pixels on the terminal (a 1 : 2 cell where the
-// terminal says nothing).
+// terminal says nothing), chosen for the axes where there are any.
 struct ecran_braille {
     grille_braille grille;
     taille_pixels taille;
     bool operator==(const ecran_braille&) const = default;
 };
-ecran_braille ecran_pour_cases(int largeur_px, int hauteur_px);
+ecran_braille ecran_pour_cases(int largeur_px, int hauteur_px, const axes_image* axes);
 
 // image onto colonnes × lignes cells, row by row into cases. A dot is
 // raised when a pixel of its part of the image is lit, not counting the

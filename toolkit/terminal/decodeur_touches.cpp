@@ -182,7 +182,7 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
             }
             if (etat_ == etat::echap_echap) {
                 // The first Escape was a key of its own.
-                sortie.ajoute(touche_escape);
+                sortie.ajoute(touche_echap);
                 etat_ = etat::echap;
                 return octet(o, sortie);
             }
@@ -203,7 +203,7 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
                 sortie.ajoute(c);
                 return;
             }
-            sortie.ajoute(touche_escape);
+            sortie.ajoute(touche_echap);
             return octet(o, sortie);
 
         case etat::csi:
@@ -244,7 +244,7 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
             const etat e = etat_;
             etat_ = etat::repos;
             if (e == etat::csi && est_reponse(o)) {
-                if (alt_) sortie.ajoute(touche_escape);  // no answer means Alt: an Escape came just before
+                if (alt_) sortie.ajoute(touche_echap);  // no answer means Alt: an Escape came just before
                 retient();
             }
             else if (!prive_ && !intermediaire_) {
@@ -403,16 +403,16 @@ void decodeur_touches::expire(touches_decodees& sortie) {
     const bool rien_apres = vide_;  // only "ESC [" or "ESC O" came
     switch (etat_) {
         case etat::echap:
-            sortie.ajoute(touche_escape);
+            sortie.ajoute(touche_echap);
             break;
         case etat::echap_echap:
-            sortie.ajoute(touche_escape);
-            sortie.ajoute(touche_escape);
+            sortie.ajoute(touche_echap);
+            sortie.ajoute(touche_echap);
             break;
         case etat::csi:
         case etat::ss3:
             if (rien_apres) {  // Alt-[ or Alt-O, typed
-                if (alt_) sortie.ajoute(touche_escape);
+                if (alt_) sortie.ajoute(touche_echap);
                 sortie.ajoute(touche_alt(etat_ == etat::csi ? '[' : 'o'));
             }
             break;
@@ -422,7 +422,7 @@ void decodeur_touches::expire(touches_decodees& sortie) {
             // the Escape after it). A string cut off by silence is dropped.
             if (rien_apres) {
                 sortie.ajoute(avec_alt(introducteur_));
-                if (etat_ == etat::chaine_echap) sortie.ajoute(touche_escape);
+                if (etat_ == etat::chaine_echap) sortie.ajoute(touche_echap);
             }
             break;
         default:
@@ -437,7 +437,7 @@ void decodeur_touches::expire(touches_decodees& sortie) {
 void decodeur_touches::silence(touches_decodees& sortie) {
     switch (etat_) {
         case etat::echap_echap:  // the first Escape was a key; the second may begin an answer
-            sortie.ajoute(touche_escape);
+            sortie.ajoute(touche_echap);
             etat_ = etat::echap;
             break;
         case etat::echap:

@@ -646,7 +646,7 @@ int cellules_differentes() {
 
 // The frame: after a clear when the cells are unknown; when most of them
 // change, whichever of a clear and the changes alone is shorter.
-void envoie_cadre() {
+void envoie_trame() {
     if (a_effacer_) {
         efface_pour(montre_);
         a_effacer_ = false;
@@ -692,7 +692,7 @@ void rafraichit() {
     const bool change_forme = forme_voulue_ != forme_montree_;
     if (change_forme && forme_voulue_ == 0) ajoute(ch.civis);  // before drawing, so that it does not flicker
     if (voulu_change_) {
-        envoie_cadre();
+        envoie_trame();
         ligne_changee_.assign(ligne_changee_.size(), 0);
         voulu_change_ = false;
     }

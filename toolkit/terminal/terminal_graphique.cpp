@@ -31,7 +31,6 @@ constexpr int delai_questions_ms = 100;
 // A cell's size when the terminal tells none (the common 8 × 16 font).
 constexpr int case_largeur_defaut = 8, case_hauteur_defaut = 16;
 
-presentation_graphique choix = presentation_graphique::aucune;
 capacites_terminal capacites;
 
 // What is on the terminal: to send again only when it changed.
@@ -66,11 +65,6 @@ bool braille_affichable() {
     if (t && std::strcmp(t, "dumb") == 0) return false;
     return !(t && std::strncmp(t, "linux", 5) == 0) || police_console_braille();
 }
-
-// A sixel picture leaves the cursor on the line below it: one reaching
-// the terminal's last line would make the terminal scroll, so it stops a
-// line short there.
-bool ligne_libre(int oy, int lignes) { return choix == presentation_graphique::sixel && oy + hauteur_ecran >= lignes; }
 
 // A sixel picture larger than the largest one goes in tiles of whole
 // cells, each within it, sent left to right and top to bottom.
@@ -123,7 +117,40 @@ void taille_case(int lignes, int colonnes, int& l, int& h) {
     if (h <= 0) h = case_hauteur_defaut;
 }
 
-void presente_braille(int ox, int oy) {
+// One way of showing the framebuffer: the calls below never ask which.
+// A sixel picture leaves the cursor on the line below it: one reaching the
+// terminal's last line would make the terminal scroll, so it stops a line
+// short there.
+struct presentation {
+    bool ligne_libre;  // the picture must leave the terminal's last line free
+    // Checks that it can show pictures, then sizes the framebuffer for
+    // cells of cl × ch pixels and the 80×25 area whose top line is oy on
+    // a terminal of lignes; graphique_ok, or why not.
+    int (*prepare)(int oy, int lignes, int cl, int ch);
+    // The framebuffer in the 80×25 area whose top-left cell is (ox, oy)
+    // on a terminal of lignes × colonnes cells.
+    void (*montre)(int ox, int oy, int lignes, int colonnes);
+    // What the picture leaves on the terminal once cleared; nullptr: nothing.
+    void (*efface)();
+};
+
+// The one chosen at initgraph; nullptr while graphics are off.
+const presentation* choix = nullptr;
+
+// The picture's area for cells of cl × ch pixels, a line short of the
+// terminal's last where the presentation needs it free.
+place_image place(int oy, int lignes, int cl, int ch) {
+    return place_dans_ecran(cl, ch, choix->ligne_libre && oy + hauteur_ecran >= lignes);
+}
+
+int prepare_braille(int, int, int cl, int ch) {
+    const ecran_braille e = ecran_pour_cases(cl, ch, graphique.avec_axes ? &graphique.axes : nullptr);
+    grille = e.grille;
+    dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
+    return graphique_ok;
+}
+
+void montre_braille(int ox, int oy, int, int) {
     rendu_braille(vue_graphique(), grille, largeur_ecran, hauteur_ecran, cases.data());
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) {
@@ -133,25 +160,57 @@ void presente_braille(int ox, int oy) {
     ecran_terminal::rafraichit();
 }
 
-void presente_pixels(int ox, int oy, int lignes, int colonnes) {
+// A pixel picture: drawn for its area at initgraph; a terminal made larger
+// or smaller since shows it at the scale that fits its area now, over
+// blank cells. envoie sends the picture composed for the area.
+int prepare_pixels(int oy, int lignes, int cl, int ch) {
+    const ecran_virtuel e = ecran_pour_zone(place(oy, lignes, cl, ch).taille);
+    dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
+    return graphique_ok;
+}
+
+template <void (*envoie)(int x, int y, const taille_pixels& t, int cl, int ch)>
+void montre_pixels(int ox, int oy, int lignes, int colonnes) {
     int cl = 0, ch = 0;
     taille_case(lignes, colonnes, cl, ch);
-    // Drawn for this area at initgraph; a terminal made larger or smaller
-    // since shows it at the scale that fits its area now.
-    const place_image p = place_dans_ecran(cl, ch, ligne_libre(oy, lignes));
+    const place_image p = place(oy, lignes, cl, ch);
     const taille_pixels t = p.taille;
     if (t.largeur <= 0 || t.hauteur <= 0) return;
     compose(vue_graphique(), t, image.data());
     for (int y = 0; y < hauteur_ecran; ++y)
         for (int x = 0; x < largeur_ecran; ++x) ecran_terminal::cellule(ox + x, oy + y, ' ', 0);
-    if (choix == presentation_graphique::sixel) {
-        envoie_sixel(ox + p.colonne, oy + p.ligne, t, cl, ch);
-        return;
-    }
+    envoie(ox + p.colonne, oy + p.ligne, t, cl, ch);
+}
+
+// Libsixel must get its memory before the graph counts on it.
+int prepare_sixel(int oy, int lignes, int cl, int ch) {
+    std::string essai;
+    uint8_t pixel = 0;
+    if (encode_sixel(&pixel, 1, 1, essai) != graphique_ok) return graphique_sans_memoire;
+    return prepare_pixels(oy, lignes, cl, ch);
+}
+
+void envoie_kitty(int x, int y, const taille_pixels& t, int, int) {
     octets.clear();
     encode_kitty(image.data(), t.largeur, t.hauteur, octets);
-    ecran_terminal::image(ox + p.colonne, oy + p.ligne, octets.data(), octets.size());
+    ecran_terminal::image(x, y, octets.data(), octets.size());
 }
+
+void efface_image_kitty() {
+    std::string efface;
+    efface_kitty(efface);
+    terminal_io::ecrit_tout(STDOUT_FILENO, efface.data(), efface.size());
+}
+
+constexpr presentation braille{false, prepare_braille, montre_braille, nullptr};
+constexpr presentation kitty{false, prepare_pixels, montre_pixels<envoie_kitty>, efface_image_kitty};
+constexpr presentation sixel{true, prepare_sixel, montre_pixels<envoie_sixel>, nullptr};
+
+// In the order of presentation_graphique: none, braille, kitty, sixel.
+constexpr const presentation* presentations[] = {nullptr, &braille, &kitty, &sixel};
+static_assert(static_cast<int>(presentation_graphique::aucune) == 0 &&
+              static_cast<int>(presentation_graphique::braille) == 1 &&
+              static_cast<int>(presentation_graphique::kitty) == 2 && static_cast<int>(presentation_graphique::sixel) == 3);
 
 }  // namespace
 
@@ -164,28 +223,14 @@ int demarre(int oy, int lignes, int colonnes) {
     std::snprintf(question, sizeof question, "\x1b_Gi=%d,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[16t\x1b[c",
                   question_kitty);
     capacites = analyse_reponses(terminal_io::interroge(question, delai_questions_ms, attributs_recus));
-    choix = choisit_presentation(capacites, braille_affichable());
-    if (choix == presentation_graphique::aucune) return graphique_sans_affichage;
-    if (choix == presentation_graphique::sixel) {
-        std::string essai;
-        uint8_t pixel = 0;
-        if (encode_sixel(&pixel, 1, 1, essai) != graphique_ok) {
-            choix = presentation_graphique::aucune;
-            return graphique_sans_memoire;
-        }
-    }
+    choix = presentations[static_cast<std::size_t>(choisit_presentation(capacites, braille_affichable()))];
+    if (!choix) return graphique_sans_affichage;
     // The size to draw on, for the terminal's cells as they are now.
     int cl = 0, ch = 0;
     taille_case(lignes, colonnes, cl, ch);
-    if (choix == presentation_graphique::braille) {
-        const ecran_braille e = ecran_pour_cases(cl, ch);
-        grille = e.grille;
-        dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
-    } else {
-        const ecran_virtuel e = ecran_pour_zone(place_dans_ecran(cl, ch, ligne_libre(oy, lignes)).taille);
-        dimensionne_graphique(e.taille.largeur, e.taille.hauteur);
-    }
-    return graphique_ok;
+    const int r = choix->prepare(oy, lignes, cl, ch);
+    if (r != graphique_ok) choix = nullptr;
+    return r;
 }
 
 void presente(int ox, int oy, int lignes, int colonnes, bool tout) {
@@ -195,10 +240,8 @@ void presente(int ox, int oy, int lignes, int colonnes, bool tout) {
         ecran_terminal::rafraichit();
         return;
     }
-    if (choix == presentation_graphique::braille)
-        presente_braille(ox, oy);
-    else
-        presente_pixels(ox, oy, lignes, colonnes);
+    if (!choix) return;
+    choix->montre(ox, oy, lignes, colonnes);
     montree = true;
     generation_montree = graphique.generation;
     ox_montre = ox;
@@ -208,15 +251,11 @@ void presente(int ox, int oy, int lignes, int colonnes, bool tout) {
 }
 
 void arrete() {
-    if (choix == presentation_graphique::kitty) {
-        std::string efface;
-        efface_kitty(efface);
-        terminal_io::ecrit_tout(STDOUT_FILENO, efface.data(), efface.size());
-    }
+    if (choix && choix->efface) choix->efface();
     // Cleared, and every cell of the text screen sent again.
     ecran_terminal::efface();
     montree = false;
-    choix = presentation_graphique::aucune;
+    choix = nullptr;
 }
 
 }  // namespace terminal_graphique

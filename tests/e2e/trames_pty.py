@@ -6,10 +6,10 @@ erasing leaves the default colours) and linux (8 colours, bold for the
 bright ones); the cursor takes its shape through Ss, and Se gives the
 user's back at the end and on a signal.
 
-Usage: cadres_pty.py CADRES_ESSAI CASE
+Usage: trames_pty.py TRAMES_ESSAI CASE
 CASE: xterm-256color, xterm-256color-bordure, tmux-256color, linux, signal.
 
-The program (tests/cadres_essai) writes its console to a file at each wait.
+The program (tests/trames_essai) writes its console to a file at each wait.
 To compare, it is stopped (SIGSTOP), its output read to the end, and the
 file read; a spinner step between the frame and the file write is told by
 trying again.
@@ -37,7 +37,7 @@ class Echec(Exception):
 
 class Session:
     def __init__(self, programme, term, colonnes=80, lignes=25):
-        self.dossier = tempfile.mkdtemp(prefix="vorande-cadres-")
+        self.dossier = tempfile.mkdtemp(prefix="vorande-trames-")
         self.dump = os.path.join(self.dossier, "console")
         self.ecran, self.flux, self.cap = ecran_pyte.emulateur(term, colonnes, lignes)
         self.sortie = b""

@@ -1,4 +1,4 @@
-// vorande02's menu in the terminal, for tests/e2e/cadres_pty.py: after each
+// vorande02's menu in the terminal, for tests/e2e/trames_pty.py: after each
 // wait it writes the console as the terminal should show it to the file
 // named by its argument (overwritten at offset 0): per cell the glyph's
 // code point (4 bytes, little-endian) and the attribute, then the cursor
