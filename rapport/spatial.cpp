@@ -680,7 +680,7 @@ int blocs(int transects, int longueur, Valeur valeur, std::array<variance_blocs,
 // A table with no negative count, each size from the last one's block
 // totals: blocks along the rows within each row, and along the columns
 // as whole rows of block totals.
-int32_t niveaux[cellules_max];
+int32_t niveaux[2][cellules_max];
 
 void blocs_entiers(const releve& r, resultats_spatiaux& s) {
     const int L = r.lignes, C = r.colonnes;
@@ -688,19 +688,25 @@ void blocs_entiers(const releve& r, resultats_spatiaux& s) {
     for (int b = 1; 2 * b <= C && tailles < tailles_blocs_max; b *= 2) s.blocs_lignes[static_cast<std::size_t>(tailles++)] = {b, 0, 0, {}};
     s.tailles_lignes = tailles;
     int64_t carres[tailles_blocs_max] = {};
-    int32_t rangee[releve_colonnes_max];
+    // Each level's totals into the other buffer, so that the compiler sees
+    // no overlap; |T1 − T2| squared as 32 × 32 → 64 bits unsigned, which
+    // vector instructions have (signed 64-bit products they lack).
+    int32_t rangee[2][releve_colonnes_max];
     for (int l = 0; l < L; ++l) {
         int blocs_ici = C;
-        for (int c = 0; c < C; ++c) rangee[c] = r.comptes[l][c];
+        for (int c = 0; c < C; ++c) rangee[0][c] = r.comptes[l][c];
         for (int k = 0; k < tailles; ++k) {
             const int paires = blocs_ici / 2;
-            int64_t t = 0;
+            const int32_t* x = rangee[k % 2];
+            int32_t* y = rangee[1 - k % 2];
+            uint64_t t = 0;
             for (int j = 0; j < paires; ++j) {
-                const int64_t e = rangee[2 * j] - rangee[2 * j + 1];
-                t += e * e;
-                rangee[j] = rangee[2 * j] + rangee[2 * j + 1];
+                const int32_t a = x[2 * j], b = x[2 * j + 1];
+                const auto e = static_cast<uint32_t>(a > b ? a - b : b - a);
+                t += static_cast<uint64_t>(e) * e;
+                y[j] = a + b;
             }
-            carres[k] += t;
+            carres[k] += static_cast<int64_t>(t);
             blocs_ici = paires;
         }
     }
@@ -715,18 +721,20 @@ void blocs_entiers(const releve& r, resultats_spatiaux& s) {
     for (int b = 1; 2 * b <= L && tailles < tailles_blocs_max; b *= 2) s.blocs_colonnes[static_cast<std::size_t>(tailles++)] = {b, 0, 0, {}};
     s.tailles_colonnes = tailles;
     for (int l = 0; l < L; ++l)
-        for (int c = 0; c < C; ++c) niveaux[l * C + c] = r.comptes[l][c];
+        for (int c = 0; c < C; ++c) niveaux[0][l * C + c] = r.comptes[l][c];
     int blocs_ici = L;
     for (int k = 0; k < tailles; ++k) {
         const int paires = blocs_ici / 2;
-        int64_t t = 0;
+        const int32_t* x = niveaux[k % 2];
+        int32_t* y = niveaux[1 - k % 2];
+        uint64_t t = 0;
         for (int j = 0; j < paires; ++j) {
-            int32_t* haut = niveaux + 2 * j * C;
+            const int32_t* haut = x + 2 * j * C;
             const int32_t* bas = haut + C;
-            int32_t* somme = niveaux + j * C;
+            int32_t* somme = y + j * C;
             for (int c = 0; c < C; ++c) {
-                const int64_t e = haut[c] - bas[c];
-                t += e * e;
+                const auto e = static_cast<uint32_t>(haut[c] > bas[c] ? haut[c] - bas[c] : bas[c] - haut[c]);
+                t += static_cast<uint64_t>(e) * e;
                 somme[c] = haut[c] + bas[c];
             }
         }
