@@ -41,4 +41,17 @@ bool table_modifiee();
 // The table as it is now becomes what table_modifiee compares with.
 void marque_table_sauvee();
 
+// A whole table apart from the globals: its counts, dimensions and, in
+// the circle edition, diameter (0 in the grid edition). The one copy of
+// the table's state besides the globals, for the table as last saved and
+// the table a read checks before the globals take it.
+struct table_entiere {
+    int16_t cellules[lignes_tableau][colonnes_tableau];
+    int16_t x, y;
+    int16_t diametre;
+};
+// The globals into `t`, and `t` into the globals.
+void garde_table(table_entiere& t);
+void installe_table(const table_entiere& t);
+
 }  // namespace VORANDE_EDITION

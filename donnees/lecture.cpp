@@ -98,15 +98,18 @@ resultat_fichier lit_copie_ancienne(const char* chemin, analyseur analyse, void*
 }
 
 // The table being read; tableau takes it only once the whole file checks.
-int16_t brouillon[lignes_tableau][colonnes_tableau];
-entete_comptes brouillon_entete;
+table_entiere brouillon;
 
 struct vers_brouillon {
     void dimensions(const entete_comptes& e) {
-        brouillon_entete = e;
-        std::memset(brouillon, 0, sizeof brouillon);
+        brouillon.x = static_cast<int16_t>(e.colonnes);
+        brouillon.y = static_cast<int16_t>(e.lignes);
+#if defined(VORANDE_CERCLES)
+        brouillon.diametre = static_cast<int16_t>(e.diametre);
+#endif
+        std::memset(brouillon.cellules, 0, sizeof brouillon.cellules);
     }
-    int16_t* ligne(int l) { return &brouillon[l + 1][1]; }
+    int16_t* ligne(int l) { return &brouillon.cellules[l + 1][1]; }
     void compte(int, int, int) {}
     void positif(int, int) {}
 };
@@ -154,13 +157,7 @@ resultat_fichier lecture_disc() {
     close(fd);
     if (r.code != fichier_ok) return r;
 
-    static_assert(sizeof tableau == sizeof brouillon);
-    std::memcpy(tableau, brouillon, sizeof tableau);
-    xfintab = static_cast<int16_t>(brouillon_entete.colonnes);
-    yfintab = static_cast<int16_t>(brouillon_entete.lignes);
-#if defined(VORANDE_CERCLES)
-    varcercle = static_cast<int16_t>(brouillon_entete.diametre);
-#endif
+    installe_table(brouillon);
     marque_table_sauvee();
     return r;
 }

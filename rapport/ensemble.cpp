@@ -3,13 +3,10 @@
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 
+#include "rapport/sans_exception.h"
 #include "rapport/statistiques.h"
 
 namespace {
-
-using namespace boost::math::policies;
-using sans_exception = policy<domain_error<errno_on_error>, pole_error<errno_on_error>,
-                              overflow_error<errno_on_error>, evaluation_error<errno_on_error>>;
 
 constexpr int fichiers_min = 3;
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rapport/chiffres.h"
 #include "rapport/echappement.h"
 #include "rapport/images_memoire.h"
 
@@ -151,9 +152,7 @@ void dessine(cairo_t* cr, const char* titre, const releve& r, const statistiques
         cairo_arc(cr, lx + 7, ly + 12, 3.5, 0, 2 * M_PI);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        std::snprintf(t, sizeof t, "Poisson (m = %.4g)", *s.moyenne);
-        for (char* c = t; *c != '\0'; ++c)
-            if (*c == '.') *c = ',';
+        std::snprintf(t, sizeof t, "Poisson (m = %s)", nombre(*s.moyenne, 4, ',').c_str());
         cairo_move_to(cr, lx + 20, ly + 16);
         cairo_show_text(cr, t);
     }

@@ -4,24 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "rapport/chiffres.h"
 #include "rapport/echappement.h"
-
-// "%.6g" with a decimal comma.
-const char* fr(double v) {
-    static char t[8][32];
-    static int k = 0;
-    char* s = t[k = (k + 1) % 8];
-    std::snprintf(s, sizeof t[0], "%.6g", v);
-    for (char* c = s; *c != '\0'; ++c)
-        if (*c == '.') *c = ',';
-    return s;
-}
-
-const char* fr(const std::optional<double>& v) { return v ? fr(*v) : "non calculable"; }
+#include "rapport/libelles.h"
 
 namespace {
-
-const char* nom_edition(edition e) { return e == edition::cercles ? "cercles" : "grille"; }
 
 // Width in columns of a UTF-8 text (its characters, all of one column here).
 int colonnes(const char* s) {
@@ -30,35 +17,22 @@ int colonnes(const char* s) {
     return n;
 }
 
-void ligne_alignee(std::FILE* f, const char* libelle, const char* valeur) {
-    std::fprintf(f, "  %s%*s %s\n", libelle, 52 - colonnes(libelle), "", valeur);
+// A statistic's line, its value aligned; a detail of the line before is
+// `niveau` steps further in.
+void ligne_alignee(std::FILE* f, const char* libelle, const char* valeur, int niveau = 0) {
+    std::fprintf(f, "  %*s%s%*s %s\n", 2 * niveau, "", libelle, 52 - 2 * niveau - colonnes(libelle), "", valeur);
 }
 
-void ligne(std::FILE* f, const char* libelle, const std::optional<double>& v) { ligne_alignee(f, libelle, fr(v)); }
+void detail(std::FILE* f, const char* libelle, const char* valeur, int niveau = 1) {
+    ligne_alignee(f, libelle, valeur, niveau);
+}
+
+void ligne(std::FILE* f, const char* libelle, const std::optional<double>& v) {
+    ligne_alignee(f, libelle, fr(v).c_str());
+}
+
 
 }  // namespace
-
-void classe(char* t, std::size_t place, const classe_poisson& c) {
-    if (c.fin < 0)
-        std::snprintf(t, place, "%d et +", c.debut);
-    else if (c.fin == c.debut)
-        std::snprintf(t, place, "%d", c.debut);
-    else
-        std::snprintf(t, place, "%d à %d", c.debut, c.fin);
-}
-
-void ecrit_phrase_negatifs(std::FILE* f, const releve& r) {
-    const char* pl = r.negatifs > 1 ? "s" : "";
-    std::fprintf(f, "Attention : %d compte%s négatif%s (erreur de saisie), laissé%s hors de toute statistique :",
-                 r.negatifs, pl, pl, pl);
-    const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
-    for (int i = 0; i < nommes; ++i) {
-        const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
-        std::fprintf(f, "%s ligne %d colonne %d (%d)", i > 0 ? "," : "", c.ligne, c.colonne, c.valeur);
-    }
-    if (r.negatifs > nommes) std::fprintf(f, ", et %d autres", r.negatifs - nommes);
-    std::fputc('.', f);
-}
 
 namespace {
 
@@ -71,104 +45,57 @@ void ecrit_negatifs_texte(std::FILE* f, const releve& r) {
 
 }  // namespace
 
-const char* texte_verdict(verdict v) {
-    switch (v) {
-        case verdict::aleatoire: return "aléatoire";
-        case verdict::agregee: return "agrégée";
-        case verdict::reguliere: return "régulière";
-        case verdict::non_poissonnienne: return "non poissonnienne";
-        case verdict::indetermine: break;
-    }
-    return "indéterminée";
-}
-
-const char* texte_alerte(alerte a) {
-    switch (a) {
-        case alerte_aucun_cercle: return "aucun cercle compté : aucune statistique";
-        case alerte_un_cercle: return "un seul cercle : variance, indices et tests non définis";
-        case alerte_moyenne_nulle:
-            return "moyenne nulle : indices rapportés à la moyenne et ajustement à Poisson non définis";
-        case alerte_moins_de_deux_objets: return "moins de deux objets : indices de Green et de Morisita non définis";
-        case alerte_variance_egale_moyenne: return "variance égale à la moyenne : k de la binomiale négative non défini";
-        case alerte_poisson_classes:
-            return "moins de trois classes d'au moins 5 cercles attendus : ajustement à Poisson non testé";
-    }
-    return "";
-}
-
 // ---------------------------------------------------------------- text
 
 namespace {
-void ecrit_k_vraisemblance_texte(std::FILE* f, const statistiques& s);
+void ecrit_details_texte(std::FILE* f, indice quoi, const statistiques& s);
 void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp);
 }  // namespace
 
 void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
     std::fprintf(f, "Fichier : %s\n", echappe(nom).c_str());
-    if (r.ed == edition::cercles)
-        std::fprintf(f, "  Édition : cercles (vorande10), diamètre %d cm\n", r.diametre);
-    else
-        std::fputs("  Édition : grille (vorande02)\n", f);
-    std::fprintf(f, "  Dimensions : %d colonne%s × %d ligne%s\n", r.colonnes, r.colonnes > 1 ? "s" : "", r.lignes,
-                 r.lignes > 1 ? "s" : "");
+    std::fprintf(f, "  %s : ", libelle_edition);
+    ecrit_edition(f, r);
+    std::fprintf(f, "\n  %s : ", libelle_dimensions);
+    ecrit_dimensions(f, r);
+    std::fputc('\n', f);
     ecrit_negatifs_texte(f, r);
-    std::fprintf(f, "  Cercles n : %lld    Total N : %lld\n", static_cast<long long>(s.n),
+    std::fprintf(f, "  %s : %lld    %s : %lld\n", libelle_n, static_cast<long long>(s.n), libelle_total,
                  static_cast<long long>(s.total));
-    std::fprintf(f, "  Moyenne m : %s    Variance s² (n − 1) : %s\n", fr(s.moyenne), fr(s.variance));
+    std::fprintf(f, "  %s : %s    %s : %s\n", libelle_moyenne, fr(s.moyenne).c_str(), libelle_variance,
+                 fr(s.variance).c_str());
 
     std::fputs("\n  Distribution        objets   cercles   attendus (Poisson)\n", f);
     for (int v = 0; v <= r.plus_grand; ++v) {
         const bool poisson = s.moyenne && *s.moyenne > 0;
         std::fprintf(f, "                    %7d%s %9d   %s\n", v, v == r.plus_grand && v > 0 && poisson ? "+" : " ",
                      r.effectifs[static_cast<std::size_t>(v)],
-                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]) : "");
+                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]).c_str() : "");
     }
     std::fputc('\n', f);
 
-    char t[128];
-    ligne(f, "Indice de dispersion s²/m", s.indice_dispersion);
-    if (s.khi2_dispersion) {
-        std::snprintf(t, sizeof t, "%s à %d ddl", fr(*s.khi2_dispersion), s.ddl);
-        ligne_alignee(f, "  khi² (n − 1)s²/m", t);
-        ligne(f, "  p agrégée (khi² au moins aussi grand)", s.p_agregee);
-        ligne(f, "  p régulière (khi² au plus aussi grand)", s.p_reguliere);
+    for (const ligne_indice& i : indices) {
+        ligne(f, i.abrege != nullptr ? i.abrege : i.libelle, s.*i.valeur);
+        ecrit_details_texte(f, i.quoi, s);
     }
-    ligne(f, "Indice de taille des agrégats s²/m − 1", s.taille_agregats);
-    ligne(f, "Indice de Green (s²/m − 1)/(N − 1)", s.green);
-    ligne(f, "Encombrement moyen de Lloyd m + s²/m − 1", s.encombrement);
-    ligne(f, "Indice d'agrégation de Lloyd (encombrement/m)", s.agregation);
-    ligne(f, "Indice de Morisita n(Σx² − Σx)/(N² − N)", s.morisita);
-    if (s.khi2_morisita && s.p_morisita) {
-        std::snprintf(t, sizeof t, "%s à %d ddl, p = %s", fr(*s.khi2_morisita), s.ddl, fr(*s.p_morisita));
-        ligne_alignee(f, "  khi² Id(N − 1) + n − N", t);
-    }
-    ligne(f, "Indice de Morisita standardisé (Smith-Gill)", s.morisita_standardise);
-    if (s.khi2_bas && s.morisita_uniforme) {
-        std::snprintf(t, sizeof t, "%s et %s", fr(*s.morisita_uniforme), fr(*s.morisita_agrege));
-        ligne_alignee(f, "  indices uniforme et agrégé Mu, Mc", t);
-        std::snprintf(t, sizeof t, "%s et %s", fr(*s.khi2_bas), fr(*s.khi2_haut));
-        ligne_alignee(f, "  khi² à 2,5 % et 97,5 %", t);
-    }
-    ligne(f, "k de la binomiale négative m²/(s² − m)", s.k_binomiale);
-    ecrit_k_vraisemblance_texte(f, s);
 
-    std::fputs("  Ajustement à la loi de Poisson\n", f);
+    char t[128];
+    std::fprintf(f, "  %s\n", titre_poisson);
     if (s.khi2_poisson) {
         std::fputs("    classes :", f);
         for (int i = 0; i < s.classes; ++i) {
             const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
             classe(t, sizeof t, c);
             std::fprintf(f, "%s %s (%lld / %s)", i > 0 ? "," : "", t, static_cast<long long>(c.observe),
-                         fr(c.attendu));
+                         fr(c.attendu).c_str());
         }
         std::fputc('\n', f);
-        std::snprintf(t, sizeof t, "%s à %d ddl, p = %s", fr(*s.khi2_poisson), s.ddl_poisson, fr(s.p_poisson));
-        ligne_alignee(f, "  khi² (observés / attendus)", t);
+        std::snprintf(t, sizeof t, "%s à %d ddl, p = %s", fr(*s.khi2_poisson).c_str(), s.ddl_poisson, fr(s.p_poisson).c_str());
+        detail(f, libelle_khi2_poisson, t);
     } else {
-        ligne_alignee(f, "  khi²", "non calculable");
+        detail(f, "khi²", non_calculable.data());
     }
-    std::fprintf(f, "  Verdict (5 %%, indice de dispersion puis ajustement à Poisson) : %s\n",
-                 texte_verdict(s.conclusion));
+    std::fprintf(f, "  %s : %s\n", libelle_verdict, texte_verdict(s.conclusion));
     for (alerte a : toutes_alertes)
         if (s.alertes & a) std::fprintf(f, "  Attention : %s.\n", texte_alerte(a));
     ecrit_spatial_texte(f, s.spatial);
@@ -194,11 +121,7 @@ void champ_csv(std::FILE* f, const char* t, const char* avant = "") {
 void nombre_csv(std::FILE* f, const forme_csv& forme, const std::optional<double>& v) {
     std::fputc(forme.separateur, f);
     if (!v) return;
-    char t[32];
-    std::snprintf(t, sizeof t, "%.10g", *v);
-    for (char* c = t; *c != '\0'; ++c)
-        if (*c == '.') *c = forme.decimale;
-    std::fputs(t, f);
+    std::fputs(nombre(*v, chiffres_tableur, forme.decimale).c_str(), f);
 }
 
 void entier_csv(std::FILE* f, const forme_csv& forme, long long v) {
@@ -392,43 +315,50 @@ void ferme_json(std::FILE* f, bool vide) { std::fputs(vide ? "]\n" : "\n]\n", f)
 
 namespace {
 
-const char* nom_voisinage(voisinage v) {
-    switch (v) {
-        case voisinage::tour: return "tour";
-        case voisinage::reine: return "reine";
-        case voisinage::cercles: break;
-    }
-    return "cercles";
-}
-
-const char* texte_voisinage(voisinage v) {
-    switch (v) {
-        case voisinage::tour: return "cellules à un côté commun (tour)";
-        case voisinage::reine: return "cellules à un côté ou un coin commun (reine)";
-        case voisinage::cercles: break;
-    }
-    return "cercles à bord commun sur l'image";
-}
-
-void ecrit_k_vraisemblance_texte(std::FILE* f, const statistiques& s) {
-    ligne(f, "k, maximum de vraisemblance", s.k_vraisemblance);
-    if (!s.k_vraisemblance) return;
+void ecrit_details_texte(std::FILE* f, indice quoi, const statistiques& s) {
     char t[128];
-    std::snprintf(t, sizeof t, "%s à %s", fr(s.k_bas), s.k_haut_infini ? "l'infini" : fr(s.k_haut));
-    ligne_alignee(f, "  intervalle à 95 % (vraisemblance profilée)", t);
-    ligne(f, "  log-vraisemblance", s.log_vraisemblance);
+    switch (quoi) {
+        case indice::dispersion:
+            if (!s.khi2_dispersion) return;
+            std::snprintf(t, sizeof t, "%s à %d ddl", fr(*s.khi2_dispersion).c_str(), s.ddl);
+            detail(f, libelle_khi2_dispersion, t);
+            detail(f, libelle_p_agregee, fr(s.p_agregee).c_str());
+            detail(f, libelle_p_reguliere, fr(s.p_reguliere).c_str());
+            return;
+        case indice::morisita:
+            if (!s.khi2_morisita || !s.p_morisita) return;
+            std::snprintf(t, sizeof t, "%s à %d ddl, p = %s", fr(*s.khi2_morisita).c_str(), s.ddl,
+                          fr(*s.p_morisita).c_str());
+            detail(f, libelle_khi2_morisita, t);
+            return;
+        case indice::morisita_standardise:
+            if (!s.khi2_bas || !s.morisita_uniforme) return;
+            std::snprintf(t, sizeof t, "%s et %s", fr(*s.morisita_uniforme).c_str(), fr(*s.morisita_agrege).c_str());
+            detail(f, libelle_morisita_bornes, t);
+            std::snprintf(t, sizeof t, "%s et %s", fr(*s.khi2_bas).c_str(), fr(*s.khi2_haut).c_str());
+            detail(f, libelle_khi2_bornes, t);
+            return;
+        case indice::k_vraisemblance:
+            if (!s.k_vraisemblance) return;
+            std::snprintf(t, sizeof t, "%s à %s", fr(s.k_bas).c_str(),
+                          s.k_haut_infini ? libelle_infini : fr(s.k_haut).c_str());
+            detail(f, libelle_intervalle_k, t);
+            detail(f, libelle_log_vraisemblance, fr(s.log_vraisemblance).c_str());
+            return;
+        default: return;
+    }
 }
 
 void ligne_test(std::FILE* f, const char* nom, const test_spatial& t, int permutations) {
-    std::fprintf(f, "    %-12s %12s %12s %12s %10s %12s", nom, fr(t.valeur), fr(t.esperance), fr(t.variance),
-                 fr(t.z), fr(t.p));
-    if (permutations > 0) std::fprintf(f, " %12s", fr(t.p_permutations));
+    std::fprintf(f, "    %-12s %12s %12s %12s %10s %12s", nom, fr(t.valeur).c_str(), fr(t.esperance).c_str(), fr(t.variance).c_str(),
+                 fr(t.z).c_str(), fr(t.p).c_str());
+    if (permutations > 0) std::fprintf(f, " %12s", fr(t.p_permutations).c_str());
     std::fputc('\n', f);
 }
 
 void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
     if (sp.sortes == 0) return;
-    std::fputs("\n  Autocorrélation spatiale (poids binaires, moments sous randomisation)\n", f);
+    std::fprintf(f, "\n  %s (poids binaires, moments sous randomisation)\n", titre_spatial);
     for (int k = 0; k < sp.sortes; ++k) {
         const autocorrelation& a = sp.autocorrelations[static_cast<std::size_t>(k)];
         std::fprintf(f, "    Voisins : %s ; %d cellules, %lld liens\n", texte_voisinage(a.sorte), a.cellules,
@@ -443,19 +373,21 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
         std::fprintf(f, "    (%d permutations, graine du fichier %llu)\n", sp.permutations,
                      static_cast<unsigned long long>(sp.graine));
     const int isolees = sp.autocorrelations[0].isolees;
-    if (isolees > 0)
-        std::fprintf(f, "  Attention : %d cellule%s sans voisin, laissée%s hors des statistiques spatiales.\n", isolees,
-                     isolees > 1 ? "s" : "", isolees > 1 ? "s" : "");
+    if (isolees > 0) {
+        std::fputs("  ", f);
+        ecrit_phrase_isolees(f, isolees);
+        std::fputc('\n', f);
+    }
 
-    std::fprintf(f, "\n  Corrélogramme : I de Moran par ordre de voisinage (%s)\n", nom_voisinage(sp.sorte_correlogramme));
+    std::fprintf(f, "\n  %s (%s)\n", titre_correlogramme, nom_voisinage(sp.sorte_correlogramme));
     std::fprintf(f, "    %5s %10s %12s %12s\n", "ordre", "liens", "I", "p");
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
-        std::fprintf(f, "    %5d %10lld %12s %12s\n", k + 1, static_cast<long long>(o.liens), fr(o.moran.valeur),
-                     fr(o.moran.p));
+        std::fprintf(f, "    %5d %10lld %12s %12s\n", k + 1, static_cast<long long>(o.liens), fr(o.moran.valeur).c_str(),
+                     fr(o.moran.p).c_str());
     }
     if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;
-    std::fputs("\n  Variance des blocs (Greig-Smith) : taille, variance, paires, cellules laissées\n", f);
+    std::fprintf(f, "\n  %s : taille, variance, paires, cellules laissées\n", titre_blocs);
     const int tailles = sp.tailles_lignes > sp.tailles_colonnes ? sp.tailles_lignes : sp.tailles_colonnes;
     std::fprintf(f, "    %6s   %-34s %s\n", "taille", "le long des lignes", "le long des colonnes");
     for (int k = 0; k < tailles; ++k) {
@@ -463,7 +395,7 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
         for (int sens = 0; sens < 2; ++sens) {
             const auto& b = (sens == 0 ? sp.blocs_lignes : sp.blocs_colonnes)[static_cast<std::size_t>(k)];
             if (k < (sens == 0 ? sp.tailles_lignes : sp.tailles_colonnes))
-                std::snprintf(t[sens], sizeof t[sens], "%12s %8lld %8lld", fr(b.variance),
+                std::snprintf(t[sens], sizeof t[sens], "%12s %8lld %8lld", fr(b.variance).c_str(),
                               static_cast<long long>(b.paires), static_cast<long long>(b.laissees));
         }
         std::fprintf(f, "    %6d   %-34s %s\n", 1 << k, t[0], t[1]);
@@ -522,20 +454,21 @@ json spatial_json(const resultats_spatiaux& sp) {
 // ---------------------------------------------------------------- across surveys
 
 void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e) {
-    std::fprintf(f, "Ensemble des relevés : %d fichier%s lu%s\n", e.fichiers, e.fichiers > 1 ? "s" : "",
+    std::fprintf(f, "%s : %d fichier%s lu%s\n", titre_ensemble, e.fichiers, e.fichiers > 1 ? "s" : "",
                  e.fichiers > 1 ? "s" : "");
     char t[160];
-    std::fprintf(f, "  Loi de puissance de Taylor log10 s² = log10 a + b log10 m (%d fichiers, m > 0 et s² > 0)\n",
-                 e.taylor.fichiers);
+    titre_taylor(t, sizeof t, e.taylor.fichiers);
+    std::fprintf(f, "  %s\n", t);
     ligne(f, "  b", e.taylor.b);
     if (e.taylor.b_bas && e.taylor.b_haut) {
-        std::snprintf(t, sizeof t, "%s à %s", fr(*e.taylor.b_bas), fr(*e.taylor.b_haut));
-        ligne_alignee(f, "    intervalle à 95 % (t de Student)", t);
+        std::snprintf(t, sizeof t, "%s à %s", fr(*e.taylor.b_bas).c_str(), fr(*e.taylor.b_haut).c_str());
+        detail(f, libelle_intervalle_b, t, 2);
     }
     ligne(f, "  a", e.taylor.a);
     ligne(f, "  log10 a", e.taylor.log10_a);
     ligne(f, "  r²", e.taylor.r2);
-    std::fprintf(f, "  Régression d'Iwao m* = α + β m (%d fichiers, m > 0)\n", e.iwao.fichiers);
+    titre_iwao(t, sizeof t, e.iwao.fichiers);
+    std::fprintf(f, "  %s\n", t);
     ligne(f, "  α", e.iwao.alpha);
     ligne(f, "  β", e.iwao.beta);
     ligne(f, "  r²", e.iwao.r2);

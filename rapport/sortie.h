@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "rapport/chiffres.h"
+#include "rapport/libelles.h"
 #include "rapport/releve.h"
 #include "rapport/statistiques.h"
 
-// French text, for reading: decimal commas.
+// French text, for reading: decimal commas (fr).
 void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s);
 
 // One row per file for a spreadsheet; an undefined statistic is an empty
@@ -38,25 +40,7 @@ void ouvre_json(std::FILE* f);
 void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const statistiques& s, bool premier);
 void ferme_json(std::FILE* f, bool vide);
 
-// "Attention : N comptes négatifs …", the first ones by line and column,
-// without indent or end of line: the text form and the page share it.
-void ecrit_phrase_negatifs(std::FILE* f, const releve& r);
-
-// A figure as the text form writes it, "%.6g" with a decimal comma;
-// "non calculable" when undefined. Each result lasts eight calls.
-const char* fr(double v);
-const char* fr(const std::optional<double>& v);
-// A pooled Poisson class in words: "3", "2 à 4", "7 et +".
-void classe(char* t, std::size_t place, const classe_poisson& c);
-
 // The fits across surveys, once after the files: a text section, and a
 // last element {"ensemble": …} of the JSON array.
 void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e);
 void ecrit_ensemble_json(std::FILE* f, const ensemble_releves& e, bool premier);
-
-// French words of the report, shared by its forms and the picture.
-const char* texte_verdict(verdict v);
-const char* texte_alerte(alerte a);
-inline constexpr alerte toutes_alertes[] = {alerte_aucun_cercle,         alerte_un_cercle,
-                                             alerte_moyenne_nulle,        alerte_moins_de_deux_objets,
-                                             alerte_variance_egale_moyenne, alerte_poisson_classes};

@@ -11,10 +11,12 @@
 #include <string>
 
 #include "rapport/carte.h"
+#include "rapport/chiffres.h"
 #include "rapport/echappement.h"
+#include "rapport/formes.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
-#include "rapport/sortie.h"
+#include "rapport/libelles.h"
 
 namespace {
 
@@ -77,13 +79,13 @@ constexpr const char* mois[] = {"janvier", "février", "mars",      "avril",   "
 // A statistic's cell: its figure as the text form writes it.
 void cellule_nombre(std::FILE* f, const std::optional<double>& v) {
     // Only the words of an undefined figure may wrap.
-    std::fprintf(f, v ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", fr(v));
+    std::fprintf(f, v ? "<td class=\"nb\">%s</td>" : "<td class=\"nb nc\">%s</td>", fr(v).c_str());
 }
 
 // A cell of the summary, named for the narrow layout, where each file's
 // row becomes a small block of named figures.
 void cellule_resume(std::FILE* f, const char* nom, const std::optional<double>& v) {
-    std::fprintf(f, "<td class=\"nb%s\" data-nom=\"%s\">%s</td>", v ? "" : " nc", nom, fr(v));
+    std::fprintf(f, "<td class=\"nb%s\" data-nom=\"%s\">%s</td>", v ? "" : " nc", nom, fr(v).c_str());
 }
 
 // Text of the program's own, known to hold nothing to escape.
@@ -107,16 +109,15 @@ const char* explication(verdict v) {
 
 void ecrit_identite(std::FILE* f, const releve& r, const statistiques& s) {
     std::fputs("<dl class=\"identite\">\n", f);
-    if (r.ed == edition::cercles)
-        std::fprintf(f, "<dt>Édition</dt><dd>cercles (vorande10), diamètre %d cm</dd>\n", r.diametre);
-    else
-        std::fputs("<dt>Édition</dt><dd>grille (vorande02)</dd>\n", f);
-    std::fprintf(f, "<dt>Dimensions</dt><dd>%d colonne%s × %d ligne%s</dd>\n", r.colonnes,
-                 r.colonnes > 1 ? "s" : "", r.lignes, r.lignes > 1 ? "s" : "");
-    std::fprintf(f, "<dt>Cercles n</dt><dd>%lld</dd>\n<dt>Total N</dt><dd>%lld</dd>\n", static_cast<long long>(s.n),
-                 static_cast<long long>(s.total));
-    std::fprintf(f, "<dt>Moyenne m</dt><dd>%s</dd>\n<dt>Variance s² (n − 1)</dt><dd>%s</dd>\n", fr(s.moyenne),
-                 fr(s.variance));
+    std::fprintf(f, "<dt>%s</dt><dd>", libelle_edition);
+    ecrit_edition(f, r);
+    std::fprintf(f, "</dd>\n<dt>%s</dt><dd>", libelle_dimensions);
+    ecrit_dimensions(f, r);
+    std::fputs("</dd>\n", f);
+    std::fprintf(f, "<dt>%s</dt><dd>%lld</dd>\n<dt>%s</dt><dd>%lld</dd>\n", libelle_n, static_cast<long long>(s.n),
+                 libelle_total, static_cast<long long>(s.total));
+    std::fprintf(f, "<dt>%s</dt><dd>%s</dd>\n<dt>%s</dt><dd>%s</dd>\n", libelle_moyenne, fr(s.moyenne).c_str(),
+                 libelle_variance, fr(s.variance).c_str());
     std::fputs("</dl>\n", f);
 }
 
@@ -132,10 +133,43 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
     }
     for (alerte a : toutes_alertes)
         if (s.alertes & a) std::fprintf(f, "<li>Attention : %s.</li>\n", texte_alerte(a));
-    if (isolees > 0)
-        std::fprintf(f, "<li>Attention : %d cellule%s sans voisin, laissée%s hors des statistiques spatiales.</li>\n",
-                     isolees, isolees > 1 ? "s" : "", isolees > 1 ? "s" : "");
+    if (isolees > 0) {
+        std::fputs("<li>", f);
+        ecrit_phrase_isolees(f, isolees);
+        std::fputs("</li>\n", f);
+    }
     std::fputs("</ul>\n", f);
+}
+
+// The details of an index: its tests and intervals, in one cell.
+void details_html(char* t, std::size_t place, indice quoi, const statistiques& s) {
+    t[0] = '\0';
+    switch (quoi) {
+        case indice::dispersion:
+            if (s.khi2_dispersion)
+                std::snprintf(t, place, "%s = %s à %d ddl ; %s = %s ; %s = %s", libelle_khi2_dispersion,
+                              fr(*s.khi2_dispersion).c_str(), s.ddl, libelle_p_agregee, fr(s.p_agregee).c_str(),
+                              libelle_p_reguliere, fr(s.p_reguliere).c_str());
+            return;
+        case indice::morisita:
+            if (s.khi2_morisita && s.p_morisita)
+                std::snprintf(t, place, "%s = %s à %d ddl ; p = %s", libelle_khi2_morisita,
+                              fr(*s.khi2_morisita).c_str(), s.ddl, fr(*s.p_morisita).c_str());
+            return;
+        case indice::morisita_standardise:
+            if (s.khi2_bas && s.morisita_uniforme)
+                std::snprintf(t, place, "%s : %s et %s ; %s : %s et %s", libelle_morisita_bornes,
+                              fr(*s.morisita_uniforme).c_str(), fr(*s.morisita_agrege).c_str(), libelle_khi2_bornes,
+                              fr(*s.khi2_bas).c_str(), fr(*s.khi2_haut).c_str());
+            return;
+        case indice::k_vraisemblance:
+            if (s.k_vraisemblance)
+                std::snprintf(t, place, "%s : %s à %s ; %s %s", libelle_intervalle_k, fr(s.k_bas).c_str(),
+                              s.k_haut_infini ? libelle_infini : fr(s.k_haut).c_str(), libelle_log_vraisemblance,
+                              fr(s.log_vraisemblance).c_str());
+            return;
+        default: return;
+    }
 }
 
 void ecrit_tableau_statistiques(std::FILE* f, const statistiques& s) {
@@ -145,34 +179,10 @@ void ecrit_tableau_statistiques(std::FILE* f, const statistiques& s) {
         "<th scope=\"col\">Épreuve, intervalle</th></tr></thead>\n<tbody>\n",
         f);
     char t[256];
-    t[0] = '\0';
-    if (s.khi2_dispersion)
-        std::snprintf(t, sizeof t,
-                      "khi² (n − 1)s²/m = %s à %d ddl ; p agrégée (khi² au moins aussi grand) = %s ; "
-                      "p régulière (khi² au plus aussi grand) = %s",
-                      fr(*s.khi2_dispersion), s.ddl, fr(s.p_agregee), fr(s.p_reguliere));
-    ligne_statistique(f, "Indice de dispersion s²/m", s.indice_dispersion, t);
-    ligne_statistique(f, "Indice de taille des agrégats s²/m − 1", s.taille_agregats, "");
-    ligne_statistique(f, "Indice de Green (s²/m − 1)/(N − 1)", s.green, "");
-    ligne_statistique(f, "Encombrement moyen de Lloyd m + s²/m − 1", s.encombrement, "");
-    ligne_statistique(f, "Indice d'agrégation de Lloyd (encombrement/m)", s.agregation, "");
-    t[0] = '\0';
-    if (s.khi2_morisita && s.p_morisita)
-        std::snprintf(t, sizeof t, "khi² Id(N − 1) + n − N = %s à %d ddl ; p = %s", fr(*s.khi2_morisita), s.ddl,
-                      fr(*s.p_morisita));
-    ligne_statistique(f, "Indice de Morisita n(Σx² − Σx)/(N² − N)", s.morisita, t);
-    t[0] = '\0';
-    if (s.khi2_bas && s.morisita_uniforme)
-        std::snprintf(t, sizeof t,
-                      "indices uniforme et agrégé Mu, Mc : %s et %s ; khi² à 2,5 %% et 97,5 %% : %s et %s",
-                      fr(*s.morisita_uniforme), fr(*s.morisita_agrege), fr(*s.khi2_bas), fr(*s.khi2_haut));
-    ligne_statistique(f, "Indice de Morisita standardisé (Smith-Gill)", s.morisita_standardise, t);
-    ligne_statistique(f, "k de la binomiale négative m²/(s² − m)", s.k_binomiale, "");
-    t[0] = '\0';
-    if (s.k_vraisemblance)
-        std::snprintf(t, sizeof t, "intervalle à 95 %% (vraisemblance profilée) : %s à %s ; log-vraisemblance %s",
-                      fr(s.k_bas), s.k_haut_infini ? "l'infini" : fr(s.k_haut), fr(s.log_vraisemblance));
-    ligne_statistique(f, "k de la binomiale négative, maximum de vraisemblance", s.k_vraisemblance, t);
+    for (const ligne_indice& i : indices) {
+        details_html(t, sizeof t, i.quoi, s);
+        ligne_statistique(f, i.libelle, s.*i.valeur, t);
+    }
     std::fputs("</tbody></table></div>\n", f);
 }
 
@@ -186,12 +196,12 @@ void ecrit_distribution(std::FILE* f, const releve& r, const statistiques& s) {
     for (int v = 0; v <= r.plus_grand; ++v)
         std::fprintf(f, "<tr><td class=\"nb\">%d%s</td><td class=\"nb\">%d</td><td class=\"nb\">%s</td></tr>\n", v,
                      v == r.plus_grand && v > 0 && poisson ? "+" : "", r.effectifs[static_cast<std::size_t>(v)],
-                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]) : "");
+                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]).c_str() : "");
     std::fputs("</tbody></table></div>\n", f);
 }
 
 void ecrit_poisson(std::FILE* f, const statistiques& s) {
-    std::fputs("<div class=\"defile\"><table class=\"poisson\">\n<caption>Ajustement à la loi de Poisson</caption>\n", f);
+    std::fprintf(f, "<div class=\"defile\"><table class=\"poisson\">\n<caption>%s</caption>\n", titre_poisson);
     char t[64];
     if (s.khi2_poisson) {
         std::fputs(
@@ -202,25 +212,16 @@ void ecrit_poisson(std::FILE* f, const statistiques& s) {
             const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
             classe(t, sizeof t, c);
             std::fprintf(f, "<tr><td>%s</td><td class=\"nb\">%lld</td><td class=\"nb\">%s</td></tr>\n", t,
-                         static_cast<long long>(c.observe), fr(c.attendu));
+                         static_cast<long long>(c.observe), fr(c.attendu).c_str());
         }
         std::fprintf(f,
-                     "</tbody>\n<tfoot><tr><td colspan=\"3\">khi² (observés / attendus) = %s à %d ddl ; "
+                     "</tbody>\n<tfoot><tr><td colspan=\"3\">%s = %s à %d ddl ; "
                      "p = %s</td></tr></tfoot>\n",
-                     fr(*s.khi2_poisson), s.ddl_poisson, fr(s.p_poisson));
+                     libelle_khi2_poisson, fr(*s.khi2_poisson).c_str(), s.ddl_poisson, fr(s.p_poisson).c_str());
     } else {
-        std::fputs("<tbody><tr><td>khi² : non calculable</td></tr></tbody>\n", f);
+        std::fprintf(f, "<tbody><tr><td>khi² : %s</td></tr></tbody>\n", non_calculable.data());
     }
     std::fputs("</table></div>\n", f);
-}
-
-const char* texte_voisins(voisinage v) {
-    switch (v) {
-        case voisinage::tour: return "cellules à un côté commun (tour)";
-        case voisinage::reine: return "cellules à un côté ou un coin commun (reine)";
-        case voisinage::cercles: break;
-    }
-    return "cercles à bord commun sur l'image";
 }
 
 // Moran's I and Geary's c side by side, one row per figure: three columns
@@ -230,7 +231,7 @@ void ecrit_autocorrelation(std::FILE* f, const autocorrelation& a, const resulta
                  "<div class=\"defile\"><table class=\"autocorrelation\">\n<caption>Voisins : %s ; %d cellules, "
                  "%lld liens</caption>\n<thead><tr><th scope=\"col\"></th><th scope=\"col\" class=\"nb\">I de Moran</th>"
                  "<th scope=\"col\" class=\"nb\">c de Geary</th></tr></thead>\n<tbody>\n",
-                 texte_voisins(a.sorte), a.cellules, static_cast<long long>(a.liens));
+                 texte_voisinage(a.sorte), a.cellules, static_cast<long long>(a.liens));
     const std::pair<const char*, std::optional<double> test_spatial::*> lignes[] = {
         {"valeur", &test_spatial::valeur}, {"espérance", &test_spatial::esperance},
         {"variance", &test_spatial::variance}, {"z", &test_spatial::z}, {"p", &test_spatial::p},
@@ -268,12 +269,12 @@ void ecrit_blocs(std::FILE* f, const char* sens, const std::array<variance_blocs
 void ecrit_image_correlogramme(std::FILE* f, const resultats_spatiaux& sp) {
     constexpr int l = 320, h = 160, x0 = 40, y0 = 80, pas = 64;
     std::fprintf(f,
-                 "<svg class=\"correlogramme\" role=\"img\" aria-label=\"Corrélogramme : I de Moran par ordre de "
-                 "voisinage\" viewBox=\"0 0 %d %d\" xmlns=\"http://www.w3.org/2000/svg\">\n"
+                 "<svg class=\"correlogramme\" role=\"img\" aria-label=\"%s\" viewBox=\"0 0 %d %d\" "
+                 "xmlns=\"http://www.w3.org/2000/svg\">\n"
                  "<path d=\"M%d 10V150M%d %dH%d\" stroke=\"#000\" fill=\"none\"/>\n"
                  "<text x=\"%d\" y=\"14\" text-anchor=\"end\">1</text><text x=\"%d\" y=\"%d\" "
                  "text-anchor=\"end\">0</text><text x=\"%d\" y=\"154\" text-anchor=\"end\">−1</text>\n",
-                 l, h, x0, x0, y0, l - 8, x0 - 4, x0 - 4, y0 + 4, x0 - 4);
+                 titre_correlogramme, l, h, x0, x0, y0, l - 8, x0 - 4, x0 - 4, y0 + 4, x0 - 4);
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
         const int x = x0 + 12 + k * pas;
@@ -291,18 +292,18 @@ void ecrit_image_correlogramme(std::FILE* f, const resultats_spatiaux& sp) {
 
 void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
     if (sp.sortes == 0) return;
-    std::fputs("<h3>Autocorrélation spatiale</h3>\n<p>Poids binaires, moments sous randomisation.</p>\n", f);
+    std::fprintf(f, "<h3>%s</h3>\n<p>Poids binaires, moments sous randomisation.</p>\n", titre_spatial);
     std::fputs("<div class=\"paire\">\n", f);
     for (int k = 0; k < sp.sortes; ++k) ecrit_autocorrelation(f, sp.autocorrelations[static_cast<std::size_t>(k)], sp);
     std::fputs("</div>\n", f);
     if (sp.permutations > 0)
         std::fprintf(f, "<p>%d permutations, graine du fichier %llu.</p>\n", sp.permutations,
                      static_cast<unsigned long long>(sp.graine));
-    std::fputs("<div class=\"paire\">\n<div class=\"defile\"><table class=\"correlogramme\">\n<caption>Corrélogramme : I de "
-               "Moran par ordre de voisinage</caption>\n<thead><tr><th scope=\"col\" class=\"nb\">ordre</th>"
-               "<th scope=\"col\" class=\"nb\">liens</th><th scope=\"col\" class=\"nb\">I</th>"
-               "<th scope=\"col\" class=\"nb\">p</th></tr></thead>\n<tbody>\n",
-               f);
+    std::fprintf(f,
+                 "<div class=\"paire\">\n<div class=\"defile\"><table class=\"correlogramme\">\n<caption>%s</caption>\n"
+                 "<thead><tr><th scope=\"col\" class=\"nb\">ordre</th><th scope=\"col\" class=\"nb\">liens</th>"
+                 "<th scope=\"col\" class=\"nb\">I</th><th scope=\"col\" class=\"nb\">p</th></tr></thead>\n<tbody>\n",
+                 titre_correlogramme);
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
         std::fprintf(f, "<tr><td class=\"nb\">%d</td><td class=\"nb\">%lld</td>", k + 1,
@@ -315,7 +316,7 @@ void ecrit_spatial(std::FILE* f, const resultats_spatiaux& sp) {
     ecrit_image_correlogramme(f, sp);
     std::fputs("<figcaption>Barre pleine : p &lt; 0,05.</figcaption>\n</figure>\n</div>\n", f);
     if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;
-    std::fputs("<h3>Variance des blocs (Greig-Smith)</h3>\n<div class=\"paire\">\n", f);
+    std::fprintf(f, "<h3>%s</h3>\n<div class=\"paire\">\n", titre_blocs);
     ecrit_blocs(f, "le long des lignes", sp.blocs_lignes, sp.tailles_lignes);
     ecrit_blocs(f, "le long des colonnes", sp.blocs_colonnes, sp.tailles_colonnes);
     std::fputs("</div>\n", f);
@@ -426,14 +427,6 @@ void ecrit_titre_fichier(std::FILE* f, int rang, const char* nom) {
     std::fputs("</span></h2>\n", f);
 }
 
-bool recopie(std::FILE* depuis, std::FILE* vers) {
-    if (std::fflush(depuis) != 0 || std::fseek(depuis, 0, SEEK_SET) != 0) return false;
-    char bloc[65536];
-    std::size_t n;
-    while ((n = std::fread(bloc, 1, sizeof bloc, depuis)) > 0) std::fwrite(bloc, 1, n, vers);
-    return std::ferror(depuis) == 0;
-}
-
 }  // namespace
 
 std::time_t date_du_rapport() {
@@ -465,9 +458,7 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
     ecrit_titre_fichier(f, rang, nom);
     ecrit_identite(f, r, s);
     std::fprintf(f,
-                 "<p class=\"verdict\">Verdict (5 %%, indice de dispersion puis ajustement à Poisson) : "
-                 "<strong>%s</strong> — %s.</p>\n",
-                 texte_verdict(s.conclusion), explication(s.conclusion));
+                 "<p class=\"verdict\">%s : <strong>%s</strong> — %s.</p>\n", libelle_verdict, texte_verdict(s.conclusion), explication(s.conclusion));
     ecrit_alertes(f, r, s);
     ecrit_tableau_statistiques(f, s);
     std::fputs("<h3>Distribution des comptes</h3>\n", f);
@@ -515,33 +506,39 @@ void ecrit_echec_resume_html(std::FILE* f, int rang, const char* nom, const char
 
 namespace {
 
-void ligne_ajustement(std::FILE* f, const char* libelle, const std::optional<double>& v, const char* detail) {
-    std::fprintf(f, "<tr><th scope=\"row\">%s</th>", libelle);
-    cellule_nombre(f, v);
-    std::fprintf(f, "<td class=\"epreuve\">%s</td></tr>\n", detail);
+// Text of the program's own, where only < > & mean something to HTML
+// (an apostrophe or a quote stays as it is).
+void ecrit_texte_du_programme(std::FILE* f, const char* t) {
+    for (; *t != '\0'; ++t) switch (*t) {
+            case '&': std::fputs("&amp;", f); break;
+            case '<': std::fputs("&lt;", f); break;
+            case '>': std::fputs("&gt;", f); break;
+            default: std::fputc(*t, f);
+        }
 }
 
 void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
-    std::fprintf(f,
-                 "<section class=\"ensemble\">\n<h2>Ensemble des relevés</h2>\n<p>%d fichier%s lu%s.</p>\n"
-                 "<h3>Loi de puissance de Taylor log10 s² = log10 a + b log10 m (%d fichiers, m &gt; 0 et s² &gt; 0)</h3>\n"
-                 "<div class=\"defile\"><table class=\"taylor\">\n<tbody>\n",
-                 e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "", e.taylor.fichiers);
-    char t[160] = "";
+    std::fprintf(f, "<section class=\"ensemble\">\n<h2>%s</h2>\n<p>%d fichier%s lu%s.</p>\n<h3>", titre_ensemble,
+                 e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "");
+    char t[160];
+    titre_taylor(t, sizeof t, e.taylor.fichiers);
+    ecrit_texte_du_programme(f, t);
+    std::fputs("</h3>\n<div class=\"defile\"><table class=\"taylor\">\n<tbody>\n", f);
+    t[0] = '\0';
     if (e.taylor.b_bas && e.taylor.b_haut)
-        std::snprintf(t, sizeof t, "intervalle à 95 %% (t de Student) : %s à %s", fr(*e.taylor.b_bas),
-                      fr(*e.taylor.b_haut));
-    ligne_ajustement(f, "b", e.taylor.b, t);
-    ligne_ajustement(f, "a", e.taylor.a, "");
-    ligne_ajustement(f, "log10 a", e.taylor.log10_a, "");
-    ligne_ajustement(f, "r²", e.taylor.r2, "");
-    std::fprintf(f,
-                 "</tbody></table></div>\n<h3>Régression d'Iwao m* = α + β m (%d fichiers, m &gt; 0)</h3>\n"
-                 "<div class=\"defile\"><table class=\"iwao\">\n<tbody>\n",
-                 e.iwao.fichiers);
-    ligne_ajustement(f, "α", e.iwao.alpha, "");
-    ligne_ajustement(f, "β", e.iwao.beta, "");
-    ligne_ajustement(f, "r²", e.iwao.r2, "");
+        std::snprintf(t, sizeof t, "%s : %s à %s", libelle_intervalle_b, fr(*e.taylor.b_bas).c_str(),
+                      fr(*e.taylor.b_haut).c_str());
+    ligne_statistique(f, "b", e.taylor.b, t);
+    ligne_statistique(f, "a", e.taylor.a, "");
+    ligne_statistique(f, "log10 a", e.taylor.log10_a, "");
+    ligne_statistique(f, "r²", e.taylor.r2, "");
+    std::fputs("</tbody></table></div>\n<h3>", f);
+    titre_iwao(t, sizeof t, e.iwao.fichiers);
+    ecrit_texte_du_programme(f, t);
+    std::fputs("</h3>\n<div class=\"defile\"><table class=\"iwao\">\n<tbody>\n", f);
+    ligne_statistique(f, "α", e.iwao.alpha, "");
+    ligne_statistique(f, "β", e.iwao.beta, "");
+    ligne_statistique(f, "r²", e.iwao.r2, "");
     std::fputs("</tbody></table></div>\n</section>\n", f);
 }
 
@@ -571,11 +568,11 @@ bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std
             "<th scope=\"col\" class=\"nb\">m</th><th scope=\"col\" class=\"nb\">s²/m</th>"
             "<th scope=\"col\" class=\"nb\">I de Moran</th><th scope=\"col\">Verdict</th></tr></thead>\n<tbody>\n",
             f);
-        lu = recopie(resume, f) && lu;
+        lu = recopie(resume, f) >= 0 && lu;
         std::fputs("</tbody></table></div>\n</section>\n", f);
         if (e.ensemble != nullptr) ecrit_ensemble(f, *e.ensemble);
     }
-    lu = recopie(sections, f) && lu;
+    lu = recopie(sections, f) >= 0 && lu;
     std::fputs("</main>\n</body>\n</html>\n", f);
     return lu;
 }

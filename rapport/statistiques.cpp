@@ -5,13 +5,10 @@
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 
+#include "rapport/sans_exception.h"
+
 namespace {
 
-// A value Boost.Math cannot give comes back as NaN or infinity, never as
-// an exception: the statistic is then left out like any undefined one.
-using namespace boost::math::policies;
-using sans_exception = policy<domain_error<errno_on_error>, pole_error<errno_on_error>,
-                              overflow_error<errno_on_error>, evaluation_error<errno_on_error>>;
 using loi_khi2 = boost::math::chi_squared_distribution<double, sans_exception>;
 
 constexpr double attendu_min = 5.0;  // the fit's classes are pooled up to it

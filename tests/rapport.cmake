@@ -30,6 +30,14 @@ if(Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
+# Every form's bytes on the reference surveys, against those last checked.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME rapport_formes_attendues
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_formes.py
+                   $<TARGET_FILE:vorande-rapport> ${CMAKE_CURRENT_SOURCE_DIR}/releves)
+  set_tests_properties(rapport_formes_attendues PROPERTIES TIMEOUT 300)
+endif()
+
 # The HTML page in headless Chromium (skipped where it is not installed).
 if(Python3_Interpreter_FOUND)
   add_test(NAME rapport_e2e_page_chromium

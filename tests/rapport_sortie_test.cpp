@@ -21,6 +21,7 @@
 #include <cairo.h>
 
 #include "rapport/carte.h"
+#include "rapport/chiffres.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
 #include "rapport/releve.h"
@@ -89,6 +90,29 @@ std::vector<std::string> champs(const std::string& ligne, char separateur = ',')
         }
     }
     return c;
+}
+
+// Each figure is a value of its own: a line of many figures, formatted
+// together, keeps every one (a shared set of buffers garbled the ninth).
+TEST(RapportChiffres, ChaqueChiffreGardeSaValeur) {
+    const struct {
+        double v;
+        int chiffres;
+        char decimale;
+        const char* attendu;
+    } cas[] = {{3.136, chiffres_lecture, ',', "3,136"},        {-1114.267628, chiffres_lecture, ',', "-1114,27"},
+               {3.0799e-40, chiffres_lecture, ',', "3,0799e-40"}, {0, chiffres_lecture, ',', "0"},
+               {24.45040481, chiffres_tableur, '.', "24.45040481"}, {0.5184271084, chiffres_tableur, ',', "0,5184271084"},
+               {1.12, 4, ',', "1,12"},                          {-1.7976931348623157e308, 17, '.', "-1.7976931348623157e+308"}};
+    std::vector<chiffre> tous;
+    for (const auto& c : cas) tous.push_back(nombre(c.v, c.chiffres, c.decimale));
+    for (std::size_t i = 0; i < std::size(cas); ++i) EXPECT_STREQ(tous[i].c_str(), cas[i].attendu);
+
+    char ligne[512];
+    std::snprintf(ligne, sizeof ligne, "%s %s %s %s %s %s %s %s %s %s", fr(1.0).c_str(), fr(2.5).c_str(),
+                  fr(3.0).c_str(), fr(4.0).c_str(), fr(5.0).c_str(), fr(6.0).c_str(), fr(7.0).c_str(),
+                  fr(8.0).c_str(), fr(9.0).c_str(), fr(std::optional<double>{}).c_str());
+    EXPECT_STREQ(ligne, "1 2,5 3 4 5 6 7 8 9 non calculable");
 }
 
 TEST(RapportSortie, TexteEnFrancais) {

@@ -137,7 +137,10 @@ def cas_options(rapport, releves):
                          (("-g", "image.jpg", fichiers[0]), "image sans extension .svg ni .png"),
                          (("-f",), "valeur manquante après --format"),
                          (("--permutations", "-3", fichiers[0]), "nombre de permutations refusé : -3"),
-                         (("--graine", "abc", fichiers[0]), "graine refusée : abc")):
+                         (("--graine", "abc", fichiers[0]), "graine refusée : abc"),
+                         # A minus after a space once wrapped round to a huge seed.
+                         (("--graine", " -3", fichiers[0]), "graine refusée :  -3"),
+                         (("--permutations", "+", fichiers[0]), "nombre de permutations refusé : +")):
         r = lance(rapport, *args)
         erreur = r.stderr.decode()
         verifie(r.returncode == 2, f"{args}: status {r.returncode}")
@@ -151,8 +154,8 @@ def cas_options(rapport, releves):
     r = lance(rapport, "--format=json", fichiers[0], mauvais, absent, fichiers[1])
     verifie(r.returncode == 1, f"status {r.returncode}")
     erreur = r.stderr.decode().splitlines()
-    verifie(erreur == [f"vorande-rapport: {mauvais}: Ligne 2 : nombre attendu",
-                       f"vorande-rapport: {absent}: Fichier introuvable"], f"stderr {erreur}")
+    verifie(erreur == [f"vorande-rapport : {mauvais} : Ligne 2 : nombre attendu",
+                       f"vorande-rapport : {absent} : Fichier introuvable"], f"stderr {erreur}")
     objets = json.loads(r.stdout)
     verifie("ensemble" in objets[-1], f"JSON: the fits across surveys last {objets[-1]}")
     objets = objets[:-1]
@@ -180,7 +183,7 @@ def cas_options(rapport, releves):
     absente = os.path.join(releves.rep, "absent", "d.svg")
     r = lance(rapport, "-g", absente, fichiers[0])
     # The first line: a sanitizer build may add its own report after it.
-    verifie(r.returncode == 1 and r.stderr.decode().splitlines()[0] == f"vorande-rapport: {absente}: "
+    verifie(r.returncode == 1 and r.stderr.decode().splitlines()[0] == f"vorande-rapport : {absente} : "
             "Écriture de l'image impossible : dossier introuvable", f"unwritable picture: {r}")
     # A write cut by a size limit, as by a full disk: the earlier picture stays, and nothing beside it.
     with open(svg, "rb") as f:
@@ -188,7 +191,7 @@ def cas_options(rapport, releves):
     limite = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
     r = subprocess.run([rapport, "-g", svg, fichiers[1]], capture_output=True, env=ENV, timeout=DELAI,
                        preexec_fn=limite)
-    verifie(r.returncode == 1 and r.stderr.decode().splitlines()[0] == f"vorande-rapport: {svg}: "
+    verifie(r.returncode == 1 and r.stderr.decode().splitlines()[0] == f"vorande-rapport : {svg} : "
             "Écriture de l'image impossible : fichier trop grand", f"size limit: {r.stderr}")
     with open(svg, "rb") as f:
         verifie(f.read() == avant, "the earlier picture was changed")
@@ -214,7 +217,7 @@ def cas_parallele(rapport, releves):
     for forme in ("texte", "csv", "json"):
         un = lance(rapport, "-f", forme, "-j", "1", *fichiers)
         verifie(un.returncode == 1, f"{forme}: status {un.returncode}")
-        verifie(un.stderr.decode() == f"vorande-rapport: {mauvais}: Ligne 3 : fichier incomplet\n",
+        verifie(un.stderr.decode() == f"vorande-rapport : {mauvais} : Ligne 3 : fichier incomplet\n",
                 f"{forme}: {un.stderr}")
         for args in (("-j", "3"), ("--travaux=7",), ()):
             plusieurs = lance(rapport, "-f", forme, *args, *fichiers)
@@ -320,7 +323,11 @@ def cas_terminal(rapport, releves):
     script = (f"cd '{releves.rep}' && '{rapport}' --format csv *.txt > '{sortie}'; echo \"STATUS=$?\"; "
               f"'{rapport}' cercles25_00.txt cercles50_01.txt grille_02.txt cercles25_03.txt cercles50_04.txt "
               f"grille_05.txt cercles25_06.txt cercles50_07.txt grille_08.txt cercles25_09.txt > /dev/null; "
-              f"echo \"STATUS2=$?\"; '{rapport}' -f csv -j 4 lot/*.txt > lot.csv; echo \"STATUS3=$?\"; exec sleep 600")
+              f"echo \"STATUS2=$?\"; '{rapport}' -f csv -j 4 lot/*.txt > lot.csv; echo \"STATUS3=$?\"; "
+              # The text form on the same terminal as the bar, then the fits across surveys.
+              f"'{rapport}' -j 1 cercles25_00.txt cercles50_01.txt grille_02.txt cercles25_03.txt cercles50_04.txt "
+              f"grille_05.txt cercles25_06.txt cercles50_07.txt grille_08.txt cercles25_09.txt; "
+              f"echo \"STATUS4=$?\"; exec sleep 600")
 
     def tmux(*args):
         r = subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", *args], env=ENV, capture_output=True,
@@ -331,16 +338,19 @@ def cas_terminal(rapport, releves):
     tmux("new-session", "-d", "-x", "100", "-y", "30", "bash", "--norc", "-c", script)
     try:
         fin = time.monotonic() + DELAI
-        while "STATUS3=" not in (ecran := tmux("capture-pane", "-p")):
+        while "STATUS4=" not in (ecran := tmux("capture-pane", "-p", "-S", "-3000")):
             verifie(time.monotonic() < fin, f"the report did not end; the pane shows:\n{ecran}")
             time.sleep(0.05)
         lignes = [l.rstrip() for l in ecran.splitlines()]
         verifie("STATUS=1" in lignes and "STATUS2=0" in lignes and "STATUS3=0" in lignes, f"statuses:\n{ecran}")
         # The reason on its own line, the bar wiped before it, then complete.
-        verifie(f"vorande-rapport: mauvais.txt: Ligne 1 : ni grille ni cercles" in lignes, f"reason:\n{ecran}")
+        verifie(f"vorande-rapport : mauvais.txt : Ligne 1 : ni grille ni cercles" in lignes, f"reason:\n{ecran}")
         verifie("[" + "#" * 40 + "] 13/13 fichiers" in lignes, f"finished bar:\n{ecran}")
         verifie("[" + "#" * 40 + "] 10/10 fichiers" in lignes, f"second bar:\n{ecran}")
         verifie("[" + "#" * 40 + "] 70/70 fichiers" in lignes, f"bar of four processes:\n{ecran}")
+        # The finished bar keeps its line: the fits' title starts the next one.
+        titre = lignes.index("Ensemble des relevés : 10 fichiers lus") if "STATUS4=0" in lignes else -1
+        verifie(titre > 0 and lignes[titre - 1] == "[" + "#" * 40 + "] 10/10 fichiers", f"bar then fits:\n{ecran}")
     finally:
         subprocess.run(["tmux", "-S", socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
         if os.path.exists(socket):
@@ -379,8 +389,8 @@ def cas_noms_hostiles(rapport, releves):
         verifie(sans_controle(r.stderr, (b"\n",)), f"{forme}: a raw control in {r.stderr!r}")
         for nom, vu in noms.items():
             verifie(rep + b"/" + vu in r.stdout, f"{forme}: {vu!r} not in {r.stdout!r}")
-        verifie(r.stderr.splitlines() == [b"vorande-rapport: " + rep + b"/\\x1b[2Jmauvais.txt: Ligne 2 : nombre attendu",
-                                          b"vorande-rapport: " + rep + b"/\\x1b]2;ABSENT\\a: Fichier introuvable"],
+        verifie(r.stderr.splitlines() == [b"vorande-rapport : " + rep + b"/\\x1b[2Jmauvais.txt : Ligne 2 : nombre attendu",
+                                          b"vorande-rapport : " + rep + b"/\\x1b]2;ABSENT\\a : Fichier introuvable"],
                 f"{forme}: {r.stderr!r}")
     lignes = list(csv.reader(subprocess.run([rapport, "-f", "csv", arguments[1]], capture_output=True, env=ENV,
                                             timeout=DELAI).stdout.decode().splitlines()))
@@ -392,7 +402,7 @@ def cas_noms_hostiles(rapport, releves):
         verifie(r.returncode == 2 and vu in r.stderr and sans_controle(r.stderr, (b"\n",)), f"{args}: {r.stderr!r}")
     r = subprocess.run([rapport, "-g", os.path.join(rep, b"absent", image + b".svg"), arguments[0]],
                        capture_output=True, env=ENV, timeout=DELAI)
-    verifie(r.returncode == 1 and b"\\x1b]0;IMAGE\\a.svg: " in r.stderr and sans_controle(r.stderr, (b"\n",)),
+    verifie(r.returncode == 1 and b"\\x1b]0;IMAGE\\a.svg : " in r.stderr and sans_controle(r.stderr, (b"\n",)),
             f"picture: {r.stderr!r}")
 
     # On a real terminal: the names do not retitle it.
@@ -412,7 +422,7 @@ def cas_noms_hostiles(rapport, releves):
             time.sleep(0.05)
         titre = tmux("display-message", "-p", "#{pane_title}")
         verifie("PIRATE" not in titre and "ABSENT" not in titre, f"the terminal was retitled: {titre!r}")
-        verifie('"\\x1b]0;PIRATE\\a.txt",grille' in ecran and "vorande-rapport: \\x1b]2;ABSENT\\a: Fichier" in ecran,
+        verifie('"\\x1b]0;PIRATE\\a.txt",grille' in ecran and "vorande-rapport : \\x1b]2;ABSENT\\a : Fichier" in ecran,
                 f"pane:\n{ecran}")
     finally:
         subprocess.run(["tmux", "-S", socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)

@@ -7,6 +7,8 @@ src=$1
 travail=$2
 . "$(dirname "$0")/fuzz_commun.sh"
 
+# The objects afresh: one left from a source since renamed would be linked too.
+rm -rf "$travail/objets"
 mkdir -p "$travail/corpus" "$travail/objets"
 options="$options_fuzz -I$src"
 for edition in grille cercles; do
@@ -20,7 +22,8 @@ for edition in grille cercles; do
 done
 clang++ $options -fsanitize=fuzzer "$src/tests/fuzz/fuzz_rapport.cpp" "$src/rapport/releve.cpp" \
     "$src/rapport/statistiques.cpp" "$src/rapport/binomiale_negative.cpp" "$src/rapport/spatial.cpp" \
-    "$src/rapport/sortie.cpp" "$src/rapport/echappement.cpp" "$src/toolkit/ecran/cp437.cpp" "$travail"/objets/*.o \
+    "$src/rapport/sortie.cpp" "$src/rapport/libelles.cpp" "$src/rapport/chiffres.cpp" "$src/rapport/echappement.cpp" \
+    "$src/toolkit/ecran/cp437.cpp" "$travail"/objets/*.o \
     -o "$travail/fuzz_rapport"
 # Seeds: both editions' own files.
 cp "$src"/tests/fuzz/corpus/grille/* "$src"/tests/fuzz/corpus/cercles/* "$travail/corpus/" 2>/dev/null || true

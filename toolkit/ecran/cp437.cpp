@@ -4,13 +4,6 @@
 
 namespace cp437 {
 
-namespace {
-
-constexpr char32_t invalide = 0xFFFFFFFF;
-
-// One character of s[i..n); i moves past it. On malformed UTF-8, returns
-// `invalide` with i past the longest start of a sequence that could still
-// have been valid, so a byte that begins a new character is never eaten.
 char32_t lit_utf8(const char* s, std::size_t n, std::size_t& i) {
     const auto o = static_cast<unsigned char>(s[i++]);
     if (o < 0x80) return o;
@@ -27,19 +20,17 @@ char32_t lit_utf8(const char* s, std::size_t n, std::size_t& i) {
         if (o == 0xF0) bas = 0x90;   // overlong
         if (o == 0xF4) haut = 0x8F;  // past U+10FFFF
     } else
-        return invalide;  // stray continuation byte, C0, C1, F5-FF
+        return utf8_invalide;  // stray continuation byte, C0, C1, F5-FF
     char32_t c = o & (0x3F >> suite);
     for (int k = 0; k < suite; ++k, bas = 0x80, haut = 0xBF) {
-        if (i >= n) return invalide;
+        if (i >= n) return utf8_invalide;
         const auto b = static_cast<unsigned char>(s[i]);
-        if (b < bas || b > haut) return invalide;
+        if (b < bas || b > haut) return utf8_invalide;
         c = (c << 6) | (b & 0x3F);
         ++i;
     }
     return c;
 }
-
-}  // namespace
 
 std::size_t vers_utf8(const char* texte, std::size_t n, char* sortie, std::size_t place) {
     std::size_t total = 0, ecrits = 0;
@@ -64,7 +55,7 @@ std::size_t depuis_utf8(const char* texte, std::size_t n, char* sortie, std::siz
     std::size_t total = 0;
     for (std::size_t i = 0; i < n && texte[i] != '\0';) {
         const char32_t c = lit_utf8(texte, n, i);
-        int code = c == invalide ? -1 : code_de(c);
+        int code = c == utf8_invalide ? -1 : code_de(c);
         // The glyphs of the control codes do not come back from vers_utf8.
         if (c >= 0x80 && code >= 0 && code < 0x80) code = -1;
         if (total + 1 < place) sortie[total] = code < 0 ? '?' : static_cast<char>(code);

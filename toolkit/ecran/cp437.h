@@ -91,6 +91,14 @@ constexpr int encode_utf8(char32_t c, char* out) {
 // then a NUL (nothing at all when place is 0), and return the length the
 // whole text takes: a result >= place means it was cut.
 
+// One character of strict UTF-8 from s[i..n); i moves past it. On
+// malformed UTF-8 (overlong forms, surrogates, past U+10FFFF, truncated
+// or stray bytes) returns utf8_invalide with i past the longest start of
+// a sequence that could still have been valid, so a byte that begins a
+// new character is never eaten.
+inline constexpr char32_t utf8_invalide = 0xFFFFFFFF;
+char32_t lit_utf8(const char* s, std::size_t n, std::size_t& i);
+
 // CP437 -> UTF-8. Codes below 0x80 stay as they are (control codes too);
 // each other code takes at most utf8_par_code bytes.
 inline constexpr std::size_t utf8_par_code = 3;
