@@ -111,7 +111,7 @@ struct vers_brouillon {
     }
     int16_t* ligne(int l) { return &brouillon.cellules[l + 1][1]; }
     void compte(int, int, int) {}
-    void positif(int, int) {}
+    void positif(int) {}
 };
 
 resultat_fichier analyse_brouillon(const texte_comptes& t, bool, void*) {

@@ -133,13 +133,13 @@ inline bool lit_champs_ecrits(const texte_comptes& t, const unsigned char*& p, i
         const auto v = static_cast<int>(x & 0xFFFF), w = static_cast<int>(x >> 32);
         comptes[i] = static_cast<int16_t>(v);
         comptes[i + 1] = static_cast<int16_t>(w);
-        recoit.positif(i, v);
-        recoit.positif(i + 1, w);
+        recoit.positif(v);
+        recoit.positif(w);
     }
     if (i < n) {
         const auto v = static_cast<int>(deux(i) & 0xFFFF);
         comptes[i] = static_cast<int16_t>(v);
-        recoit.positif(i, v);
+        recoit.positif(v);
     }
     p += octets;
     return true;
@@ -182,11 +182,12 @@ struct entete_comptes {
 // Parses t whole: the header, checked against what the edition's table
 // holds, then recoit.dimensions(entete) once and for each row l (from 0)
 // recoit.ligne(l), where its counts go. Each count, once there, is also
-// given to recoit.compte(l, c, v), c from 0, or, for a count of a row's
-// fields that cannot be negative, to recoit.positif(i, v) (i counts them). After the last count only
-// blanks may follow: a file with more numbers than its dimensions call
-// for is refused, since it most likely had its header edited by hand. A
-// fault that is the file's reading, not its content (t.panne), has no line.
+// given to recoit.compte(l, c, v), c from 0, or, when it was read with
+// the rest of its row and cannot be negative, to recoit.positif(v). After
+// the last count only blanks may follow: a file with more numbers than
+// its dimensions call for is refused, since it most likely had its header
+// edited by hand. A fault that is the file's reading, not its content
+// (t.panne), has no line.
 template <typename Recoit>
 resultat_fichier analyse_comptes(const texte_comptes& t, Recoit& recoit) {
     const unsigned char* p = t.debut;

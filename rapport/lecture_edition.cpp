@@ -41,13 +41,13 @@ struct vers_releve {
         r.negatifs = 0;
     }
     int16_t* ligne(int l) { return r.comptes[l]; }
-    void positif(int, int v) {
+    void positif(int v) {
         ++comptage[v];
         plus_grand = std::max(plus_grand, v);
     }
     void compte(int l, int c, int v) {
         if (v >= 0) {
-            positif(c, v);
+            positif(v);
             return;
         }
         if (r.negatifs < negatifs_nommes_max)

@@ -54,8 +54,9 @@ enum class entete { grille, cercles, vide, inconnu };
 entete reconnait_entete(const unsigned char* octets, std::size_t n);
 
 // A file's bytes as the reader read them whole (lit_releve): [debut, fin),
-// and at fin a byte that ends any number; panne is the reader's code for
-// what reaching fin means, 0 for the end of the data.
+// and at fin a byte that ends any number, sixteen more readable past it;
+// panne is the reader's code for what reaching fin means, 0 for the end
+// of the data.
 struct octets_releve {
     const unsigned char* debut;
     const unsigned char* fin;
