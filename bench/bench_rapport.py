@@ -78,7 +78,7 @@ def pic_memoire(pic, args, cwd, env=None):
     return int(r.stdout) << 10
 
 
-def allure(rapport, lecture_nue, pic, rep, noms):
+def allure(rapport, genere, lecture_nue, pic, rep, noms):
     """The targets of the report's pace and memory; their misses."""
     manques = []
     env_page = dict(os.environ, SOURCE_DATE_EPOCH="0")
@@ -95,6 +95,20 @@ def allure(rapport, lecture_nue, pic, rep, noms):
           f"(at most {ALLURE_MAX})")
     if csv_seul / nue > ALLURE_MAX:
         manques.append(f"CSV at {csv_seul / nue:.2f} times the plain read, over {ALLURE_MAX}")
+    # The same tables laid out otherwise, read count by count: a figure, no target.
+    libres = os.path.join(os.path.dirname(rep), "releves-libres")
+    temoin = os.path.join(libres, f"{PAGE_FICHIERS}.fait")
+    if not os.path.exists(temoin):
+        os.makedirs(libres, exist_ok=True)
+        subprocess.run([genere, ".", str(PAGE_FICHIERS), "libre"], cwd=libres, check=True)
+        open(temoin, "w").close()
+    autres = noms[:PAGE_FICHIERS]
+    t_nue, t_csv = [], []
+    for _ in range(ESSAIS):
+        t_nue.append(chrono([lecture_nue, *autres], libres)[0])
+        t_csv.append(chrono([rapport, "--format", "csv", "--travaux", "1", *autres], libres)[0])
+    print(f"  the first {len(autres)} laid out with single blanks and LF, read count by count: "
+          f"{min(t_csv):.3f} s beside {min(t_nue):.3f} s, {min(t_csv) / min(t_nue):.1f} times the reading")
     page = noms[:PAGE_FICHIERS]
     t_csv, t_page = [], []
     for _ in range(ESSAIS):
@@ -162,7 +176,7 @@ def main():
     for nom in noms:
         with open(os.path.join(rep, nom), "rb") as f:
             f.read()
-    manques = allure(rapport, lecture_nue, pic, rep, noms)
+    manques = allure(rapport, genere, lecture_nue, pic, rep, noms)
     t_rapport, csv_rapport = chrono([rapport, "--format", "csv", *noms], rep)
     # The better of two: one process alone is the figure a shared machine's load moves most.
     t_seul = min(chrono([rapport, "--format", "csv", "--travaux", "1", *noms], rep)[0] for _ in range(2))
