@@ -14,7 +14,7 @@ PROGRAMMES = vorande02 vorande10 vorande-rapport
 # The build's own makes say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all programmes run run10 capture-rapport test test-simple test-sanitizers bench install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
+.PHONY: all programmes run run10 capture-rapport test test-simple test-sanitizers bench install droits-install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
 
 all: programmes ## build the three programs
 
@@ -61,9 +61,21 @@ capture-rapport: paquets-test ## write rapport/page_rapport.png, the report's HT
 	python3 tests/e2e/rapport_chromium.py $(CURDIR)/$(BUILD)/bin/vorande-rapport $(CURDIR)/$(BUILD)/bin/ecrit_releve_grille \
 	  $(CURDIR)/$(BUILD)/bin/ecrit_releve_cercles --capture $(CURDIR)/rapport/page_rapport.png
 
-# PREFIX=/usr/local by default; DESTDIR stages the files elsewhere.
-install: programmes ## build, then install the programs and their man pages under PREFIX
+# PREFIX=/usr/local by default; DESTDIR stages the files elsewhere. The
+# folders are checked before anything is built: CMake would otherwise stop
+# half-way with "Permission denied".
+install: droits-install programmes ## build, then install the programs and their man pages under PREFIX
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# Each folder the install writes, or the nearest one that exists above it.
+droits-install:
+	@for d in "$(DESTDIR)$(PREFIX)/bin" "$(DESTDIR)$(PREFIX)/share/man/man1"; do \
+	  while [ ! -e "$$d" ]; do d=$$(dirname "$$d"); done; \
+	  if [ ! -w "$$d" ] || [ ! -d "$$d" ]; then \
+	    echo "Cannot write $$d: install as root (make && sudo make install), or choose another PREFIX (make install PREFIX=$$HOME/.local)" >&2; \
+	    exit 1; \
+	  fi; \
+	done
 
 deb: paquets-deb programmes ## build the Debian package (CPack) into build/paquet
 	cd $(BUILD) && cpack -G DEB
@@ -77,5 +89,13 @@ configure:
 clean: ## remove the build directories
 	rm -rf $(BUILD) $(BUILD)-san $(BUILD)-bench
 
-help: ## list the targets
+help: ## list the targets and the variables
+	@echo "Targets:"
 	@awk -F ':.*## ' '/^[a-z0-9-]+:.*## / { printf "  %-16s %s\n", $$1, $$2 }' $(MAKEFILE_LIST)
+	@echo "Variables (make TARGET VARIABLE=value):"
+	@echo "  RELEVES=DIR      run, run10: the survey folder the program starts in (default ~/releves-vorande)"
+	@echo "  PREFIX=DIR       install: where the programs and man pages go (default /usr/local)"
+	@echo "  DESTDIR=DIR      install: stage the files under DIR, as packagers do"
+	@echo "  JOBS=N           compile jobs at once (default: one per processor)"
+	@echo "  BUILD=DIR        the build folder (default build; the tests also use DIR-san, benchmarks DIR-bench)"
+	@echo "  BUILD_TYPE=TYPE  CMake build type (default RelWithDebInfo)"

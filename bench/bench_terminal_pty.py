@@ -204,9 +204,12 @@ def mesure_trames(vorande, term, cons, r):
         s.ferme()
 
 
-QUESTION_COULEURS = b"\x1bP+q636f6c6f7273\x1b\\\x1b[c"
+QUESTION_COULEURS = b"\x1bP+q636f6c6f7273\x1b\\\x1b[>q\x1b[c"
+# Its bytes: XTGETTCAP for colors (18), XTVERSION (4), the device attributes (3).
+OCTETS_QUESTION_COULEURS = 25
 REPONSES_COULEURS = {
-    "xterm": b"\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+    "xterm": b"\x1bP1+r636f6c6f7273=323536\x1b\\\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+    "xterm by its name alone": b"\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
     "device attributes only": b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
 }
 
@@ -247,7 +250,7 @@ def question_couleurs(vorande, cons, r):
             s.flux.feed(avant)
             s.sortie += avant
             premier, debut = rafale(s, 2.0)
-            if quoi == "xterm":
+            if quoi.startswith("xterm"):
                 s.cap["colors"] = 256
             f = exact(s, cons["menu"], spinner=True)
             if f:
@@ -352,7 +355,7 @@ def main():
             cible = int(ref * 1.15)
             texte_cible, ok = f"<= {cible} ({ref})", valeur <= cible
         elif nom.startswith("colours question, "):
-            texte_cible, ok = f"<= {len(QUESTION_COULEURS)}", valeur <= len(QUESTION_COULEURS)
+            texte_cible, ok = f"<= {OCTETS_QUESTION_COULEURS}", valeur <= OCTETS_QUESTION_COULEURS
         elif nom.startswith("colours question round trip"):
             # The answer read, the palette taken, the first frame written.
             texte_cible, ok = "<= 10", valeur <= 10

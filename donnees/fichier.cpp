@@ -66,6 +66,11 @@ const char* message_fichier(resultat_fichier r) {
         case fichier_dimensions: texte = "dimensions fausses", avec_ligne = true; break;
         case fichier_diametre: texte = "diamètre invalide"_cp.c_str(), avec_ligne = true; break;
         case fichier_en_trop: texte = "données en trop"_cp.c_str(), avec_ligne = true; break;
+#if defined(VORANDE_CERCLES)
+        case fichier_autre_edition: texte = "Fichier de l'édition grille"_cp.c_str(); break;
+#else
+        case fichier_autre_edition: texte = "Fichier de l'édition cercles"_cp.c_str(); break;
+#endif
         case fichier_creation: texte = "Création du fichier impossible"_cp.c_str(); break;
         case fichier_disque_plein: texte = "Disque plein"; break;
         case fichier_ecriture: texte = "Erreur d'écriture"_cp.c_str(); break;

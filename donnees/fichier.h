@@ -36,6 +36,7 @@ enum code_fichier {
                              // edition: other than the grid of the diameter)
     fichier_diametre,        // circle edition: a diameter neither 25 nor 50
     fichier_en_trop,         // something after the last count
+    fichier_autre_edition,   // refused, and laid out as the other edition's file
     fichier_creation,        // the new file could not be created
     fichier_disque_plein,
     fichier_ecriture,        // write, sync or close failed

@@ -29,12 +29,14 @@ bool convertit_nom();
 // the reader would refuse.
 inline bool colonnes_valides(int x) { return x >= 0 && x <= colonnes_max; }
 inline bool lignes_valides(int y) { return y >= 0 && y <= lignes_max; }
-#if defined(VORANDE_CERCLES)
+// Both editions' checks are here: each reader names the other's files.
 inline bool diametre_valide(int d) { return indice_grille(d) >= 0; }
 inline bool grille_du_diametre(int d, int x, int y) {
     const int i = indice_grille(d);
     return i >= 0 && grilles_cercles[i].colonnes == x && grilles_cercles[i].lignes == y;
 }
+#if !defined(VORANDE_CERCLES)
+static_assert(colonnes_max == colonnes_grille && lignes_max == lignes_grille);
 #endif
 
 // texte_tableau.cpp: the table in the text format, to fd or counted only.

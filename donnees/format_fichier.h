@@ -8,6 +8,11 @@
 // (no layout starts with it).
 inline constexpr char marque_interrompue = '*';
 
+// The grid edition's largest table, 100 columns by 200 lines, which the
+// circle edition's reader needs too: a file it refuses that is a grid
+// file is named as such.
+inline constexpr int colonnes_grille = 100, lignes_grille = 200;
+
 // The circle edition's two grids: a diameter in centimetres and how many
 // circles it has across (columns) and down (lines). The count file, the
 // start table, the circle screens and the report's map take their sizes

@@ -114,9 +114,12 @@ struct vers_brouillon {
     void positif(int) {}
 };
 
-resultat_fichier analyse_brouillon(const texte_comptes& t, bool, void*) {
+// The other edition's files are named, never loaded: the layouts differ.
+resultat_fichier analyse_brouillon(const texte_comptes& t, bool copie, void*) {
     vers_brouillon b;
-    return analyse_comptes(t, b);
+    const resultat_fichier r = analyse_comptes(t, b);
+    if (!copie && refus_du_contenu(r.code) && de_l_autre_edition(t)) return {fichier_autre_edition, 0};
+    return r;
 }
 
 code_fichier code_ouverture(int e) {

@@ -230,6 +230,42 @@ resultat_fichier analyse_comptes(const texte_comptes& t, Recoit& recoit) {
     return {fichier_ok, 0};
 }
 
+// A refusal of the content itself, which the other edition's file would meet.
+inline bool refus_du_contenu(code_fichier c) {
+    switch (c) {
+        case fichier_incomplet:
+        case fichier_nombre_attendu:
+        case fichier_hors_limites:
+        case fichier_dimensions:
+        case fichier_diametre:
+        case fichier_en_trop: return true;
+        default: return false;
+    }
+}
+
+// Whether t, refused, holds the other edition's layout whole: its
+// diameter, its grid and its counts (the circle edition's), or its
+// dimensions and counts (the grid edition's); checked only, nothing kept.
+// No file reads as both: their numbers do not add up alike.
+inline bool de_l_autre_edition(const texte_comptes& t) {
+    const unsigned char* p = t.debut;
+    const unsigned char* depart = p;
+    int x = 0, y = 0, v = 0;
+#if defined(VORANDE_CERCLES)
+    if (lit_nombre(t, p, depart, x) != fichier_ok || x < 0 || x > colonnes_grille) return false;
+    if (lit_nombre(t, p, depart, y) != fichier_ok || y < 0 || y > lignes_grille) return false;
+#else
+    int d = 0;
+    if (lit_nombre(t, p, depart, d) != fichier_ok || !fichier_interne::diametre_valide(d)) return false;
+    if (lit_nombre(t, p, depart, x) != fichier_ok || lit_nombre(t, p, depart, y) != fichier_ok) return false;
+    if (!fichier_interne::grille_du_diametre(d, x, y)) return false;
+#endif
+    for (long i = 0; i < static_cast<long>(x) * y; ++i)
+        if (lit_nombre(t, p, depart, v) != fichier_ok) return false;
+    while (blanc(*p)) ++p;
+    return p == t.fin && t.panne == fichier_ok;
+}
+
 }  // namespace lecture_comptes
 
 }  // namespace VORANDE_EDITION

@@ -12,7 +12,10 @@ if [ -z "$dossier" ]; then
     echo "No home folder (HOME is not set): name a survey folder with RELEVES, e.g. make run RELEVES=/path/to/surveys" >&2
     exit 1
   fi
-  dossier=$HOME/releves-vorande
+  # Without its trailing slashes: HOME=/ gives /releves-vorande.
+  maison=$HOME
+  while [ "${maison%/}" != "$maison" ]; do maison=${maison%/}; done
+  dossier=$maison/releves-vorande
   si_refus="Cannot write the survey folder $dossier in your home: name another with RELEVES, e.g. make run RELEVES=/path/to/surveys"
 else
   si_refus="Cannot write the survey folder $dossier (RELEVES): name one you may write"

@@ -28,7 +28,8 @@ std::FILE* vers_mesures = nullptr;
 std::vector<mesure_releve>* mesures_du_run = nullptr;
 
 void garde_mesure(int i) {
-    mesure_releve m{true, stats.moyenne.value_or(0), stats.variance.value_or(0), stats.variance.has_value()};
+    mesure_releve m{true, stats.moyenne.value_or(0), stats.variance.value_or(0), stats.variance.has_value(),
+                    lu.ed == edition::cercles ? lu.diametre : 0};
     if (vers_mesures != nullptr) {
         (void)!std::fwrite(&i, sizeof i, 1, vers_mesures);
         (void)!std::fwrite(&m, sizeof m, 1, vers_mesures);

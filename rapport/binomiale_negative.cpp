@@ -28,8 +28,13 @@ struct vraisemblance {
     // difference falls like 1/k²: written as n(u − ln(1 + u)) less
     // Σ A_j j/(k(k + j)), u = m/k, it keeps its digits.
     double score(double k) const {
-        double s = 0;
-        for (int j = 1; j < plus_grand; ++j) s += static_cast<double>(au_dessus[j]) * j / (k + j);
+        // Compensated: tens of thousands of terms for large counts.
+        double s = 0, reste = 0;
+        for (int j = 1; j < plus_grand; ++j) {
+            const double y = static_cast<double>(au_dessus[j]) * j / (k + j) - reste, t = s + y;
+            reste = (t - s) - y;
+            s = t;
+        }
         return n * u_moins_log1p(m / k) - s / k;
     }
     static double u_moins_log1p(double u) {
@@ -48,6 +53,15 @@ struct vraisemblance {
         return s - n * m / (k * (k + m));
     }
     double limite_poisson() const { return total * std::log(m) - n * m + constante; }
+    // ln L(k) − ln L(k̂), term by term: each difference of logarithms as
+    // the log1p of a ratio, so that tables of large counts, whose ln L is
+    // a huge sum, keep every digit of the few units it falls by.
+    double ecart(double k, double k_max) const {
+        const double d = k - k_max;
+        double s = 0;
+        for (int j = 0; j < plus_grand; ++j) s += static_cast<double>(au_dessus[j]) * std::log1p(d / (k_max + j));
+        return s - n * (k * std::log1p(m / k) - k_max * std::log1p(m / k_max)) - total * std::log1p(d / (k_max + m));
+    }
 };
 
 // Root of f on u = ln k in [a, b] (f(a) and f(b) of opposite signs), by
@@ -110,7 +124,7 @@ void k_maximum_vraisemblance(const int32_t* effectifs, int plus_grand, statistiq
     s.log_vraisemblance = maximum;
 
     const double cible = maximum - demi_khi2_95;
-    auto ecart_u = [&](double w) { return v.log_l(std::exp(w)) - cible; };
+    auto ecart_u = [&](double w) { return v.ecart(std::exp(w), k) + demi_khi2_95; };
     auto derivee_ecart_u = [&](double w) {
         const double x = std::exp(w);
         return x * v.score(x);

@@ -11,8 +11,24 @@
 
 namespace {
 
-constexpr double largeur = 800, hauteur = 600;
+constexpr double largeur_min = 800, hauteur_min = 600;
 constexpr double marge = 40, haut_titre = 70, place_legende = 120;
+// A grid's cells are drawn at least this large, so that two-digit counts
+// fit at a readable size, while the picture stays below `cote_max` units.
+constexpr double cote_lisible = 28, cote_max = 1600;
+
+}  // namespace
+
+dimensions_carte dimensions(const releve& r) {
+    const double l = largeur_min - 2 * marge - place_legende, h = hauteur_min - haut_titre - marge;
+    if (r.ed == edition::cercles || std::fmin(l / r.colonnes, h / r.lignes) >= cote_lisible ||
+        r.colonnes * cote_lisible > cote_max || r.lignes * cote_lisible > cote_max)
+        return {largeur_min, hauteur_min};
+    return {std::fmax(largeur_min, r.colonnes * cote_lisible + 2 * marge + place_legende),
+            std::fmax(hauteur_min, r.lignes * cote_lisible + haut_titre + marge)};
+}
+
+namespace {
 
 // Light yellow through green and blue to dark blue: a light count reads
 // as little, a dark one as much, and the scale survives grey printing.
@@ -44,17 +60,68 @@ void remplit_compte(cairo_t* cr, int v, int plus_grand) {
     cairo_set_source_rgb(cr, c[0], c[1], c[2]);
 }
 
-// The count written in its place when there is room, dark on light.
+// Relative luminance of an sRGB colour, as the contrast ratio needs it.
+double luminance(const double c[3]) {
+    double l[3];
+    for (int i = 0; i < 3; ++i) l[i] = c[i] <= 0.04045 ? c[i] / 12.92 : std::pow((c[i] + 0.055) / 1.055, 2.4);
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+}
+
+// Digits smaller than this are not drawn: the page shows the map at one
+// CSS pixel a unit, and smaller text cannot be read.
+constexpr double taille_chiffres = 12;
+
+// The count written in its place when there is room, black or white,
+// whichever stands out more against its cell: one of the two is always
+// at least 4.5:1, so every digit is readable.
 void ecrit_compte(cairo_t* cr, double x, double y, double taille, int v, int plus_grand) {
-    if (taille < 16) return;
-    double c[3];
-    couleur_echelle(plus_grand > 0 ? static_cast<double>(v) / plus_grand : 0, c);
-    const double clarte = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
-    cairo_set_source_rgb(cr, clarte > 0.55 ? 0 : 1, clarte > 0.55 ? 0 : 1, clarte > 0.55 ? 0 : 1);
-    cairo_set_font_size(cr, std::fmin(14, taille * 0.45));
     char t[16];
     std::snprintf(t, sizeof t, "%d", v);
+    const double corps = std::fmin(14, taille * 0.45);
+    if (corps < taille_chiffres) return;
+    cairo_set_font_size(cr, corps);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, t, &e);
+    if (e.width > taille * 0.9) return;
+    double c[3];
+    couleur_echelle(plus_grand > 0 ? static_cast<double>(v) / plus_grand : 0, c);
+    const double lum = luminance(c);
+    const double noir = (lum + 0.05) / 0.05, blanc = 1.05 / (lum + 0.05);
+    const double encre = noir >= blanc ? 0 : 1;
+    cairo_set_source_rgb(cr, encre, encre, encre);
     texte_centre(cr, x, y, t);
+}
+
+// Every how many rows or columns a number fits beside the map: 1, 2, 5,
+// 10, … so that two numbers stand at least `place` units apart.
+int pas_numeros(double pas, double place) {
+    for (int puissance = 1;; puissance *= 10)
+        for (int m : {1, 2, 5})
+            if (m * puissance * pas >= place) return m * puissance;
+}
+
+// The column numbers above the map and the row numbers on its left, from
+// 1 as the editions count them, so that a cell can be found in the field.
+void ecrit_numeros(cairo_t* cr, int colonnes, int lignes, double x_colonne1, double pas_colonne, double y_haut,
+                   double x_gauche, double y_ligne1, double pas_ligne) {
+    cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+    cairo_set_font_size(cr, taille_chiffres);
+    char t[16];
+    const int saut_c = pas_numeros(pas_colonne, 24), saut_l = pas_numeros(pas_ligne, 16);
+    for (int c = 0; c < colonnes; ++c)
+        if (c == 0 || (c + 1) % saut_c == 0) {
+            std::snprintf(t, sizeof t, "%d", c + 1);
+            texte_centre(cr, x_colonne1 + c * pas_colonne, y_haut - 9, t);
+        }
+    for (int li = 0; li < lignes; ++li)
+        if (li == 0 || (li + 1) % saut_l == 0) {
+            std::snprintf(t, sizeof t, "%d", li + 1);
+            cairo_text_extents_t e;
+            cairo_text_extents(cr, t, &e);
+            cairo_move_to(cr, x_gauche - 6 - e.width - e.x_bearing, y_ligne1 + li * pas_ligne - e.height / 2 - e.y_bearing);
+            cairo_show_text(cr, t);
+            cairo_new_path(cr);
+        }
 }
 
 // A negative count (a data-entry error, left out of every figure): grey, crossed.
@@ -101,6 +168,7 @@ void dessine_grille(cairo_t* cr, const releve& r, double x0, double y0, double l
         }
         cairo_stroke(cr);
     }
+    ecrit_numeros(cr, r.colonnes, r.lignes, gx + cote / 2, cote, gy, gx, gy + cote / 2, cote);
 }
 
 void dessine_cercles(cairo_t* cr, const releve& r, double x0, double y0, double l, double h) {
@@ -132,6 +200,7 @@ void dessine_cercles(cairo_t* cr, const releve& r, double x0, double y0, double 
             cairo_stroke(cr);
             ecrit_compte(cr, x, y, 2 * rayon, v, r.plus_grand);
         }
+    ecrit_numeros(cr, r.colonnes, r.lignes, gx + pas * 0.5, pas, gy, gx, gy + pas * 0.5, pas * g.pas_ligne);
 }
 
 // The scale from 0 to the largest count, with round marks.
@@ -176,6 +245,7 @@ void dessine(cairo_t* cr, const char* titre, const releve& r) {
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_font_size(cr, 15);
+    const auto [largeur, hauteur] = dimensions(r);
     texte_centre(cr, largeur / 2, 24, titre);
     char t[96];
     if (r.ed == edition::cercles)
@@ -199,7 +269,8 @@ struct carte_a_dessiner {
 };
 
 image_a_ecrire image_carte(format_image format, const carte_a_dessiner& c) {
-    return {format, largeur, hauteur,
+    const dimensions_carte d = dimensions(*c.r);
+    return {format, d.largeur, d.hauteur,
             [](cairo_t* cr, const void* donnees) {
                 const auto* a = static_cast<const carte_a_dessiner*>(donnees);
                 // cairo draws only valid UTF-8, and a file name need not be.

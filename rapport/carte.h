@@ -9,6 +9,14 @@
 #include "rapport/graphique.h"
 #include "rapport/releve.h"
 
+// The picture's size in its own units: 800 x 600, larger for a grid whose
+// cells would be too small there to hold their counts at a readable size
+// while the larger picture stays reasonable.
+struct dimensions_carte {
+    double largeur, hauteur;
+};
+dimensions_carte dimensions(const releve& r);
+
 // Draws it into `nom`; titre names the count file. False with a French
 // reason when cairo could not write it.
 bool dessine_carte(const char* nom, format_image format, const char* titre, const releve& r, const char** raison);

@@ -42,10 +42,13 @@ bool moindres_carres(const droite& d, double& pente, double& origine, double& r2
 void ajuste_releves(const mesure_releve* m, int n, ensemble_releves& e) {
     e = ensemble_releves{};
     droite taylor, iwao;
+    int unite = -1;
     for (int i = 0; i < n; ++i) {
         if (!m[i].lu) continue;
         ++e.fichiers;
         if (!(m[i].moyenne > 0) || !m[i].avec_variance) continue;
+        if (unite >= 0 && m[i].unite != unite) e.unites_melangees = true;
+        unite = m[i].unite;
         if (m[i].variance > 0) taylor.ajoute(std::log10(m[i].moyenne), std::log10(m[i].variance));
         iwao.ajoute(m[i].moyenne, m[i].moyenne + m[i].variance / m[i].moyenne - 1);
     }

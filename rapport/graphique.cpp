@@ -29,15 +29,6 @@ const char* extension(const char* nom) {
     return point != nullptr && (barre == nullptr || point > barre) ? point : nullptr;
 }
 
-// A round step that gives at most `traits` intervals up to `haut`.
-double pas_rond(double haut, int traits) {
-    const double brut = haut / traits;
-    const double puissance = std::pow(10.0, std::floor(std::log10(brut)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * puissance >= brut) return m * puissance;
-    return 10 * puissance;
-}
-
 void texte_centre(cairo_t* cr, double x, double y, const char* t) {
     cairo_text_extents_t e;
     cairo_text_extents(cr, t, &e);
@@ -250,6 +241,14 @@ bool nom_image(const char* modele, int rang, int total, char* nom, std::size_t p
     if (e == nullptr) e = modele + std::strlen(modele);
     const int avant = static_cast<int>(e - modele);
     return static_cast<std::size_t>(std::snprintf(nom, place, "%.*s-%d%s", avant, modele, rang, e)) < place;
+}
+
+double pas_rond(double haut, int traits) {
+    const double brut = haut / traits;
+    const double puissance = std::pow(10.0, std::floor(std::log10(brut)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * puissance >= brut) return m * puissance;
+    return 10 * puissance;
 }
 
 namespace {

@@ -11,6 +11,10 @@
 
 enum class format_image { svg, png, inconnu };
 
+// A round step (1, 2 or 5 times a power of ten) that gives at most
+// `traits` intervals up to `haut`, for the axes of every picture.
+double pas_rond(double haut, int traits);
+
 // From the name's extension, .svg or .png in any case.
 format_image format_de(const char* nom);
 

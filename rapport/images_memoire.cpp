@@ -43,10 +43,20 @@ bool png_indexe(int largeur, int hauteur, const unsigned char* indices, const un
     for (int y = 0; y < hauteur; ++y)
         std::memcpy(&brut[static_cast<std::size_t>(y) * (ligne + 1) + 1], indices + static_cast<std::size_t>(y) * ligne,
                     ligne);
-    uLongf taille = compressBound(static_cast<uLong>(brut.size()));
+    // Run-length matching only: a map's rows are long runs of few
+    // indices, which it packs smaller than level 9 does, ten times faster.
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK) return false;
+    uLongf taille = deflateBound(&z, static_cast<uLong>(brut.size()));
     std::vector<unsigned char> serre(taille);
-    if (compress2(serre.data(), &taille, brut.data(), static_cast<uLong>(brut.size()), Z_BEST_COMPRESSION) != Z_OK)
-        return false;
+    z.next_in = brut.data();
+    z.avail_in = static_cast<uInt>(brut.size());
+    z.next_out = serre.data();
+    z.avail_out = static_cast<uInt>(taille);
+    const bool fini = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    taille = z.total_out;
+    deflateEnd(&z);
+    if (!fini) return false;
     static constexpr unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png.append(reinterpret_cast<const char*>(signature), sizeof signature);
     std::string entete;

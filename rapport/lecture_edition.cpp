@@ -105,9 +105,17 @@ resultat_fichier analyse_rapport(const texte_comptes& t, bool copie, void* conte
         return {static_cast<code_fichier>(i.code), i.ligne};
     }
     const auto n = static_cast<std::size_t>(t.fin - t.debut);
+    // A first line that misled (a grid file's dimensions on two lines):
+    // a file refused for its content that the other edition's layout
+    // fits whole is that edition's.
+    auto autre = [&](issue_releve premiere, issue_releve (*analyse)(const octets_releve&, releve&)) {
+        if (!refus_du_contenu(static_cast<code_fichier>(premiere.code))) return premiere;
+        const issue_releve seconde = analyse(o, *l.r);
+        return seconde.code == fichier_ok ? seconde : premiere;
+    };
     switch (const entete quoi = reconnait_entete(t.debut, n)) {
-        case entete::cercles: i = analyse_releve_cercles(o, *l.r); break;
-        case entete::grille: i = analyse_releve_grille(o, *l.r); break;
+        case entete::cercles: i = autre(analyse_releve_cercles(o, *l.r), analyse_releve_grille); break;
+        case entete::grille: i = autre(analyse_releve_grille(o, *l.r), analyse_releve_cercles); break;
         case entete::vide:
         case entete::inconnu:
             if (quoi == entete::vide && t.panne != fichier_ok) return {t.panne, 0};  // nothing could be read

@@ -47,7 +47,7 @@ const char* texte_voisinage(voisinage v) {
 
 void ecrit_edition(std::FILE* f, const releve& r) {
     if (r.ed == edition::cercles)
-        std::fprintf(f, "cercles (vorande10), diamètre %d cm", r.diametre);
+        std::fprintf(f, "cercles (vorande10), diamètre %d\u202fcm", r.diametre);
     else
         std::fputs("grille (vorande02)", f);
 }
@@ -75,20 +75,59 @@ void classe(char* t, std::size_t place, const classe_poisson& c) {
         std::snprintf(t, place, "%d à %d", c.debut, c.fin);
 }
 
-void ecrit_phrase_negatifs(std::FILE* f, const releve& r) {
+void ecrit_phrase_negatifs(std::FILE* f, const releve& r, bool page) {
     const char* pl = r.negatifs > 1 ? "s" : "";
     std::fprintf(f, "Attention : %d compte%s négatif%s (erreur de saisie), laissé%s hors de toute statistique :",
                  r.negatifs, pl, pl, pl);
     const int nommes = r.negatifs < negatifs_nommes_max ? r.negatifs : negatifs_nommes_max;
     for (int i = 0; i < nommes; ++i) {
         const cellule_negative& c = r.premiers_negatifs[static_cast<std::size_t>(i)];
-        std::fprintf(f, "%s ligne %d colonne %d (%d)", i > 0 ? "," : "", c.ligne, c.colonne, c.valeur);
+        std::fprintf(f, "%s ligne %d colonne %d (%s%d)", i > 0 ? "," : "", c.ligne, c.colonne,
+                     c.valeur < 0 ? (page ? "\u2212" : "-") : "", c.valeur < 0 ? -c.valeur : c.valeur);
     }
     if (r.negatifs > nommes) std::fprintf(f, ", et %d autres", r.negatifs - nommes);
     std::fputc('.', f);
 }
 
-void ecrit_phrase_isolees(std::FILE* f, int isolees) {
-    const char* pl = isolees > 1 ? "s" : "";
-    std::fprintf(f, "Attention : %d cellule%s sans voisin, laissée%s hors des statistiques spatiales.", isolees, pl, pl);
+const char* unite(edition e, bool pluriel) {
+    if (e == edition::cercles) return pluriel ? "cercles" : "cercle";
+    return pluriel ? "cellules" : "cellule";
+}
+
+namespace {
+edition edition_de(voisinage v) { return v == voisinage::cercles ? edition::cercles : edition::grille; }
+}  // namespace
+
+void ecrit_phrase_isolees(std::FILE* f, const autocorrelation& a) {
+    const bool pl = a.isolees > 1;
+    const bool cercles = a.sorte == voisinage::cercles;
+    std::fprintf(f, "Attention : %d %s sans voisin (%s), laissé%s%s hors des statistiques spatiales.", a.isolees,
+                 unite(edition_de(a.sorte), pl), nom_voisinage(a.sorte), cercles ? "" : "e", pl ? "s" : "");
+}
+
+void ecrit_phrase_autocorrelation(std::FILE* f, const autocorrelation& a) {
+    if (a.moran.valeur) return;
+    const char* unites = unite(edition_de(a.sorte), true);
+    if (a.cellules < 4)
+        std::fprintf(f, "Attention : moins de 4 %s avec un voisin (%s) : I de Moran et c de Geary non calculables.",
+                     unites, nom_voisinage(a.sorte));
+    else
+        std::fprintf(f,
+                     "Attention : les %s avec un voisin (%s) ont %s le même compte (Σz² = 0) : I de Moran et c de "
+                     "Geary non calculables.",
+                     unites, nom_voisinage(a.sorte), a.sorte == voisinage::cercles ? "tous" : "toutes");
+}
+
+const char* texte_remarque(remarque q) {
+    switch (q) {
+        case remarque_sous_dispersion:
+            return "variance inférieure à la moyenne (s² < m) : k des moments de la binomiale négative non défini";
+        case remarque_k_non_estime:
+            return "comptes non surdispersés (Σ(x − m)²/n ≤ m) : k du maximum de vraisemblance non calculable";
+        case remarque_k_infini:
+            return "la vraisemblance croît sans fin avec k : k du maximum de vraisemblance infini (loi de Poisson)";
+        case remarque_binomiale_classes:
+            return "moins de quatre classes d'au moins 5 cercles attendus : ajustement à la binomiale négative non testé";
+    }
+    return "";
 }

@@ -94,6 +94,37 @@ void classe(char* t, std::size_t place, const classe_poisson& c);
 
 // The sentences of the warnings, without indent or end of line.
 // "Attention : N comptes négatifs …", the first ones by line and column.
-void ecrit_phrase_negatifs(std::FILE* f, const releve& r);
-// "Attention : N cellules sans voisin …", for N > 0.
-void ecrit_phrase_isolees(std::FILE* f, int isolees);
+// `page`: the minus sign U+2212, as the page writes every negative number.
+void ecrit_phrase_negatifs(std::FILE* f, const releve& r, bool page = false);
+// "Attention : N cellules sans voisin (tour) …", for N > 0.
+void ecrit_phrase_isolees(std::FILE* f, const autocorrelation& a);
+// Why Moran's I and Geary's c of that neighbourhood are not given, where
+// they are not: "Attention : …" (nothing written where they are).
+void ecrit_phrase_autocorrelation(std::FILE* f, const autocorrelation& a);
+
+// The reasons beside figures the people's forms cannot give.
+const char* texte_remarque(remarque q);
+inline constexpr remarque toutes_remarques[] = {remarque_sous_dispersion, remarque_k_non_estime, remarque_k_infini,
+                                                remarque_binomiale_classes};
+// Every Attention line of a file's figures, in the order the forms give
+// them: ecrit(sentence) for each.
+template <typename Ecrit>
+void pour_chaque_attention(const statistiques& s, Ecrit ecrit) {
+    for (alerte a : toutes_alertes)
+        if (s.alertes & a) ecrit(texte_alerte(a));
+    for (remarque q : toutes_remarques)
+        if (s.remarques & q) ecrit(texte_remarque(q));
+}
+
+// The moment k as people read it: "non défini (s² < m)" when negative.
+inline constexpr const char k_negatif[] = "non défini (s² < m)";
+// Whether the negative binomial fits at 5 %, as one sentence: "oui (p = 0,33)".
+inline constexpr const char libelle_verdict_binomiale[] = "Ajustement à la binomiale négative (5 %)";
+inline constexpr const char titre_binomiale[] = "Ajustement à la binomiale négative (k du maximum de vraisemblance)";
+// The sampling unit of a survey: "cellule" of a grid, "cercle" of the circles.
+const char* unite(edition e, bool pluriel);
+// Fits across surveys of different sampling units (cells and circles, or
+// circles of 25 and 50 cm): the sentence of their Attention line.
+inline constexpr const char phrase_unites_melangees[] =
+    "les relevés mêlent des unités d'échantillonnage différentes (cellules de grille, cercles de 25 ou de "
+    "50 cm) : les ajustements les comparent comme si elles étaient les mêmes";

@@ -76,7 +76,8 @@ int lit_options(int argc, char** argv, options_rapport& o) {
     // Unknown options are kept, to be named; the files are checked after.
     app.allow_extras();
     app.set_help_flag("-h,--help", "Affiche cette aide et quitte");
-    app.set_version_flag("-V,--version", std::string(programme) + " " + version + " (VORANDE TALVEN)",
+    app.set_version_flag("-V,--version",
+                         std::string(programme) + " " + version + " (VORANDE TALVEN)\n" + licence,
                          "Affiche la version et quitte");
     std::vector<std::string> fichiers;
     std::string format = formes[0].nom, graphique;

@@ -31,6 +31,21 @@ void ligne(std::FILE* f, const char* libelle, const std::optional<double>& v) {
     ligne_alignee(f, libelle, fr(v).c_str());
 }
 
+// A figure right-aligned in `largeur` columns: its narrow spaces take
+// three bytes and one column.
+void a_droite(std::FILE* f, std::string_view t, int largeur) {
+    int n = 0;
+    for (char o : t) n += (static_cast<unsigned char>(o) & 0xC0) != 0x80;
+    std::fprintf(f, "%*s%.*s", largeur > n ? largeur - n : 0, "", static_cast<int>(t.size()), t.data());
+}
+
+// The value of an index as people read it: a negative moment k is no k.
+chiffre valeur_indice(const ligne_indice& i, const statistiques& s) {
+    const std::optional<double>& v = s.*i.valeur;
+    if (i.quoi == indice::k_moments && v && *v < 0) return mot(k_negatif);
+    return fr(v);
+}
+
 
 }  // namespace
 
@@ -50,6 +65,27 @@ void ecrit_negatifs_texte(std::FILE* f, const releve& r) {
 namespace {
 void ecrit_details_texte(std::FILE* f, indice quoi, const statistiques& s);
 void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp);
+
+// A fit's pooled classes (observed / expected), its χ² and p.
+void ecrit_ajustement_texte(std::FILE* f, const char* titre, const classe_poisson* classes, int n,
+                            const std::optional<double>& khi2, int ddl, const std::optional<double>& p) {
+    std::fprintf(f, "  %s\n", titre);
+    if (!khi2) {
+        detail(f, "khi²", non_calculable.data());
+        return;
+    }
+    char t[256];
+    std::fputs("    classes :", f);
+    for (int i = 0; i < n; ++i) {
+        classe(t, sizeof t, classes[i]);
+        std::fprintf(f, "%s %s (%s / %s)", i > 0 ? "," : "", t,
+                     fr(static_cast<double>(classes[i].observe), arrondi::entier).c_str(),
+                     fr(classes[i].attendu, arrondi::attendu).c_str());
+    }
+    std::fputc('\n', f);
+    std::snprintf(t, sizeof t, "%s à %d ddl, p %s", fr(*khi2, arrondi::khi2).c_str(), ddl, egalite_p(p).c_str());
+    detail(f, libelle_khi2_poisson, t);
+}
 }  // namespace
 
 void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiques& s) {
@@ -60,44 +96,45 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
     ecrit_dimensions(f, r);
     std::fputc('\n', f);
     ecrit_negatifs_texte(f, r);
-    std::fprintf(f, "  %s : %lld    %s : %lld\n", libelle_n, static_cast<long long>(s.n), libelle_total,
-                 static_cast<long long>(s.total));
+    std::fprintf(f, "  %s : %s    %s : %s\n", libelle_n, fr(static_cast<double>(s.n), arrondi::entier).c_str(),
+                 libelle_total, fr(static_cast<double>(s.total), arrondi::entier).c_str());
     std::fprintf(f, "  %s : %s    %s : %s\n", libelle_moyenne, fr(s.moyenne).c_str(), libelle_variance,
                  fr(s.variance).c_str());
 
-    std::fputs("\n  Distribution        objets   cercles   attendus (Poisson)\n", f);
+    const bool poisson = s.moyenne && *s.moyenne > 0, binomiale = poisson && s.k_vraisemblance;
+    std::fprintf(f, "\n  Distribution        objets   cercles   attendus (Poisson)%s\n",
+                 binomiale ? "   attendus (binomiale négative)" : "");
     for (int v = 0; v <= r.plus_grand; ++v) {
-        const bool poisson = s.moyenne && *s.moyenne > 0;
-        std::fprintf(f, "                    %7d%s %9d   %s\n", v, v == r.plus_grand && v > 0 && poisson ? "+" : " ",
-                     r.effectifs[static_cast<std::size_t>(v)],
-                     poisson ? fr(s.attendus[static_cast<std::size_t>(v)]).c_str() : "");
+        const auto i = static_cast<std::size_t>(v);
+        std::fprintf(f, "                    %7d%s %9d", v, v == r.plus_grand && v > 0 && poisson ? "+" : " ",
+                     r.effectifs[i]);
+        if (poisson) {
+            std::fputs("   ", f);
+            a_droite(f, fr(s.attendus[i], arrondi::attendu), 18);
+        }
+        if (binomiale) {
+            std::fputs("   ", f);
+            a_droite(f, fr(s.attendus_binomiale[i], arrondi::attendu), 29);
+        }
+        std::fputc('\n', f);
     }
     std::fputc('\n', f);
 
     for (const ligne_indice& i : indices) {
-        ligne(f, i.abrege != nullptr ? i.abrege : i.libelle, s.*i.valeur);
+        ligne_alignee(f, i.abrege != nullptr ? i.abrege : i.libelle, valeur_indice(i, s).c_str());
         ecrit_details_texte(f, i.quoi, s);
     }
 
-    char t[128];
-    std::fprintf(f, "  %s\n", titre_poisson);
-    if (s.khi2_poisson) {
-        std::fputs("    classes :", f);
-        for (int i = 0; i < s.classes; ++i) {
-            const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
-            classe(t, sizeof t, c);
-            std::fprintf(f, "%s %s (%lld / %s)", i > 0 ? "," : "", t, static_cast<long long>(c.observe),
-                         fr(c.attendu).c_str());
-        }
-        std::fputc('\n', f);
-        std::snprintf(t, sizeof t, "%s à %d ddl, p = %s", fr(*s.khi2_poisson).c_str(), s.ddl_poisson, fr(s.p_poisson).c_str());
-        detail(f, libelle_khi2_poisson, t);
-    } else {
-        detail(f, "khi²", non_calculable.data());
-    }
+    ecrit_ajustement_texte(f, titre_poisson, s.classes_poisson.data(), s.classes, s.khi2_poisson, s.ddl_poisson,
+                           s.p_poisson);
+    if (binomiale)
+        ecrit_ajustement_texte(f, titre_binomiale, s.classes_binomiale_ajustees.data(), s.classes_binomiale,
+                               s.khi2_binomiale, s.ddl_binomiale, s.p_binomiale);
     std::fprintf(f, "  %s : %s\n", libelle_verdict, texte_verdict(s.conclusion));
-    for (alerte a : toutes_alertes)
-        if (s.alertes & a) std::fprintf(f, "  Attention : %s.\n", texte_alerte(a));
+    if (s.p_binomiale)
+        std::fprintf(f, "  %s : %s (p %s)\n", libelle_verdict_binomiale, *s.p_binomiale >= 0.05 ? "oui" : "non",
+                     egalite_p(s.p_binomiale).c_str());
+    pour_chaque_attention(s, [&](const char* t) { std::fprintf(f, "  Attention : %s.\n", t); });
     ecrit_spatial_texte(f, s.spatial);
     std::fputc('\n', f);
 }
@@ -142,7 +179,7 @@ void ecrit_entete_csv(std::FILE* f, const forme_csv& forme) {
         "moran,p_moran,p_moran_permutations,geary,p_geary,p_geary_permutations,"
         "moran_reine,p_moran_reine,p_moran_reine_permutations,geary_reine,p_geary_reine,"
         "p_geary_reine_permutations,cellules_isolees,k_vraisemblance,k_vraisemblance_bas,"
-        "k_vraisemblance_haut";
+        "k_vraisemblance_haut,khi2_binomiale,ddl_binomiale,p_binomiale";
     for (const char* c = noms; *c != '\0'; ++c) std::fputc(*c == ',' ? forme.separateur : *c, f);
     std::fputs("\r\n", f);
 }
@@ -216,6 +253,10 @@ void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const stati
         std::fprintf(f, "%cinf", sep);
     else
         nombre_csv(f, forme, s.k_haut);
+    nombre_csv(f, forme, s.khi2_binomiale);
+    std::fputc(sep, f);
+    if (s.khi2_binomiale) std::fprintf(f, "%d", s.ddl_binomiale);
+    nombre_csv(f, forme, s.p_binomiale);
     std::fputs("\r\n", f);
 }
 
@@ -302,6 +343,27 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
         if (s.alertes & a) alertes.push_back(texte_alerte(a));
     o["alertes"] = alertes;
     o["spatial"] = spatial_json(s.spatial);
+    // The negative binomial of the ML k, where that k is given; after the
+    // rest, so that the fields before keep their places.
+    if (s.k_vraisemblance) {
+        json attendus_bn = json::array(), classes_bn = json::array();
+        for (int v = 0; v <= r.plus_grand; ++v) attendus_bn.push_back(s.attendus_binomiale[static_cast<std::size_t>(v)]);
+        for (int i = 0; i < s.classes_binomiale; ++i) {
+            const classe_poisson& c = s.classes_binomiale_ajustees[static_cast<std::size_t>(i)];
+            classes_bn.push_back({{"de", c.debut},
+                                  {"a", c.fin < 0 ? json(nullptr) : json(c.fin)},
+                                  {"observes", c.observe},
+                                  {"attendus", c.attendu}});
+        }
+        o["binomiale_negative"] = {{"k", *s.k_vraisemblance},
+                                   {"attendus", attendus_bn},
+                                   {"classes", classes_bn},
+                                   {"khi2", valeur(s.khi2_binomiale)},
+                                   {"ddl", s.khi2_binomiale ? json(s.ddl_binomiale) : json(nullptr)},
+                                   {"p", valeur(s.p_binomiale)}};
+    } else {
+        o["binomiale_negative"] = nullptr;
+    }
     // A file name need not be UTF-8; JSON must be.
     // One object per line, so that thousands of files stay readable.
     const std::string texte = o.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -316,26 +378,28 @@ void ferme_json(std::FILE* f, bool vide) { std::fputs(vide ? "]\n" : "\n]\n", f)
 namespace {
 
 void ecrit_details_texte(std::FILE* f, indice quoi, const statistiques& s) {
-    char t[128];
+    char t[256];
     switch (quoi) {
         case indice::dispersion:
             if (!s.khi2_dispersion) return;
-            std::snprintf(t, sizeof t, "%s à %d ddl", fr(*s.khi2_dispersion).c_str(), s.ddl);
+            std::snprintf(t, sizeof t, "%s à %s ddl", fr(*s.khi2_dispersion, arrondi::khi2).c_str(),
+                          fr(s.ddl, arrondi::entier).c_str());
             detail(f, libelle_khi2_dispersion, t);
-            detail(f, libelle_p_agregee, fr(s.p_agregee).c_str());
-            detail(f, libelle_p_reguliere, fr(s.p_reguliere).c_str());
+            detail(f, libelle_p_agregee, fr(s.p_agregee, arrondi::p).c_str());
+            detail(f, libelle_p_reguliere, fr(s.p_reguliere, arrondi::p).c_str());
             return;
         case indice::morisita:
             if (!s.khi2_morisita || !s.p_morisita) return;
-            std::snprintf(t, sizeof t, "%s à %d ddl, p = %s", fr(*s.khi2_morisita).c_str(), s.ddl,
-                          fr(*s.p_morisita).c_str());
+            std::snprintf(t, sizeof t, "%s à %s ddl, p %s", fr(*s.khi2_morisita, arrondi::khi2).c_str(),
+                          fr(s.ddl, arrondi::entier).c_str(), egalite_p(s.p_morisita).c_str());
             detail(f, libelle_khi2_morisita, t);
             return;
         case indice::morisita_standardise:
             if (!s.khi2_bas || !s.morisita_uniforme) return;
             std::snprintf(t, sizeof t, "%s et %s", fr(*s.morisita_uniforme).c_str(), fr(*s.morisita_agrege).c_str());
             detail(f, libelle_morisita_bornes, t);
-            std::snprintf(t, sizeof t, "%s et %s", fr(*s.khi2_bas).c_str(), fr(*s.khi2_haut).c_str());
+            std::snprintf(t, sizeof t, "%s et %s", fr(*s.khi2_bas, arrondi::khi2).c_str(),
+                          fr(*s.khi2_haut, arrondi::khi2).c_str());
             detail(f, libelle_khi2_bornes, t);
             return;
         case indice::k_vraisemblance:
@@ -343,16 +407,24 @@ void ecrit_details_texte(std::FILE* f, indice quoi, const statistiques& s) {
             std::snprintf(t, sizeof t, "%s à %s", fr(s.k_bas).c_str(),
                           s.k_haut_infini ? libelle_infini : fr(s.k_haut).c_str());
             detail(f, libelle_intervalle_k, t);
-            detail(f, libelle_log_vraisemblance, fr(s.log_vraisemblance).c_str());
+            detail(f, libelle_log_vraisemblance, fr(s.log_vraisemblance, arrondi::khi2).c_str());
             return;
         default: return;
     }
 }
 
 void ligne_test(std::FILE* f, const char* nom, const test_spatial& t, int permutations) {
-    std::fprintf(f, "    %-12s %12s %12s %12s %10s %12s", nom, fr(t.valeur).c_str(), fr(t.esperance).c_str(), fr(t.variance).c_str(),
-                 fr(t.z).c_str(), fr(t.p).c_str());
-    if (permutations > 0) std::fprintf(f, " %12s", fr(t.p_permutations).c_str());
+    std::fprintf(f, "    %-12s", nom);
+    const std::pair<chiffre, int> colonnes[] = {{fr(t.valeur), 12},  {fr(t.esperance), 12}, {fr(t.variance), 12},
+                                                {fr(t.z, arrondi::khi2), 10}, {fr(t.p, arrondi::p), 12}};
+    for (const auto& [c, largeur] : colonnes) {
+        std::fputc(' ', f);
+        a_droite(f, c, largeur);
+    }
+    if (permutations > 0) {
+        std::fputc(' ', f);
+        a_droite(f, fr(t.p_permutations, arrondi::p), 12);
+    }
     std::fputc('\n', f);
 }
 
@@ -361,8 +433,10 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
     std::fprintf(f, "\n  %s (poids binaires, moments sous randomisation)\n", titre_spatial);
     for (int k = 0; k < sp.sortes; ++k) {
         const autocorrelation& a = sp.autocorrelations[static_cast<std::size_t>(k)];
-        std::fprintf(f, "    Voisins : %s ; %d cellules, %lld liens\n", texte_voisinage(a.sorte), a.cellules,
-                     static_cast<long long>(a.liens));
+        std::fprintf(f, "    Voisins : %s ; %s %s, %s liens\n", texte_voisinage(a.sorte),
+                     fr(a.cellules, arrondi::entier).c_str(),
+                     unite(a.sorte == voisinage::cercles ? edition::cercles : edition::grille, a.cellules > 1),
+                     fr(static_cast<double>(a.liens), arrondi::entier).c_str());
         std::fprintf(f, "    %-12s %12s %12s %12s %10s %12s", "", "valeur", "espérance", "variance", "z", "p");
         if (sp.permutations > 0) std::fprintf(f, " %12s", "p permut.");
         std::fputc('\n', f);
@@ -372,33 +446,50 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
     if (sp.permutations > 0)
         std::fprintf(f, "    (%d permutations, graine du fichier %llu)\n", sp.permutations,
                      static_cast<unsigned long long>(sp.graine));
-    const int isolees = sp.autocorrelations[0].isolees;
-    if (isolees > 0) {
-        std::fputs("  ", f);
-        ecrit_phrase_isolees(f, isolees);
-        std::fputc('\n', f);
+    for (int k = 0; k < sp.sortes; ++k) {
+        const autocorrelation& a = sp.autocorrelations[static_cast<std::size_t>(k)];
+        if (a.isolees > 0) {
+            std::fputs("  ", f);
+            ecrit_phrase_isolees(f, a);
+            std::fputc('\n', f);
+        }
+        if (!a.moran.valeur) {
+            std::fputs("  ", f);
+            ecrit_phrase_autocorrelation(f, a);
+            std::fputc('\n', f);
+        }
     }
 
     std::fprintf(f, "\n  %s (%s)\n", titre_correlogramme, nom_voisinage(sp.sorte_correlogramme));
     std::fprintf(f, "    %5s %10s %12s %12s\n", "ordre", "liens", "I", "p");
     for (int k = 0; k < ordres_correlogramme; ++k) {
         const ordre_spatial& o = sp.correlogramme[static_cast<std::size_t>(k)];
-        std::fprintf(f, "    %5d %10lld %12s %12s\n", k + 1, static_cast<long long>(o.liens), fr(o.moran.valeur).c_str(),
-                     fr(o.moran.p).c_str());
+        std::fprintf(f, "    %5d ", k + 1);
+        a_droite(f, fr(static_cast<double>(o.liens), arrondi::entier), 10);
+        std::fputc(' ', f);
+        a_droite(f, fr(o.moran.valeur), 12);
+        std::fputc(' ', f);
+        a_droite(f, fr(o.moran.p, arrondi::p), 12);
+        std::fputc('\n', f);
     }
     if (sp.tailles_lignes == 0 && sp.tailles_colonnes == 0) return;
     std::fprintf(f, "\n  %s : taille, variance, paires, cellules laissées\n", titre_blocs);
     const int tailles = sp.tailles_lignes > sp.tailles_colonnes ? sp.tailles_lignes : sp.tailles_colonnes;
-    std::fprintf(f, "    %6s   %-34s %s\n", "taille", "le long des lignes", "le long des colonnes");
+    std::fprintf(f, "    %6s   %-34s %s\n", "taille", "Le long des lignes", "Le long des colonnes");
     for (int k = 0; k < tailles; ++k) {
-        char t[2][96] = {"", ""};
+        char t[2][192] = {"", ""};
+        int largeurs[2] = {34, 0};
         for (int sens = 0; sens < 2; ++sens) {
             const auto& b = (sens == 0 ? sp.blocs_lignes : sp.blocs_colonnes)[static_cast<std::size_t>(k)];
             if (k < (sens == 0 ? sp.tailles_lignes : sp.tailles_colonnes))
-                std::snprintf(t[sens], sizeof t[sens], "%12s %8lld %8lld", fr(b.variance).c_str(),
-                              static_cast<long long>(b.paires), static_cast<long long>(b.laissees));
+                std::snprintf(t[sens], sizeof t[sens], "%12s %8s %8s", fr(b.variance).c_str(),
+                              fr(static_cast<double>(b.paires), arrondi::entier).c_str(),
+                              fr(static_cast<double>(b.laissees), arrondi::entier).c_str());
+            // The variance's narrow spaces are bytes that the width counts.
+            for (const char* c = t[sens]; *c != '\0'; ++c)
+                if ((static_cast<unsigned char>(*c) & 0xC0) == 0x80) ++largeurs[sens];
         }
-        std::fprintf(f, "    %6d   %-34s %s\n", 1 << k, t[0], t[1]);
+        std::fprintf(f, "    %6d   %-*s %s\n", 1 << k, largeurs[0], t[0], t[1]);
     }
 }
 
@@ -456,7 +547,7 @@ json spatial_json(const resultats_spatiaux& sp) {
 void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e) {
     std::fprintf(f, "%s : %d fichier%s lu%s\n", titre_ensemble, e.fichiers, e.fichiers > 1 ? "s" : "",
                  e.fichiers > 1 ? "s" : "");
-    char t[160];
+    char t[256];
     titre_taylor(t, sizeof t, e.taylor.fichiers);
     std::fprintf(f, "  %s\n", t);
     ligne(f, "  b", e.taylor.b);
@@ -472,6 +563,7 @@ void ecrit_ensemble_texte(std::FILE* f, const ensemble_releves& e) {
     ligne(f, "  α", e.iwao.alpha);
     ligne(f, "  β", e.iwao.beta);
     ligne(f, "  r²", e.iwao.r2);
+    if (e.unites_melangees) std::fprintf(f, "  Attention : %s.\n", phrase_unites_melangees);
     std::fputc('\n', f);
 }
 

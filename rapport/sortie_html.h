@@ -5,6 +5,7 @@
 // in the files' order.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 
@@ -38,5 +39,16 @@ struct entete_html {
 bool ecrit_page_html(std::FILE* f, const entete_html& e, std::FILE* glyphes, std::FILE* resume, std::FILE* sections);
 
 // Text from a file (a name, a reader's message) as HTML text: escaped as
-// the other forms escape it (echappe), then as HTML.
-void ecrit_texte_html(std::FILE* f, const char* t);
+// the other forms escape it (echappe), then as HTML; a name's blanks as
+// &#32;, which the French spacing below leaves as they are.
+void ecrit_texte_html(std::FILE* f, const char* t, bool nom = false);
+
+// French spacing of the page's text, outside its tags: the blank before
+// ; : ! ? and % becomes a narrow no-break space, so that no line starts
+// with them. Fed the body's bytes in pieces; fin() after the last.
+struct espaces_francais {
+    bool balise = false;  // inside <…>
+    bool espace = false;  // a blank held until the next byte tells
+    void ecrit(const char* o, std::size_t n, std::FILE* vers);
+    void fin(std::FILE* vers);
+};

@@ -22,6 +22,12 @@ struct centrees {
     bool constante;             // Σz² = 0 exactly
 };
 
+// Every cell a neighbour of every other (a 2 × 2 table by the queen's
+// rule): the statistic is the same under every permutation, so its
+// variance is 0 exactly, whatever the moment formula rounds to, and
+// there is no test.
+bool complet(const centrees& c, double s0) { return s0 == static_cast<double>(c.n) * (c.n - 1); }
+
 // Moran's I from Σ over ordered pairs of z_i z_j, with its moments under
 // randomisation (S1 = 2 S0 and S2 = 4 Σ deg² for binary symmetric weights).
 test_spatial moran_de(const centrees& c, double s0, double somme_deg2, double somme_zz) {
@@ -36,6 +42,10 @@ test_spatial moran_de(const centrees& c, double s0, double somme_deg2, double so
     const double v = (a - b) / ((n - 1) * (n - 2) * (n - 3) * s02) - e * e;
     t.valeur = i;
     t.esperance = e;
+    if (complet(c, s0)) {
+        t.variance = 0;
+        return t;
+    }
     if (std::isfinite(v) && v > 0) {
         t.variance = v;
         t.z = (i - e) / std::sqrt(v);
@@ -57,6 +67,10 @@ test_spatial geary_de(const centrees& c, double s0, double somme_deg2, double so
     v /= n * (n - 2) * (n - 3) * s02;
     t.valeur = valeur;
     t.esperance = 1;
+    if (complet(c, s0)) {
+        t.variance = 0;
+        return t;
+    }
     if (std::isfinite(v) && v > 0) {
         t.variance = v;
         t.z = (1 - valeur) / std::sqrt(v);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 
@@ -14,33 +15,44 @@ using loi_khi2 = boost::math::chi_squared_distribution<double, sans_exception>;
 constexpr double attendu_min = 5.0;  // the fit's classes are pooled up to it
 constexpr double seuil = 0.05;       // of the verdict, split between both tails
 
-// Pools the classes of the Poisson fit from the smallest count up: a class
-// closes once its expected number reaches attendu_min; what is left at
-// the end joins the last class closed.
-void regroupe(const int32_t* effectifs, statistiques& s) {
-    s.classes = 0;
+// Pools the classes of a fit from the smallest count up: a class closes
+// once its expected number reaches attendu_min; what is left at the end
+// joins the last class closed. Returns the number of classes.
+int regroupe(const int32_t* effectifs, int plus_grand, const double* attendus, classe_poisson* classes) {
+    int n = 0;
     int debut = 0;
     int64_t observe = 0;
     double attendu = 0;
-    for (int v = 0; v <= s.plus_grand; ++v) {
+    for (int v = 0; v <= plus_grand; ++v) {
         observe += effectifs[v];
-        attendu += s.attendus[static_cast<std::size_t>(v)];
-        const bool derniere = v == s.plus_grand;
+        attendu += attendus[v];
+        const bool derniere = v == plus_grand;
         if (attendu >= attendu_min || derniere) {
             classe_poisson c{debut, derniere ? -1 : v, observe, attendu};
-            if (attendu < attendu_min && s.classes > 0) {
-                classe_poisson& precedente = s.classes_poisson[static_cast<std::size_t>(s.classes - 1)];
+            if (attendu < attendu_min && n > 0) {
+                classe_poisson& precedente = classes[n - 1];
                 precedente.fin = -1;
                 precedente.observe += observe;
                 precedente.attendu += attendu;
             } else {
-                s.classes_poisson[static_cast<std::size_t>(s.classes++)] = c;
+                classes[n++] = c;
             }
             debut = v + 1;
             observe = 0;
             attendu = 0;
         }
     }
+    return n;
+}
+
+// Pearson's χ² of the pooled classes.
+double khi2_classes(const classe_poisson* classes, int n) {
+    double khi2 = 0;
+    for (int i = 0; i < n; ++i) {
+        const double ecart = static_cast<double>(classes[i].observe) - classes[i].attendu;
+        khi2 += ecart * ecart / classes[i].attendu;
+    }
+    return khi2;
 }
 
 void ajuste_poisson(const int32_t* effectifs, statistiques& s) {
@@ -58,20 +70,44 @@ void ajuste_poisson(const int32_t* effectifs, statistiques& s) {
     double queue = s.plus_grand == 0 ? 1 : boost::math::gamma_p(static_cast<double>(s.plus_grand), m, sans_exception());
     if (!std::isfinite(queue)) queue = std::max(0.0, 1 - somme / n);
     s.attendus[static_cast<std::size_t>(s.plus_grand)] = n * queue;
-    regroupe(effectifs, s);
+    s.classes = regroupe(effectifs, s.plus_grand, s.attendus.data(), s.classes_poisson.data());
     s.ddl_poisson = s.classes - 2;  // the mean is estimated from the counts
     if (s.ddl_poisson < 1) {
         s.alertes |= alerte_poisson_classes;
         return;
     }
-    double khi2 = 0;
-    for (int i = 0; i < s.classes; ++i) {
-        const classe_poisson& c = s.classes_poisson[static_cast<std::size_t>(i)];
-        const double ecart = static_cast<double>(c.observe) - c.attendu;
-        khi2 += ecart * ecart / c.attendu;
-    }
+    const double khi2 = khi2_classes(s.classes_poisson.data(), s.classes);
     s.khi2_poisson = khi2;
     s.p_poisson = cdf(complement(loi_khi2(s.ddl_poisson), khi2));
+}
+
+// P(X = v) = Γ(k + v)/(Γ(k) v!) (k/(k + m))^k (m/(k + m))^v, in
+// logarithms; the last count takes the whole tail, P(X ≥ H) = I_q(H, k)
+// with q = m/(k + m), so that the expected numbers add up to n.
+void ajuste_binomiale(const int32_t* effectifs, statistiques& s) {
+    const double m = *s.moyenne, k = *s.k_vraisemblance, n = static_cast<double>(s.n);
+    const double log_p = std::log(k / (k + m)), log_q = std::log(m / (k + m)), lg_k = std::lgamma(k);
+    double somme = 0;
+    for (int v = 0; v < s.plus_grand; ++v) {
+        const double e = n * std::exp(std::lgamma(k + v) - lg_k - std::lgamma(v + 1.0) + k * log_p + v * log_q);
+        s.attendus_binomiale[static_cast<std::size_t>(v)] = e;
+        somme += e;
+    }
+    double queue = s.plus_grand == 0 ? 1
+                                     : boost::math::ibeta(static_cast<double>(s.plus_grand), k, m / (k + m),
+                                                          sans_exception());
+    if (!std::isfinite(queue)) queue = std::max(0.0, 1 - somme / n);
+    s.attendus_binomiale[static_cast<std::size_t>(s.plus_grand)] = n * queue;
+    s.classes_binomiale =
+        regroupe(effectifs, s.plus_grand, s.attendus_binomiale.data(), s.classes_binomiale_ajustees.data());
+    s.ddl_binomiale = s.classes_binomiale - 3;  // m and k estimated
+    if (s.ddl_binomiale < 1) {
+        s.remarques |= remarque_binomiale_classes;
+        return;
+    }
+    const double khi2 = khi2_classes(s.classes_binomiale_ajustees.data(), s.classes_binomiale);
+    s.khi2_binomiale = khi2;
+    s.p_binomiale = cdf(complement(loi_khi2(s.ddl_binomiale), khi2));
 }
 
 // Standardized Morisita index of Smith-Gill: Id rescaled to −1..1, with
@@ -174,11 +210,17 @@ void calcule_statistiques(const int32_t* effectifs, int plus_grand, statistiques
     if (s.conclusion == verdict::aleatoire && s.p_poisson && *s.p_poisson < seuil)
         s.conclusion = verdict::non_poissonnienne;
     k_maximum_vraisemblance(effectifs, plus_grand, s);
+    if (s.k_binomiale && *s.k_binomiale < 0) s.remarques |= remarque_sous_dispersion;
+    if (s.variance && total > 0 && !s.k_vraisemblance)
+        s.remarques |= s.variance && *s.variance * (static_cast<double>(n) - 1) / static_cast<double>(n) > m
+                           ? remarque_k_infini
+                           : remarque_k_non_estime;
+    if (s.k_vraisemblance && std::isfinite(*s.k_vraisemblance)) ajuste_binomiale(effectifs, s);
     for (auto* v : {&s.moyenne, &s.variance, &s.indice_dispersion, &s.khi2_dispersion, &s.p_agregee,
                     &s.p_reguliere, &s.taille_agregats, &s.green, &s.encombrement, &s.agregation, &s.morisita,
                     &s.khi2_morisita, &s.p_morisita, &s.khi2_bas, &s.khi2_haut, &s.morisita_uniforme,
                     &s.morisita_agrege, &s.morisita_standardise, &s.k_binomiale, &s.khi2_poisson, &s.p_poisson,
-                    &s.k_vraisemblance, &s.log_vraisemblance, &s.k_bas, &s.k_haut})
+                    &s.k_vraisemblance, &s.log_vraisemblance, &s.k_bas, &s.k_haut, &s.khi2_binomiale, &s.p_binomiale})
         if (*v && !std::isfinite(**v)) v->reset();
     // One object tells nothing of how objects spread.
     if (!s.p_agregee || !s.p_reguliere || total <= 1) s.conclusion = verdict::indetermine;

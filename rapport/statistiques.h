@@ -24,8 +24,17 @@ enum alerte : unsigned {
     alerte_poisson_classes = 1u << 5,      // fewer than 3 classes once pooled
 };
 
-// One class of the Poisson fit: counts debut to fin (fin = -1: debut and
-// more), after pooling.
+// What the text and the page say beside a figure they cannot give (the
+// machine forms leave it empty); bits of `remarques`.
+enum remarque : unsigned {
+    remarque_sous_dispersion = 1u << 0,      // s² < m: no moment k
+    remarque_k_non_estime = 1u << 1,         // Σ(x − m)²/n ≤ m: no ML k
+    remarque_k_infini = 1u << 2,             // the likelihood grows without end: k infinite
+    remarque_binomiale_classes = 1u << 3,    // fewer than 4 classes once pooled
+};
+
+// One class of a fit: counts debut to fin (fin = -1: debut and more),
+// after pooling.
 struct classe_poisson {
     int debut, fin;
     int64_t observe;
@@ -72,10 +81,19 @@ struct statistiques_fixes {
     int ddl_poisson;  // classes − 2
     std::optional<double> p_poisson;
 
+    // The negative binomial of mean m and the ML k, fitted as Poisson is,
+    // where that k is given: its own pooled classes, classes − 3 degrees
+    // (m and k estimated).
+    int classes_binomiale;
+    std::optional<double> khi2_binomiale;
+    int ddl_binomiale;
+    std::optional<double> p_binomiale;
+
     // The dispersion test at 5 % (2.5 % each side), then the Poisson fit
     // at 5 % where it was computed; indeterminee with one object or none.
     verdict conclusion;
     unsigned alertes;
+    unsigned remarques;
 
     resultats_spatiaux spatial;  // filled by calcule_spatial, apart
 };
@@ -85,6 +103,9 @@ struct statistiques : statistiques_fixes {
     // holding the whole tail (plus_grand and more).
     std::array<double, releve_valeurs> attendus;
     std::array<classe_poisson, releve_valeurs> classes_poisson;  // 0..classes − 1
+    // The same for the negative binomial, where its k is given.
+    std::array<double, releve_valeurs> attendus_binomiale;
+    std::array<classe_poisson, releve_valeurs> classes_binomiale_ajustees;  // 0..classes_binomiale − 1
 };
 
 // From effectifs[0..plus_grand]; s is filled whole but for s.spatial.
@@ -101,6 +122,7 @@ struct mesure_releve {
     bool lu;
     double moyenne, variance;  // valid when lu, variance when n > 1
     bool avec_variance;
+    int unite = 0;  // the sampling unit: 0 for a grid's cell, else the circles' diameter
 };
 
 // Taylor's power law log10 s² = log10 a + b log10 m, least squares over
@@ -122,6 +144,7 @@ struct ensemble_releves {
     int fichiers;  // files read
     ajustement_taylor taylor;
     ajustement_iwao iwao;
+    bool unites_melangees;  // the files fitted are of more than one sampling unit
 };
 
 // "non calculable" (empty) with fewer than 3 usable files.

@@ -432,6 +432,7 @@ TEST(DecodeurTouches, ReponsesEnMorceaux) {
     const std::string reponses[] = {
         "\x1b[?62;4;22c", "\x1b[>41;379;0c", "\x1b[4;325;480t", "\x1b_Gi=31;OK\x1b\\",
         "\x1bP1+r636f6c6f7273=323536\x1b\\", "\x1bP0+r\x1b\\", "\x1b]11;rgb:0000/0000/0000\x07",
+        "\x1bP>|XTerm(379)\x1b\\",
     };
     for (const std::string& r : reponses) {
         // Byte by byte, a silence after each, keys typed before and after.

@@ -210,7 +210,8 @@ TEST_F(FileMenu, RefusedFilesChangeNothingAndThePopupSaysWhy) {
     } cas_[] = {
         {"d30.txt", " 30\r\n    5     5\r\n" + std::string(5 * 27, ' '), "Ligne 1 : diamètre invalide"},
         {"d25.txt", " 25\r\n    5     5\r\n   1    1    1    1    1 \r\n", "Ligne 2 : dimensions fausses"},
-        {"grille.txt", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n", "Ligne 1 : diamètre invalide"},
+        {"grille.txt", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n", "Fichier de l'édition grille"},
+        {"grille_abimee.txt", "    3     2\r\n   0    2    x \r\n", "Ligne 1 : diamètre invalide"},
         {"court.txt", grille_25.substr(0, grille_25.size() - 30), "Ligne 13 : fichier incomplet"},
         {"absent.txt", "", "Fichier introuvable"},
     };

@@ -297,10 +297,21 @@ TEST_F(Fichier, Lectures) {
         tableau_attendu t;  // when the read succeeds
     };
     const std::string ligne_de_uns = "   1    1    1    1    1 \r\n";
+    const auto repete = [](const std::string& t, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += t;
+        return r;
+    };
     const cas liste[] = {
         {"vide", "", fichier_incomplet, 1, {}},
 #if defined(VORANDE_CERCLES)
-        {"fichier de la grille", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n", fichier_diametre, 1, {}},
+        // A grid-edition file is named as such, never loaded; one with a
+        // fault of its own is only refused.
+        {"fichier de la grille", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n", fichier_autre_edition, 0, {}},
+        {"fichier de la grille sans table", "    0     0\r\n", fichier_autre_edition, 0, {}},
+        {"fichier de la grille 25 x 5", "   25     5\r\n" + repete("   1 ", 125), fichier_autre_edition, 0, {}},
+        {"fichier de la grille tronque", "    3     2\r\n   0    2    2 \r\n   5 \r\n", fichier_diametre, 1, {}},
+        {"fichier de la grille 101 colonnes", "  101     1\r\n" + repete("   5 ", 101), fichier_diametre, 1, {}},
         {"diametre 30", " 30\r\n    5     5\r\n", fichier_diametre, 1, {}},
         {"diametre hors limites", "70000\r\n", fichier_hors_limites, 1, {}},
         {"50 cm en 9 x 11", " 50\r\n    9    11\r\n", fichier_dimensions, 2, {}},
@@ -327,8 +338,15 @@ TEST_F(Fichier, Lectures) {
         {"201 lignes", "    1   201\r\n", fichier_dimensions, 1, {}},
         {"nombre en trop", "    1     1\r\n   5    6 \r\n", fichier_en_trop, 2, {}},
         {"texte apres la table", "    1     1\r\n   5 \r\n\r\nfin\r\n", fichier_en_trop, 4, {}},
+        // A circle-edition file is named as such, never loaded; one with a
+        // fault of its own, or of a grid the circle edition has not, is
+        // only refused.
         {"fichier des cercles", " 50\r\n    5     5\r\n" + ligne_de_uns + ligne_de_uns + ligne_de_uns + ligne_de_uns + ligne_de_uns,
-         fichier_incomplet, 8, {}},
+         fichier_autre_edition, 0, {}},
+        {"fichier des cercles de 25 cm", " 25\r\n    9    11\r\n" + repete("   2 ", 99), fichier_autre_edition, 0, {}},
+        {"fichier des cercles tronque", " 50\r\n    5     5\r\n" + ligne_de_uns + ligne_de_uns + ligne_de_uns + ligne_de_uns,
+         fichier_incomplet, 7, {}},
+        {"fichier des cercles en 9 x 11 a 50 cm", " 50\r\n    9    11\r\n" + ligne_de_uns, fichier_incomplet, 4, {}},
         {"fins de ligne LF", "    3     2\n   0    2    2 \n   5    0    2 \n", fichier_ok, 0, {0, 3, 2, exemple}},
         {"espacement libre", "3\t2 0\n\n2\r\n 2 5\v0\f2", fichier_ok, 0, {0, 3, 2, exemple}},
         {"fin DOS Ctrl-Z", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n\x1a reste", fichier_ok, 0, {0, 3, 2, exemple}},
@@ -888,13 +906,18 @@ TEST(MessageFichier, Textes) {
         {{fichier_diametre, 1}, "Ligne 1 : diam\x8Atre invalide"},
         {{fichier_dimensions, 0}, "Dimensions fausses"},
         {{fichier_hors_limites, 12}, "Ligne 12 : nombre hors bornes"},
+#if defined(VORANDE_CERCLES)
+        {{fichier_autre_edition, 0}, "Fichier de l'\x82" "dition grille"},
+#else
+        {{fichier_autre_edition, 0}, "Fichier de l'\x82" "dition cercles"},
+#endif
     };
     for (const auto& c : liste) EXPECT_EQ(message_fichier(c.r), c.texte);
 
     // Every result has its own text, short enough for the progress popup
     // whatever the line of a file the reader takes.
     std::vector<std::string> vus;
-    for (int code = fichier_ok; code <= fichier_remplacement; ++code) {
+    for (int code = fichier_ok; code <= fichier_autre_edition; ++code) {
         const std::string texte = message_fichier({static_cast<code_fichier>(code), static_cast<int>(taille_fichier_max + 1)});
         EXPECT_FALSE(texte.empty());
         EXPECT_LE(texte.size(), 34u) << texte;

@@ -1,6 +1,7 @@
 # What the make targets and the shipped files give a user: `make run`'s
-# survey folder; Shift-F10 freed in GNOME Terminal by installation/gtk.css
-# (skipped where GNOME Terminal, Xvfb or xdotool is missing).
+# survey folder; Shift-F10 freed in GNOME Terminal by the README's command,
+# which writes installation/gtk.css (skipped where GNOME Terminal, Xvfb or
+# xdotool is missing).
 find_package(Python3 COMPONENTS Interpreter)
 find_program(TMUX_POUR_RELEVES tmux)
 if(Python3_Interpreter_FOUND AND TMUX_POUR_RELEVES)
@@ -12,7 +13,7 @@ endif()
 if(Python3_Interpreter_FOUND)
   add_test(NAME maj_f10_e2e_gnome_terminal
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/maj_f10_gnome.py $<TARGET_FILE:vorande02>
-                   ${PROJECT_SOURCE_DIR}/installation/gtk.css)
+                   ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/installation/gtk.css)
   set_tests_properties(maj_f10_e2e_gnome_terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
 
@@ -20,3 +21,10 @@ endif()
 add_test(NAME configuration_sans_paquets_de_test
          COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/sans_tests
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/configuration_programmes.cmake)
+
+# `make install` into a PREFIX the user may not write: refused before the
+# build, with what to do.
+add_test(NAME installation_droits
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/droits_install_test.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/droits_install)
+set_tests_properties(installation_droits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)

@@ -35,5 +35,7 @@ if [ "$attendus" != "$installes" ]; then
   echo "installed files differ:"; echo "$installes"; echec=1
 fi
 "$work/prefixe/bin/vorande-rapport" --version | grep -q "^vorande-rapport " || { echo "installed vorande-rapport does not run"; echec=1; }
+"$work/prefixe/bin/vorande-rapport" --version | grep -q "^Licence GPLv3+ : GNU GPL version 3 ou ult" || {
+  echo "vorande-rapport --version does not state its licence"; echec=1; }
 rm -rf "$work"
 exit $echec

@@ -32,6 +32,9 @@ done
 for f in changelog.Debian.gz copyright gtk.css; do
   echo "$contenu" | grep -q "\./usr/share/doc/vorande/$f\$" || { echo "not in the package: $f"; echec=1; }
 done
+# The licence, GPL-3.0-or-later, as Debian states it.
+grep -q "^License: GPL-3+\$" "$work/contenu/usr/share/doc/vorande/copyright" 2>/dev/null || {
+  echo "the package's copyright does not grant GPL-3+"; echec=1; }
 depends=$(dpkg-deb -f "$paquet" Depends)
 for d in libcairo2 libtinfo6 libstdc++6; do
   echo "$depends" | grep -q "$d" || { echo "Depends lacks $d: $depends"; echec=1; }

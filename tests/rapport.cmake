@@ -71,3 +71,12 @@ add_test(NAME paquet_debian
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/paquet_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/paquet
                  $<TARGET_EXISTS:vorande10>)
 set_tests_properties(paquet_debian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# The README's report commands and sample output, run as written from a
+# checkout's layout, then as installed.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME rapport_exemples_readme
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/readme_rapport.py ${PROJECT_SOURCE_DIR}/README.md
+                   $<TARGET_FILE:vorande-rapport> ${PROJECT_SOURCE_DIR})
+  set_tests_properties(rapport_exemples_readme PROPERTIES TIMEOUT 120)
+endif()

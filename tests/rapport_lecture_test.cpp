@@ -184,6 +184,29 @@ TEST_F(RapportLecture, EnteteApresDesMilliersDeLignesVides) {
     EXPECT_STREQ(e.message, "Ligne 5001 : ni grille ni cercles");
 }
 
+// A first line that points to the wrong edition: the file is read by the
+// other edition's reader, which its whole layout fits.
+TEST_F(RapportLecture, PremiereLigneTrompeuse) {
+    struct {
+        const char* nom;
+        std::string texte;
+        edition ed;
+        int colonnes, lignes;
+    } const liste[] = {
+        {"grille.txt", "3\n2\n0 2 2\n5 0 2\n", edition::grille, 3, 2},
+        {"cercles.txt", " 50 5\n 5\n1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n", edition::cercles, 5, 5},
+    };
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        const std::string f = fichier(c.nom, c.texte);
+        echec_lecture e{};
+        ASSERT_TRUE(lit_releve(f.c_str(), r, e)) << e.message;
+        EXPECT_EQ(r.ed, c.ed);
+        EXPECT_EQ(r.colonnes, c.colonnes);
+        EXPECT_EQ(r.lignes, c.lignes);
+    }
+}
+
 // Negative counts are named, and the tally leaves them out.
 TEST_F(RapportLecture, ComptesNegatifsNommes) {
     const std::string f = fichier("n.txt", "3 2\n-1 2 2\n0 -12 2\n");

@@ -92,6 +92,51 @@ std::vector<std::string> champs(const std::string& ligne, char separateur = ',')
     return c;
 }
 
+// Figures for people: rounded to what they mean, thousands parted by a
+// narrow no-break space, never an exponent, p never 0; the page's minus
+// sign is U+2212.
+TEST(RapportChiffres, ArrondisPourLeLecteur) {
+    const std::string fine = "\u202f";
+    const struct {
+        double v;
+        arrondi a;
+        std::string texte, page;
+    } cas[] = {
+        {7.796690, arrondi::mesure, "7,80", "7,80"},
+        {24.4504, arrondi::mesure, "24,5", "24,5"},
+        {0.00433739, arrondi::mesure, "0,00434", "0,00434"},
+        {2.47647e-05, arrondi::mesure, "0,0000248", "0,0000248"},
+        {-1114.27, arrondi::mesure, "-1" + fine + "114", std::string("\u2212") + "1" + fine + "114"},
+        {999.7, arrondi::mesure, "1" + fine + "000", "1" + fine + "000"},
+        {9.996, arrondi::mesure, "10,0", "10,0"},
+        {-0.0004, arrondi::mesure, "-0,000400", "\u2212" + std::string("0,000400")},
+        {0, arrondi::mesure, "0", "0"},
+        {123456.7, arrondi::mesure, "123" + fine + "457", "123" + fine + "457"},
+        {3890.55, arrondi::khi2, "3" + fine + "890,6", "3" + fine + "890,6"},
+        {-0.04, arrondi::khi2, "0,0", "0,0"},
+        {-1.26, arrondi::khi2, "-1,3", "\u2212" + std::string("1,3")},
+        {0.32911, arrondi::p, "0,33", "0,33"},
+        {0.000123, arrondi::p, "0,00012", "0,00012"},
+        {0.00009, arrondi::p, "< 0,0001", "&lt; 0,0001"},
+        {0, arrondi::p, "< 0,0001", "&lt; 0,0001"},
+        {0.9996, arrondi::p, "1", "1"},
+        {0.05, arrondi::p, "0,050", "0,050"},
+        {0.09996, arrondi::p, "0,10", "0,10"},
+        {999.4, arrondi::mesure, "999", "999"},
+        {1017.8419, arrondi::attendu, "1" + fine + "017,84", "1" + fine + "017,84"},
+        {0.0100037, arrondi::attendu, "0,01", "0,01"},
+        {0.0099, arrondi::attendu, "< 0,01", "&lt; 0,01"},
+        {3.0799e-40, arrondi::attendu, "< 0,01", "&lt; 0,01"},
+        {20000, arrondi::entier, "20" + fine + "000", "20" + fine + "000"},
+        {499, arrondi::entier, "499", "499"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(std::string(fr(c.v, c.a).c_str()), c.texte) << c.v;
+        EXPECT_EQ(std::string(fr_page(c.v, c.a).c_str()), c.page) << c.v;
+    }
+    EXPECT_STREQ(fr(std::optional<double>{}, arrondi::p).c_str(), "non calculable");
+}
+
 // Each figure is a value of its own: a line of many figures, formatted
 // together, keeps every one (a shared set of buffers garbled the ninth).
 TEST(RapportChiffres, ChaqueChiffreGardeSaValeur) {
@@ -100,8 +145,8 @@ TEST(RapportChiffres, ChaqueChiffreGardeSaValeur) {
         int chiffres;
         char decimale;
         const char* attendu;
-    } cas[] = {{3.136, chiffres_lecture, ',', "3,136"},        {-1114.267628, chiffres_lecture, ',', "-1114,27"},
-               {3.0799e-40, chiffres_lecture, ',', "3,0799e-40"}, {0, chiffres_lecture, ',', "0"},
+    } cas[] = {{3.136, 6, ',', "3,136"},        {-1114.267628, 6, ',', "-1114,27"},
+               {3.0799e-40, 6, ',', "3,0799e-40"}, {0, 6, ',', "0"},
                {24.45040481, chiffres_tableur, '.', "24.45040481"}, {0.5184271084, chiffres_tableur, ',', "0,5184271084"},
                {1.12, 4, ',', "1,12"},                          {-1.7976931348623157e308, 17, '.', "-1.7976931348623157e+308"}};
     std::vector<chiffre> tous;
@@ -112,7 +157,7 @@ TEST(RapportChiffres, ChaqueChiffreGardeSaValeur) {
     std::snprintf(ligne, sizeof ligne, "%s %s %s %s %s %s %s %s %s %s", fr(1.0).c_str(), fr(2.5).c_str(),
                   fr(3.0).c_str(), fr(4.0).c_str(), fr(5.0).c_str(), fr(6.0).c_str(), fr(7.0).c_str(),
                   fr(8.0).c_str(), fr(9.0).c_str(), fr(std::optional<double>{}).c_str());
-    EXPECT_STREQ(ligne, "1 2,5 3 4 5 6 7 8 9 non calculable");
+    EXPECT_STREQ(ligne, "1,00 2,50 3,00 4,00 5,00 6,00 7,00 8,00 9,00 non calculable");
 }
 
 TEST(RapportSortie, TexteEnFrancais) {
@@ -120,9 +165,9 @@ TEST(RapportSortie, TexteEnFrancais) {
     const std::string t = capture([](std::FILE* f) { ecrit_texte(f, "g.txt", r, s); });
     for (const char* attendu :
          {"Fichier : g.txt", "Édition : grille (vorande02)", "Dimensions : 3 colonnes × 2 lignes",
-          "Cercles n : 6    Total N : 11", "Moyenne m : 1,83333", "Variance s² (n − 1) : 3,36667",
-          "1,83636", "9,18182 à 5 ddl", "Verdict (5 %, indice de dispersion puis ajustement à Poisson) : aléatoire",
-          "Attention : moins de trois classes"})
+          "Cercles n : 6    Total N : 11", "Moyenne m : 1,83", "Variance s² (n − 1) : 3,37",
+          "1,84", "9,2 à 5 ddl", "Verdict (5 %, indice de dispersion puis ajustement à Poisson) : aléatoire",
+          "Attention : moins de trois classes", "attendus (binomiale négative)"})
         EXPECT_NE(t.find(attendu), std::string::npos) << attendu << "\n" << t;
     // The distribution: one row per count, 0 to 5.
     EXPECT_NE(t.find("      0          2 "), std::string::npos) << t;
@@ -134,7 +179,7 @@ TEST(RapportSortie, TexteCerclesEtNegatifs) {
     r.ed = edition::cercles;
     r.diametre = 50;
     const std::string t = capture([](std::FILE* f) { ecrit_texte(f, "c.txt", r, s); });
-    EXPECT_NE(t.find("Édition : cercles (vorande10), diamètre 50 cm"), std::string::npos) << t;
+    EXPECT_NE(t.find("Édition : cercles (vorande10), diamètre 50\u202fcm"), std::string::npos) << t;
     EXPECT_NE(t.find("Attention : 2 comptes négatifs (erreur de saisie), laissés hors de toute statistique : "
                      "ligne 1 colonne 2 (-4), ligne 2 colonne 3 (-1)."),
               std::string::npos)
@@ -303,7 +348,8 @@ std::string section_html(const char* nom, int rang = 1) {
 TEST(RapportHtml, NomsEtTextesDesFichiersEnTexte) {
     remplit({{1, 2}, {0, 1}});
     const char* hostile = "<img src=x onerror=alert(1)>\"'&.txt";
-    const char* echappe = "&lt;img src=x onerror=alert(1)&gt;&quot;&#39;&amp;.txt";
+    // Its blanks as &#32;: French spacing leaves a name as it is.
+    const char* echappe = "&lt;img&#32;src=x&#32;onerror=alert(1)&gt;&quot;&#39;&amp;.txt";
     const std::string fragments[] = {
         section_html(hostile),
         capture([&](std::FILE* f) { ecrit_ligne_resume_html(f, 1, hostile, r, s); }),
@@ -374,7 +420,29 @@ TEST(RapportHtml, ChiffresEtAlertesDuTexte) {
         remplit(lignes);
         const std::string texte = capture([](std::FILE* f) { ecrit_texte(f, "t.txt", r, s); });
         const std::string h = section_html("t.txt");
-        const std::vector<std::string> page = nombres(h);
+        // The page's text, without its tags, its minus signs as the text's.
+        std::string visible;
+        for (std::size_t i = 0; i < h.size(); ++i)
+            if (h[i] == '<') {
+                i = h.find('>', i);
+                visible += ' ';
+            } else {
+                visible += h[i];
+            }
+        for (std::size_t m; (m = visible.find("\u2212")) != std::string::npos;) visible.replace(m, 3, "-");
+        const std::vector<std::string> page = nombres(visible);
+        // Numbers for people: no exponent, no probability of 0, and in the
+        // page no hyphen for a minus sign.
+        for (const std::string& n : nombres(texte + visible)) EXPECT_EQ(n.find('e'), std::string::npos) << n;
+        for (const char* faux : {"p = 0\n", "p = 0 ", "p = 0)", "p = 0,0000"})
+            EXPECT_EQ((texte + visible).find(faux), std::string::npos) << faux;
+        for (std::size_t i = 0; i + 1 < h.size(); ++i)
+            if (h[i] == '<') {
+                i = h.find('>', i);
+            } else if (h[i] == '-' && h[i + 1] >= '0' && h[i + 1] <= '9') {
+                ADD_FAILURE() << "a hyphen for a minus sign: " << h.substr(i > 40 ? i - 40 : 0, 80);
+                break;
+            }
         const std::set<std::string> dans_la_page(page.begin(), page.end());
         for (const std::string& n : nombres(texte.substr(texte.find('\n'))))
             EXPECT_TRUE(dans_la_page.count(n)) << n << " missing\n" << texte;
@@ -382,7 +450,9 @@ TEST(RapportHtml, ChiffresEtAlertesDuTexte) {
         for (std::string l; std::getline(lignes_texte, l);) {
             const std::size_t a = l.find("Attention : ");
             if (a != std::string::npos) {
-                EXPECT_NE(h.find(l.substr(a)), std::string::npos) << l;
+                std::string phrase = l.substr(a);
+                for (std::size_t m; (m = phrase.find("(-")) != std::string::npos;) phrase.replace(m, 2, "(\u2212");
+                EXPECT_NE(h.find(phrase), std::string::npos) << l;
             }
             if (l.find("Verdict") != std::string::npos) {
                 EXPECT_NE(h.find(texte_verdict(s.conclusion)), std::string::npos) << l;
@@ -522,7 +592,42 @@ TEST(RapportHtml, CarteSvgOuPng) {
     }
 }
 
+// The date in the reader's time zone, the offset in the machine form; the
+// first of the month as French writes it.
+TEST(RapportHtml, DateDansLeFuseauDuLecteur) {
+    const char* avant = std::getenv("TZ");
+    const std::string garde = avant ? avant : "";
+    const struct {
+        const char* tz;
+        std::time_t date;
+        const char* attendu;
+    } cas[] = {
+        {"UTC", 1766700000, "<time datetime=\"2025-12-25T22:00:00+00:00\">25 décembre 2025 à 22 h 00 UTC</time>"},
+        {"Europe/Paris", 1766700000,
+         "<time datetime=\"2025-12-25T23:00:00+01:00\">25 décembre 2025 à 23 h 00 CET</time>"},
+        {"Europe/Paris", 1767222000, "<time datetime=\"2026-01-01T00:00:00+01:00\">1er janvier 2026 à 00 h 00 CET</time>"},
+        {"America/Sao_Paulo", 1766700000,
+         "<time datetime=\"2025-12-25T19:00:00-03:00\">25 décembre 2025 à 19 h 00 -03</time>"},
+    };
+    for (const auto& c : cas) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        std::FILE* vide[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
+        const entete_html e{c.date, "vorande-rapport 9.9", 1, nullptr};
+        const std::string p = capture([&](std::FILE* f) { ecrit_page_html(f, e, vide[0], vide[1], vide[2]); });
+        for (std::FILE* v : vide) std::fclose(v);
+        EXPECT_NE(p.find(c.attendu), std::string::npos) << c.tz << "\n" << p.substr(p.find("<header>"), 300);
+    }
+    if (avant != nullptr)
+        setenv("TZ", garde.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 TEST(RapportHtml, PageEntiere) {
+    setenv("TZ", "UTC", 1);
+    tzset();
     for (int fichiers : {1, 2}) {
         std::FILE* resume = std::tmpfile();
         std::FILE* sections = std::tmpfile();
@@ -544,7 +649,7 @@ TEST(RapportHtml, PageEntiere) {
         EXPECT_NE(p.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
                          "'unsafe-inline'; img-src data:;"),
                   std::string::npos);
-        EXPECT_NE(p.find("<time datetime=\"2025-12-25T22:00:00Z\">25 décembre 2025 à 22 h 00 UTC</time> par "
+        EXPECT_NE(p.find("<time datetime=\"2025-12-25T22:00:00+00:00\">25 décembre 2025 à 22 h 00 UTC</time> par "
                          "vorande-rapport 9.9"),
                   std::string::npos)
             << p.substr(0, 4000);
@@ -587,7 +692,7 @@ TEST(RapportSortie, FiguresSpatiales) {
     avec_spatial(bandes);
     const std::string t = capture([](std::FILE* f) { ecrit_texte(f, "b.txt", r, s); });
     for (const char* attendu : {"Voisins : cellules à un côté commun (tour) ; 16 cellules, 24 liens",
-                                "I de Moran       0,666667", "Corrélogramme", "Variance des blocs (Greig-Smith)"})
+                                "I de Moran          0,667", "Corrélogramme", "Variance des blocs (Greig-Smith)"})
         EXPECT_NE(t.find(attendu), std::string::npos) << attendu << "\n" << t;
     const auto j = nlohmann::json::parse(capture([](std::FILE* f) { ecrit_objet_json(f, "b.txt", r, s, true); }));
     const auto& sp = j["spatial"];
@@ -603,13 +708,18 @@ TEST(RapportSortie, FiguresSpatiales) {
     avec_spatial(constante);
     const std::string tc = capture([](std::FILE* f) { ecrit_texte(f, "c.txt", r, s); });
     EXPECT_NE(tc.find("I de Moran   non calculable non calculable"), std::string::npos) << tc;
+    // With its reason, for each neighbourhood.
+    EXPECT_NE(tc.find("Attention : les cellules avec un voisin (tour) ont toutes le même compte (Σz² = 0)"),
+              std::string::npos)
+        << tc;
+    EXPECT_NE(tc.find("Attention : les cellules avec un voisin (reine) ont toutes"), std::string::npos) << tc;
     EXPECT_EQ(tc.find("nan"), std::string::npos) << tc;
     const auto jc = nlohmann::json::parse(capture([](std::FILE* f) { ecrit_objet_json(f, "c.txt", r, s, true); }));
     EXPECT_TRUE(jc["spatial"]["autocorrelation"][0]["moran"]["valeur"].is_null());
     // CSV: the new columns after every one of today's.
     const std::string csv = capture([](std::FILE* f) { ecrit_entete_csv(f); });
     EXPECT_NE(csv.find(",alertes,moran,p_moran,p_moran_permutations,geary,"), std::string::npos) << csv;
-    EXPECT_NE(csv.find(",cellules_isolees,k_vraisemblance,k_vraisemblance_bas,k_vraisemblance_haut\r\n"),
+    EXPECT_NE(csv.find(",cellules_isolees,k_vraisemblance,k_vraisemblance_bas,k_vraisemblance_haut,"),
               std::string::npos)
         << csv;
     avec_spatial(bandes);

@@ -186,6 +186,18 @@ TEST(RapportSpatial, NonCalculables) {
     EXPECT_EQ(s.autocorrelations[0].isolees, 1);
     EXPECT_EQ(s.autocorrelations[0].cellules, 12);
     EXPECT_TRUE(s.autocorrelations[0].moran.p);
+    // 2 × 2 by the queen's rule, each cell a neighbour of the three
+    // others: I and c are the same under every permutation, their
+    // variance 0 exactly and there is no test.
+    calcule({{0, 3}, {1, 7}});
+    const autocorrelation& reine = s.autocorrelations[1];
+    ASSERT_EQ(reine.liens, 6);
+    for (const test_spatial* t : {&reine.moran, &reine.geary}) {
+        EXPECT_TRUE(t->valeur);
+        ASSERT_TRUE(t->variance);
+        EXPECT_EQ(*t->variance, 0.0);
+        EXPECT_FALSE(t->z || t->p);
+    }
 }
 
 // Each order of the correlogram pairs the cells k rook steps apart.

@@ -362,6 +362,60 @@ TEST(RapportKVraisemblance, PresDeLaLimiteDePoisson) {
     EXPECT_TRUE(s.k_haut_infini);
 }
 
+// The negative binomial of the ML k beside Poisson: its expected counts
+// and its pooled fit on classes − 3 degrees. Figures by mpmath at 40
+// digits (tests/releves, k from the root of the score).
+TEST(RapportKVraisemblance, AjustementBinomialeNegative) {
+    static releve r;
+    echec_lecture e{};
+    ASSERT_TRUE(lit_releve((std::string(VORANDE_RELEVES_TESTS) + "/NB_K05.TXT").c_str(), r, e)) << e.message;
+    calcule_statistiques(r.effectifs.data(), r.plus_grand, s);
+    const double attendus[] = {181.667077033074, 80.8201620653951, 52.6550701662333, 37.9319356256585,
+                               28.6319096990759, 22.2036499882365, 17.5244838982543, 14.0038300123922};
+    for (int v = 0; v < 8; ++v) EXPECT_NEAR(s.attendus_binomiale[static_cast<std::size_t>(v)], attendus[v], 1e-9);
+    EXPECT_NEAR(s.attendus_binomiale[static_cast<std::size_t>(r.plus_grand)], 0.0437141380207318, 1e-11);
+    ASSERT_EQ(s.classes_binomiale, 17);
+    const classe_poisson& derniere = s.classes_binomiale_ajustees[16];
+    EXPECT_EQ(derniere.debut, 20);
+    EXPECT_EQ(derniere.fin, -1);
+    EXPECT_EQ(derniere.observe, 6);
+    EXPECT_NEAR(derniere.attendu, 7.3952242432985, 1e-9);
+    EXPECT_EQ(s.ddl_binomiale, 14);
+    EXPECT_NEAR(*s.khi2_binomiale, 15.746304901806305, 1e-9);
+    EXPECT_NEAR(*s.p_binomiale, 0.32911146336468631, 1e-9);
+    EXPECT_EQ(s.remarques, 0u);
+
+    // 25 circles: three classes once pooled, no degree of freedom left.
+    ASSERT_TRUE(lit_releve((std::string(VORANDE_RELEVES_TESTS) + "/CERC50NB.TXT").c_str(), r, e)) << e.message;
+    calcule_statistiques(r.effectifs.data(), r.plus_grand, s);
+    EXPECT_EQ(s.classes_binomiale, 3);
+    EXPECT_NEAR(s.attendus_binomiale[0], 12.7665957086344, 1e-9);
+    EXPECT_FALSE(s.khi2_binomiale || s.p_binomiale);
+    EXPECT_EQ(s.remarques, unsigned{remarque_binomiale_classes});
+
+    // Why k is not given: under-dispersed (a negative moment k), not
+    // over-dispersed on the likelihood's terms, or k running off.
+    calcule({0, 10, 0});
+    EXPECT_EQ(s.remarques, unsigned{remarque_sous_dispersion | remarque_k_non_estime});
+    calcule({38, 35, 19, 6, 2});
+    EXPECT_EQ(s.remarques & (remarque_sous_dispersion | remarque_k_non_estime), unsigned{remarque_k_non_estime});
+    EXPECT_FALSE(s.khi2_binomiale);
+}
+
+// 40 cells of 15,000 to 26,700 objects: the log-likelihood is near −4e5
+// less Σ ln x! of some −7e6, and the interval's ends are where it falls
+// by 1,92. Figures by mpmath at 50 digits.
+TEST(RapportKVraisemblance, GrandsComptes) {
+    std::vector<int32_t> f(15000 + 300 * 39 + 1, 0);
+    for (int i = 0; i < 40; ++i) f[static_cast<std::size_t>(15000 + 300 * i)] = 1;
+    calcule_statistiques(f.data(), static_cast<int>(f.size()) - 1, s);
+    ASSERT_TRUE(s.k_vraisemblance && s.k_bas && s.k_haut);
+    EXPECT_NEAR(*s.k_vraisemblance, 35.564534417910715604, 1e-10 * 35.56);
+    EXPECT_NEAR(*s.log_vraisemblance, -382.79153361364592161, 1e-7);
+    EXPECT_NEAR(*s.k_bas, 22.214611007382453519, 1e-10 * 22.21);
+    EXPECT_NEAR(*s.k_haut, 53.469835636480778545, 1e-10 * 53.47);
+}
+
 // ---------------------------------------------------------------- verdict
 
 struct cas_verdict {
@@ -429,6 +483,18 @@ TEST(RapportEnsemble, TaylorEtIwao) {
     EXPECT_NEAR(*e.taylor.b_bas, 1.5, 1e-6);
     EXPECT_NEAR(*e.taylor.b_haut, 1.5, 1e-6);
     EXPECT_NEAR(*e.taylor.r2, 1, 1e-12);
+    EXPECT_FALSE(e.unites_melangees);
+    // Cells and circles, or circles of two sizes, among the files fitted:
+    // said, the fit kept; a file that does not enter does not count.
+    for (const auto& [autre, melange] : {std::pair{25, true}, {50, true}, {0, false}}) {
+        std::vector<mesure_releve> u = m;
+        u[1].unite = autre;
+        u[5].unite = 50;  // m = 0: not fitted
+        ajuste_releves(u.data(), static_cast<int>(u.size()), e);
+        EXPECT_EQ(e.unites_melangees, melange) << autre;
+        EXPECT_NEAR(*e.taylor.b, 1.5, 1e-12);
+    }
+    ajuste_releves(m.data(), static_cast<int>(m.size()), e);
 
     // Scatter: log10 m = 0, 1, 2, log10 s² = 0, 1.5, 2 → b = 1, log10 a =
     // 1/6, residuals −1/6, 1/3, −1/6: se(b) = √((1/6)/1/2), t(0,975; 1) = 12.7062047.

@@ -79,6 +79,32 @@ TEST(ReponsesTerminal, TheColoursTheTerminalHas) {
     for (const auto& c : cas) EXPECT_EQ(analyse_reponses(c.reponses).couleurs, c.couleurs) << c.terminal;
 }
 
+// 256 colours from the number the terminal gives or, without it, from its
+// name (XTVERSION) when that is xterm's, which Debian's xterm answers with
+// no resource set; a number it gives is what counts.
+TEST(ReponsesTerminal, TwoHundredFiftySixColoursFromTheNumberOrXtermsName) {
+    const std::string attributs = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+    const struct {
+        const char* terminal;
+        std::string reponses;
+        bool xterm, a_256;
+    } cas[] = {
+        {"xterm, no resources", "\x1bP>|XTerm(379)\x1b\\" + attributs, true, true},
+        {"xterm with allowTcapOps", "\x1bP1+r636f6c6f7273=323536\x1b\\\x1bP>|XTerm(379)\x1b\\" + attributs, true, true},
+        {"xterm saying 8", "\x1bP1+r636f6c6f7273=38\x1b\\\x1bP>|XTerm(379)\x1b\\" + attributs, true, false},
+        {"tmux", "\x1bP>|tmux 3.3a\x1b\\" + attributs, false, false},
+        {"a name that only starts alike", "\x1bP>|XTermite 1\x1b\\" + attributs, false, false},
+        {"kitty", "\x1bP1+r636f6c6f7273=323536\x1b\\\x1bP>|kitty(0.26.5)\x1b\\" + attributs, false, true},
+        {"the attributes alone", attributs, false, false},
+        {"cut before ST", "\x1bP>|XTerm(379)", false, false},
+    };
+    for (const auto& c : cas) {
+        const capacites_terminal r = analyse_reponses(c.reponses);
+        EXPECT_EQ(r.xterm, c.xterm) << c.terminal;
+        EXPECT_EQ(a_256_couleurs(r), c.a_256) << c.terminal;
+    }
+}
+
 // Where the answers of a question end: just past its device attributes,
 // what comes after belonging to the next question.
 TEST(ReponsesTerminal, WhereTheDeviceAttributesEnd) {

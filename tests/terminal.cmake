@@ -26,6 +26,11 @@ if(Python3_Interpreter_FOUND)
   else()
     message(STATUS "tmux not found: the terminal end-to-end tests are left out")
   endif()
+  # The request to grow a terminal too small and the size given back, in a
+  # pseudo-terminal whose size the test changes.
+  add_test(NAME terminal_agrandit_pty
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/agrandit_pty.py $<TARGET_FILE:vorande02>)
+  set_tests_properties(terminal_agrandit_pty PROPERTIES TIMEOUT 120)
   add_test(NAME terminal_interroge_pty
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/interroge_pty.py $<TARGET_FILE:interroge_essai>)
   set_tests_properties(terminal_interroge_pty PROPERTIES TIMEOUT 60)
@@ -56,9 +61,10 @@ if(PYTHON_SYSTEME AND NOT pyte_absent)
              COMMAND ${PYTHON_SYSTEME} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/trames_pty.py $<TARGET_FILE:trames_essai> ${cas})
     set_tests_properties(terminal_trames_${cas} PROPERTIES TIMEOUT 120)
   endforeach()
-  # The question for the colours at the start, its answer cut at each byte,
-  # or only the device attributes, or nothing; keys typed before it kept.
-  foreach(cas coupe attributs muet)
+  # The question for the colours at the start, its answer cut at each byte
+  # (the number of colours, or xterm's name), or only the device attributes,
+  # or nothing; keys typed before it kept.
+  foreach(cas coupe xtversion attributs muet)
     add_test(NAME terminal_couleurs_pty_${cas}
              COMMAND ${PYTHON_SYSTEME} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/couleurs_pty.py $<TARGET_FILE:vorande02> ${cas})
     set_tests_properties(terminal_couleurs_pty_${cas} PROPERTIES TIMEOUT 120)
@@ -68,13 +74,27 @@ else()
 endif()
 
 # The colours in a real xterm whose TERM says 8: the index map read from
-# the window, xterm answering the colours question or not; skipped where
+# the window, xterm answering the colours question, or with its name only
+# (told not to answer it, or with no resources at all); skipped where
 # xterm, Xvfb, xdotool or ImageMagick is missing.
 if(Python3_Interpreter_FOUND)
-  foreach(cas 256 8)
+  foreach(cas 256 nom sans_ressources)
     add_test(NAME terminal_couleurs_xterm_${cas}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/couleurs_xterm.py $<TARGET_FILE:vorande02> ${cas})
     set_tests_properties(terminal_couleurs_xterm_${cas} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                          ENVIRONMENT VORANDE_SORTIE_TESTS=${CMAKE_CURRENT_BINARY_DIR})
+  endforeach()
+endif()
+
+# A real X terminal of 80x24: asked to grow to 25 lines, which GNOME
+# Terminal, xfce4-terminal, mlterm, urxvt and xterm with allowWindowOps do,
+# and given its size back at the end (Shift-F10, SIGTERM); xterm as it
+# starts and kitty stay at 24 and the notice's Shift-F10 ends the program.
+# Each skipped where its terminal, Xvfb or xdotool is missing.
+if(Python3_Interpreter_FOUND)
+  foreach(cas xterm_autorise xterm_refuse gnome_terminal xfce4_terminal mlterm urxvt kitty)
+    add_test(NAME terminal_agrandit_${cas}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/agrandit_x.py $<TARGET_FILE:vorande02> ${cas})
+    set_tests_properties(terminal_agrandit_${cas} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
   endforeach()
 endif()

@@ -314,6 +314,9 @@ TEST_F(MenuFichier, SavingPastTheFileSizeLimitFails) {
 TEST_F(MenuFichier, AFailedReadShowsWhyAndLeavesTheTable) {
     fichier("abime.dat", "    2     2\r\n   1    x \r\n");
     fichier("court.dat", "    2     2\r\n   1    2 \r\n");
+    std::string cercles = " 50\r\n    5     5\r\n";
+    for (int l = 0; l < 5; ++l) cercles += "   1    2    3    4    5 \r\n";
+    fichier("cercles.dat", cercles);
     fs::create_directory("DOSSIER");
     struct cas {
         const char* nom;
@@ -323,6 +326,7 @@ TEST_F(MenuFichier, AFailedReadShowsWhyAndLeavesTheTable) {
         {"court.dat\r", "Ligne 3 : fichier incomplet"},
         {"absent.dat\r", "Fichier introuvable"},
         {"DOSSIER\r", std::string(cp("Ce nom désigne un répertoire"_cp))},
+        {"cercles.dat\r", std::string(cp("Fichier de l'édition cercles"_cp))},
     };
     for (const auto& c : liste) {
         SCOPED_TRACE(c.nom);

@@ -7,7 +7,8 @@ byte of the answer may become a key: the dimension dialog shows the 3.
 Needs python3-pyte. Usage: couleurs_pty.py VORANDE02 CASE
 CASE: coupe (xterm's answer, 256 colours, cut in two at each byte in turn,
 the pieces further apart than the Escape delay, one run for each cut:
-SGR 38;5 then), attributs (only the device attributes, as from a terminal
+SGR 38;5 then), xtversion (xterm's name alone, as Debian's xterm answers
+with no resources, cut the same way: SGR 38;5 too), attributs (only the device attributes, as from a terminal
 that ignores the first question), muet (nothing: the program starts once
 the wait is over). In the last two, the entry's own colours.
 """
@@ -25,9 +26,11 @@ import pyte
 
 DELAI = 5.0
 ECART = 0.06  # s between the pieces: past the 25 ms Escape delay
-QUESTION = b"\x1bP+q636f6c6f7273\x1b\\\x1b[c"
+QUESTION = b"\x1bP+q636f6c6f7273\x1b\\\x1b[>q\x1b[c"
 REPONSE = b"\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
 ATTRIBUTS = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
+# Debian's xterm with no resources: its name and version, no XTGETTCAP answer.
+VERSION_XTERM = b"\x1bP>|XTerm(379)\x1b\\" + ATTRIBUTS
 F1 = b"\x1bOP"
 
 
@@ -82,13 +85,14 @@ def session(programme, envois):
 
 def main():
     cas = sys.argv[2] if len(sys.argv) == 3 else None
-    if cas not in ("coupe", "attributs", "muet"):
+    if cas not in ("coupe", "xtversion", "attributs", "muet"):
         sys.exit(__doc__)
     programme = os.path.abspath(sys.argv[1])
     try:
-        if cas == "coupe":
-            for n in range(1, len(REPONSE)):
-                sortie = session(programme, [F1, b"3", REPONSE[:n], ECART, REPONSE[n:]])
+        if cas in ("coupe", "xtversion"):
+            reponse = REPONSE if cas == "coupe" else VERSION_XTERM
+            for n in range(1, len(reponse)):
+                sortie = session(programme, [F1, b"3", reponse[:n], ECART, reponse[n:]])
                 if b"\x1b[38;5;" not in sortie or b"48;5;" not in sortie:
                     raise Echec(f"answer cut at {n}: no SGR 38;5 / 48;5 colours")
         else:

@@ -5,8 +5,11 @@ Classes 4 and 5 are bright red and red.
 
 Usage: couleurs_xterm.py VORANDE02 CASE
 CASE: 256 (xterm answers the colours question: the xterm-256 colours
-nearest the PC's, (255,95,95) and (175,0,0), clearly apart), 8 (xterm
-told not to answer it: red and bold red, as without asking).
+nearest the PC's, (255,95,95) and (175,0,0), clearly apart), nom (xterm
+told not to answer it: its name, from XTVERSION, gives the same 256
+colours, where the 8 of the entry showed red and bold red, (205,0,0) and
+(255,0,0), hard to tell apart), sans_ressources (Debian's xterm as it
+starts, which does not answer the colours question: the same 256 colours).
 
 Skipped (exit 77) where Xvfb, xterm, xdotool or ImageMagick is missing.
 """
@@ -19,14 +22,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import courbe_xterm  # noqa: E402
 from courbe_xterm import Echec, Xterm, fond_bleu, proche  # noqa: E402
 
-# (class 4, class 5) as the window shows them; the other pair must be absent.
-COULEURS = {
-    "256": ((0xFF, 0x5F, 0x5F), (0xAF, 0x00, 0x00)),
-    "8": ((0xFF, 0x00, 0x00), (0xCD, 0x00, 0x00)),
-}
+# (class 4, class 5) as the window shows them, in the xterm-256 palette;
+# the 8-colour pair (red, bold red) must be absent.
+COULEURS_256 = ((0xFF, 0x5F, 0x5F), (0xAF, 0x00, 0x00))
+COULEURS_8 = ((0xFF, 0x00, 0x00), (0xCD, 0x00, 0x00))
 OPTIONS = {
     "256": ["-tn", "xterm", "-xrm", "XTerm*allowTcapOps: true"],
-    "8": ["-tn", "xterm", "-xrm", "XTerm*allowTcapOps: false"],
+    "nom": ["-tn", "xterm", "-xrm", "XTerm*allowTcapOps: false"],
+    "sans_ressources": ["-tn", "xterm"],
 }
 
 
@@ -40,8 +43,8 @@ def lance(programme, cas):
         if shutil.which(outil) is None:
             print(f"{outil} not found: skipped")
             sys.exit(77)
-    classe4, classe5 = COULEURS[cas]
-    autre4, autre5 = COULEURS["8" if cas == "256" else "256"]
+    classe4, classe5 = COULEURS_256
+    autre4, autre5 = COULEURS_8
     with tempfile.TemporaryDirectory() as dossier:
         # A font that has the full block the map is drawn with.
         x = Xterm(programme, 80, 25, dossier, taille_police=9, options=OPTIONS[cas])
@@ -63,7 +66,7 @@ def lance(programme, cas):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in COULEURS:
+    if len(sys.argv) != 3 or sys.argv[2] not in OPTIONS:
         sys.exit(__doc__)
     try:
         lance(os.path.abspath(sys.argv[1]), sys.argv[2])

@@ -113,15 +113,15 @@ def troisieme_session(programme, rep):
     try:
         pane.tmux("send-keys", "F9")
         pane.attend(texte_a(pane, 27, 22, " LIRE. "), "the file menu")
-        for nom, termine in (("releve.dat", True), ("cercles.dat", False)):
+        # The circle edition's file is refused, and named as such.
+        for nom, texte in (("releve.dat", "      Lecture terminée !!!      "),
+                           ("cercles.dat", "Fichier de l'édition cercles".ljust(32))):
             pane.tmux("send-keys", "F2")
             pane.attend(texte_a(pane, 45, 4, "FICHIERS DU REPERTOIRE COURANT"), "the browser")
             pane.tmux("send-keys", "-l", nom)
             pane.tmux("send-keys", "Enter")
             pane.attend(texte_a(pane, 52, 17, "[Touche]"), f"the popup of the read of {nom}")
-            lu = "      Lecture terminée !!!      "
-            pane.attend(lambda l, nom=nom, termine=termine: (cellule(pane, l, 22, 16, len(lu)) == lu) == termine,
-                        f"the read of {nom} {'done' if termine else 'refused'}")
+            pane.attend(texte_a(pane, 22, 16, texte), f"the read of {nom}: {texte.strip()!r}")
             pane.tmux("send-keys", "Space")
             pane.attend(lambda l: "[Touche]" not in "\n".join(l), "the popup closed")
         # The name is still releve.dat's: no browser, saved there.

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Shift-F10 in GNOME Terminal, under Xvfb, in a home of its own: without
-installation/gtk.css in ~/.config/gtk-3.0 the terminal keeps the key for its
-context menu and the program goes on; with it, the key reaches the program,
-which ends with status 1. Keys typed with xdotool. Skipped (exit 77) where
-Xvfb, gnome-terminal, dbus-run-session or xdotool is missing, or where no
-terminal window opens.
+the GTK binding the terminal keeps the key for its context menu and the
+program goes on; with it, put in place by the README's own command (run
+twice, from a folder outside the checkout: the block once, as
+installation/gtk.css has it, after what the file held), the key reaches
+the program, which ends with status 1. Keys typed with xdotool. Skipped
+(exit 77) where Xvfb, gnome-terminal, dbus-run-session or xdotool is
+missing, or where no terminal window opens.
 
-Usage: maj_f10_gnome.py PROGRAM GTK_CSS
+Usage: maj_f10_gnome.py PROGRAM README GTK_CSS
 """
 import os
 import shutil
@@ -155,11 +157,33 @@ def sans_le_fichier(programme, dossier, env):
         t.ferme()
 
 
-def avec_le_fichier(programme, gtk_css, dossier, env):
+def commande_du_readme(readme):
+    """The README's shell block that writes the binding."""
+    with open(readme, encoding="utf-8") as f:
+        blocs = f.read().split("```sh\n")[1:]
+    for bloc in blocs:
+        bloc = bloc.split("\n```", 1)[0] + "\n"
+        if "vorande-maj-f10" in bloc:
+            return bloc
+    raise Echec(f"no shell block writing the binding in {readme}")
+
+
+def avec_le_fichier(programme, readme, gtk_css, dossier, env):
     """With the binding, Shift-F10 quits: status 1."""
     maison = os.path.join(dossier, "maison-avec")
-    os.makedirs(os.path.join(maison, ".config", "gtk-3.0"))
-    shutil.copy(gtk_css, os.path.join(maison, ".config", "gtk-3.0", "gtk.css"))
+    fichier = os.path.join(maison, ".config", "gtk-3.0", "gtk.css")
+    os.makedirs(os.path.dirname(fichier))
+    deja = "/* the user's own */\n"
+    with open(fichier, "w") as f:
+        f.write(deja)
+    ailleurs = os.path.join(dossier, "ailleurs")
+    os.mkdir(ailleurs)
+    commande = commande_du_readme(readme)
+    for _ in range(2):
+        subprocess.run(["sh", "-c", commande], env=dict(env, HOME=maison), cwd=ailleurs, check=True)
+    with open(fichier) as f, open(gtk_css) as g:
+        if f.read() != deja + g.read():
+            raise Echec("the README's command did not add installation/gtk.css once after the file's own lines")
     t = Terminal(programme, dossier, maison, env)
     try:
         t.attend_programme()
@@ -173,9 +197,9 @@ def avec_le_fichier(programme, gtk_css, dossier, env):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    programme, gtk_css = (os.path.abspath(a) for a in sys.argv[1:])
+    programme, readme, gtk_css = (os.path.abspath(a) for a in sys.argv[1:])
     for outil in OUTILS:
         if shutil.which(outil) is None:
             print(f"{outil} not found: skipped")
@@ -189,7 +213,7 @@ def main():
             for v in ("TMUX", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"):
                 env.pop(v, None)
             sans_le_fichier(programme, dossier, env)
-            avec_le_fichier(programme, gtk_css, dossier, env)
+            avec_le_fichier(programme, readme, gtk_css, dossier, env)
     except Saute as e:
         print(f"{e}: skipped")
         sys.exit(77)

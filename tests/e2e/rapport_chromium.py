@@ -183,7 +183,9 @@ class Elements(html.parser.HTMLParser):
 
 
 def espaces(t):
-    return " ".join(t.split())
+    """Blanks as one space (the page's narrow no-break spaces too), the
+    page's minus signs as the text form's hyphens."""
+    return " ".join(t.replace("\u2212", "-").split())
 
 
 def attendus_du_texte(programme, rep, noms):
@@ -269,15 +271,11 @@ def verifie_pdf(pdf, noms):
         return
     texte = subprocess.run(["pdftotext", "-layout", "-", "-"], input=pdf, capture_output=True, check=True).stdout
     pages = [espaces(p) for p in texte.decode("utf-8").split("\f")]
-    for rang, nom in enumerate(noms, 1):
-        debut = f"{rang}. {nom}"
-        # The summary names every file too: the section is the page that starts with it.
-        ou = [i for i, p in enumerate(pages) if p.startswith(debut)]
-        verifie(ou, f"{nom} does not start a page of the PDF")
-        if nom != "absent.txt":
-            page = pages[ou[0]]
-            verifie("Indices de dispersion" in page and "k de la binomiale négative" in page,
-                    f"{nom}: its table of statistics is cut across pages")
+    # The surveys follow each other; each one's table of statistics stays on one page.
+    for p in pages:
+        if "Indice de dispersion s²/m" in p:
+            verifie("k de la binomiale négative" in p.split("Indice de dispersion s²/m")[-1],
+                    "a table of statistics is cut across pages")
 
 
 def par_le_tuyau(base, url, temoin, largeur):
@@ -339,7 +337,8 @@ def par_le_tuyau(base, url, temoin, largeur):
         etat["adresses"] = []
         mesure = ("JSON.stringify({page: document.documentElement.scrollWidth, vue: window.innerWidth,"
                   " debordent: [...document.querySelectorAll('body *')]"
-                  ".filter(e => e.scrollWidth > e.clientWidth + 1 && getComputedStyle(e).overflowX != 'visible')"
+                  ".filter(e => e.scrollWidth > e.clientWidth + 1 && getComputedStyle(e).overflowX != 'visible'"
+                  " && !e.closest('figure.carte'))"
                   ".map(e => e.tagName + '.' + e.className + ' ' + (e.firstElementChild ? e.firstElementChild.className : '') + ' ' + e.scrollWidth + '/' + e.clientWidth)})")
         r = demande("Runtime.evaluate", {"expression": mesure, "returnByValue": True}, s)
         demande("Page.navigate", {"url": temoin}, s, attendre="Page.loadEventFired")

@@ -114,11 +114,12 @@ def cas_releves(lance_sh, programme, depot, tmp):
 
 
 def cas_maison_fermee(lance_sh, programme, depot, tmp):
-    """A home where the folder cannot be made: no screen, RELEVES named."""
+    """A home where the folder cannot be made: no screen, RELEVES named,
+    the folder's path without a doubled slash (HOME=/ gave //releves-vorande)."""
     maisons = []
     fichier = os.path.join(tmp, "pas-un-dossier")
     open(fichier, "w").close()
-    maisons.append(fichier)
+    maisons += [fichier, fichier + "//"]
     if os.geteuid() != 0:  # root writes in any folder
         fermee = os.path.join(tmp, "fermee")
         os.mkdir(fermee, 0o555)
@@ -127,9 +128,10 @@ def cas_maison_fermee(lance_sh, programme, depot, tmp):
         env = dict(os.environ, HOME=maison, RELEVES="")
         r = subprocess.run(["sh", lance_sh, programme], cwd=depot, env=env, capture_output=True, text=True,
                            stdin=subprocess.DEVNULL, timeout=10)
-        if r.returncode != 1 or "RELEVES" not in r.stderr or "home" not in r.stderr or r.stdout:
+        if (r.returncode != 1 or "RELEVES" not in r.stderr or "home" not in r.stderr or r.stdout
+                or f"{maison.rstrip('/')}/releves-vorande " not in r.stderr):
             raise Echec(f"home {maison}: status {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}")
-        os.chmod(maison, 0o755)
+        os.chmod(maison.rstrip("/"), 0o755)
 
 
 def main():

@@ -11,7 +11,8 @@ CASE: sighup (the signal sent to the program), sigterm (the current
 directory gone meanwhile: the copy goes to the home directory), raccroche
 (the terminal itself goes away, also with SIGHUP ignored), sauve (after a
 save, and after Shift-F10, no copy), en_cours (after a save, one count
-typed without Enter: the copy holds it).
+typed without Enter: the copy holds it), avis (Shift-F10 and Ctrl-C under
+the size notice of an 80x24 terminal).
 """
 import os
 import shutil
@@ -155,16 +156,17 @@ class Essai:
         os.mkdir(self.maison)
         self.vies = 0
 
-    def lance(self, rep=None, avant=""):
+    def lance(self, rep=None, avant="", hauteur=25):
         """The program in a new pane, started in rep (the working
-        directory), standard error to a file; the main menu shown."""
+        directory), standard error to a file; the main menu shown, or on
+        a terminal too small the size notice."""
         self.vies += 1
         rep = rep or self.travail
         script = (f"{avant} cd '{rep}'; ulimit -c 0; HOME='{self.maison}' TERM=xterm-256color "
                   f"'{self.programme}' 2>'{self.erreurs}'; echo \"STATUS=$?\"; {MODES}; exec sleep 600")
-        pane = Pane(self.programme, 80, 25, f"secours-{self.vies}", script=script)
+        pane = Pane(self.programme, 80, hauteur, f"secours-{self.vies}", script=script)
         try:
-            pane.attend(self.edition.menu(pane), "the main menu")
+            pane.attend(self.edition.menu(pane) if hauteur >= 25 else avis_montre, "the main menu or the notice")
         except BaseException:
             pane.ferme()
             raise
@@ -322,6 +324,50 @@ def cas_en_cours(essai):
     essai.verifie_fichiers(essai.travail, ["releve.txt", nom])
 
 
+AVIS = ["Agrandissez le terminal : 80×25 au moins", "(actuellement 80×24)",
+        "Durablement : taille initiale dans le profil du terminal", "Maj-F10 : quitter"]
+
+
+def avis_montre(lignes):
+    """The size notice of an 80x24 terminal, its four lines centred."""
+    haut = (24 - len(AVIS)) // 2
+    return all(lignes[haut + i].strip() == t and lignes[haut + i].startswith(" " * ((80 - len(t)) // 2) + t[0])
+               for i, t in enumerate(AVIS))
+
+
+def cas_avis(essai):
+    """The terminal shrinks to 80x24 over data entry, counts not saved:
+    under the notice, Shift-F10 ends the program as from its menu (status
+    1) and Ctrl-C as an interrupt, each leaving the emergency copy. Started
+    at 80x24 with nothing typed, Shift-F10 ends it and writes nothing."""
+    for touche, statut in (("S-F10", 1), ("C-c", 128 + signal.SIGINT)):
+        pane = essai.lance()
+        try:
+            essai.edition.saisit(pane)
+            pid = pane.programme()
+            pane.resize(80, 24)
+            pane.attend(avis_montre, "the size notice")
+            envoie(pane, touche)
+            verifie_fin(pane, statut)
+        finally:
+            pane.ferme()
+        nom = essai.edition.nom_copie(pid)
+        essai.verifie_copie(os.path.join(essai.travail, nom))
+        essai.verifie_fichiers(essai.travail, [nom])
+        os.unlink(os.path.join(essai.travail, nom))
+
+    pane = essai.lance(hauteur=24)
+    try:
+        envoie(pane, "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+    if essai.stderr():
+        raise Echec(f"standard error says {essai.stderr()!r} with nothing typed")
+    essai.verifie_fichiers(essai.travail, [])
+    essai.verifie_fichiers(essai.maison, [])
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -333,6 +379,7 @@ def main():
         "raccroche": cas_raccroche,
         "sauve": cas_sauve,
         "en_cours": cas_en_cours,
+        "avis": cas_avis,
     }
     essai = Essai(programme, edition)
     try:

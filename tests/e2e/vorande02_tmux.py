@@ -344,7 +344,8 @@ def cas_rafale(programme):
 
 def cas_touches_sous_l_avis(programme):
     """Keys typed while the terminal is too small are dropped: the user
-    cannot see where they would land, nor what Shift-F10 would end."""
+    cannot see where they would land. (Shift-F10 and Ctrl-C, which end the
+    program there, are secours_tmux.py's.)"""
     pane = Pane(programme, 100, 30, "avis")
     try:
         ouvre_saisie(pane, 3, 2)
@@ -364,8 +365,8 @@ def cas_touches_sous_l_avis(programme):
         pane.resize(70, 20)
         pane.attend(lambda l: any("(actuellement 70×20)" in s for s in l), "the size notice")
         avant = octets_lus(pid)
-        pane.tmux("send-keys", "S-F10", "S-F10")
-        attend_lecture(pane, pid, avant, 2 * len("\x1b[21;2~"))
+        pane.tmux("send-keys", "F9", "F9")
+        attend_lecture(pane, pid, avant, 2 * len("\x1b[20~"))
         pane.resize(100, 30)
         pane.attend(menu_affiche(pane), "the menu back, the program still running")
         attend_pas_du_spinner(pane, 2)

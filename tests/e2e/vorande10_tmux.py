@@ -167,7 +167,7 @@ def lecture_refusee(pane, dossier):
     envoie(pane, "F2")
     pane.attend(texte_a(pane, 22, 5, "Nom du fichier :"), "the name prompt")
     envoie(pane, "grille.txt", "Enter")
-    pane.attend(texte_a(pane, 22, 16, "Ligne 1 : diamètre invalide"), "the read refused")
+    pane.attend(texte_a(pane, 22, 16, "Fichier de l'édition grille"), "the read refused, the file named")
     envoie(pane, "Space")
     pane.attend(lambda l: "[Touche]" not in "".join(l), "the popup closed")
     envoie(pane, "F1")

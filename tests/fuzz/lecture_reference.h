@@ -60,8 +60,46 @@ struct table {
     int x, y, diametre;
 };
 
+// Whether the bytes are the other edition's file whole.
+inline bool de_l_autre_edition(const uint8_t* o, std::size_t n) {
+    flux f{o, 0, n, 1};
+    int x = 0, y = 0, v = 0, ligne = 0;
+#if defined(VORANDE_CERCLES)
+    if (lit_nombre(f, x, ligne) != fichier_ok || x < 0 || x > 100) return false;
+    if (lit_nombre(f, y, ligne) != fichier_ok || y < 0 || y > 200) return false;
+#else
+    int d = 0;
+    if (lit_nombre(f, d, ligne) != fichier_ok || (d != 25 && d != 50)) return false;
+    if (lit_nombre(f, x, ligne) != fichier_ok || lit_nombre(f, y, ligne) != fichier_ok) return false;
+    if (d == 25 ? x != 9 || y != 11 : x != 5 || y != 5) return false;
+#endif
+    for (long i = 0; i < static_cast<long>(x) * y; ++i)
+        if (lit_nombre(f, v, ligne) != fichier_ok) return false;
+    saute_espaces(f);
+    return regarde(f) == fin_de_flux;
+}
+
+inline resultat_fichier analyse_seule(const uint8_t* o, std::size_t n, table& t);
+
 // The file's bytes as the reader must judge them; t gets the table read.
+// A file refused for its content that is the other edition's whole is
+// named as such.
 inline resultat_fichier analyse(const uint8_t* o, std::size_t n, table& t) {
+    const resultat_fichier r = analyse_seule(o, n, t);
+    switch (r.code) {
+        case fichier_incomplet:
+        case fichier_nombre_attendu:
+        case fichier_hors_limites:
+        case fichier_dimensions:
+        case fichier_diametre:
+        case fichier_en_trop:
+            if (de_l_autre_edition(o, n)) return {fichier_autre_edition, 0};
+            return r;
+        default: return r;
+    }
+}
+
+inline resultat_fichier analyse_seule(const uint8_t* o, std::size_t n, table& t) {
     flux f{o, 0, n, 1};
     int v = 0, ligne = 0;
     code_fichier c;

@@ -19,6 +19,7 @@ inline constexpr uint16_t touche_f10 = 0x4400;
 inline constexpr uint16_t touche_maj_f1 = 0x5400;
 inline constexpr uint16_t touche_maj_f10 = 0x5D00;
 inline constexpr uint16_t touche_ctrl_f1 = 0x5E00;
+inline constexpr uint16_t touche_ctrl_c = 0x2E03;
 inline constexpr uint16_t touche_alt_f1 = 0x6800;
 
 inline constexpr uint16_t touche_debut = 0x4700;

@@ -457,13 +457,15 @@ void decodeur_touches::silence(touches_decodees& sortie) {
 }
 
 // What answers begin with: "ESC [" then a parameter or a private prefix;
-// a DCS or an OSC then a digit, an APC (kitty's) then 'G'. Anything else
-// after a lone Escape or "ESC [" was typed.
+// a DCS or an OSC then a digit, a DCS then '>' (XTVERSION's), an APC
+// (kitty's) then 'G'. Anything else after a lone Escape or "ESC [" was typed.
 bool decodeur_touches::peut_suivre(unsigned char o) const {
     switch (etat_) {
         case etat::echap: return o == '[' || o == 'P' || o == '_' || o == ']' || o == '^';
         case etat::csi: return !vide_ || (o >= 0x30 && o <= 0x3F);
-        case etat::chaine: return !vide_ || (o >= '0' && o <= '9') || (introducteur_ == '_' && o == 'G');
+        case etat::chaine:
+            return !vide_ || (o >= '0' && o <= '9') || (introducteur_ == '_' && o == 'G') ||
+                   (introducteur_ == 'P' && o == '>');
         case etat::chaine_echap: return !vide_;
         default: return true;
     }

@@ -31,9 +31,12 @@ int vers_ms_superieur(long long us) { return us <= 0 ? 0 : static_cast<int>((us 
 // ---------------------------------------------------------------- keys
 
 // Keys typed while the notice shows are dropped: the user cannot see
-// what they would do.
+// what they would do. Only the two that end the program are heard.
 void sortie_terminal::range(const touches_decodees& t) {
-    if (trop_petit_) return;
+    if (trop_petit_) {
+        for (int i = 0; i < t.n; ++i) quitte_sous_l_avis(t.codes[static_cast<size_t>(i)]);
+        return;
+    }
     for (int i = 0; i < t.n && nombre_ < taille_file; ++i)
         file_[static_cast<size_t>((tete_ + nombre_++) % taille_file)] = t.codes[static_cast<size_t>(i)];
 }

@@ -97,7 +97,12 @@ bool de_hex(std::string_view h, char* dest, std::size_t taille, std::size_t& n) 
 
 // "1+r636f6c6f7273=323536": capabilities found (name=value, ';' between),
 // in hex. "0+r…" says the terminal knows none of those asked.
+// ">|XTerm(379)": the terminal's name and version.
 void dcs(std::string_view corps, capacites_terminal& c) {
+    if (corps.substr(0, 2) == ">|") {
+        c.xterm = corps.substr(2, 6) == "XTerm(";
+        return;
+    }
     if (corps.substr(0, 3) != "1+r") return;
     corps.remove_prefix(3);
     std::size_t i = 0;
@@ -182,6 +187,8 @@ int questions_attributs(std::string_view requete) {
 }
 
 bool attributs_recus(std::string_view reponses) { return analyse_reponses(reponses).attributs; }
+
+bool a_256_couleurs(const capacites_terminal& c) { return c.couleurs >= 256 || (c.couleurs == 0 && c.xterm); }
 
 presentation_graphique choisit_presentation(const capacites_terminal& c, bool braille_affichable) {
     if (c.sixel) return presentation_graphique::sixel;

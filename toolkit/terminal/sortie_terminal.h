@@ -24,6 +24,8 @@ extern volatile sig_atomic_t fin_demandee;  // SIGHUP or SIGTERM, for the next w
 extern int tube_signal[2];                  // wakes a wait
 // The end that signal_fin asked for, at a wait.
 [[noreturn]] void termine_sur_signal();
+// A key typed under the size notice that ends the program: Shift-F10, Ctrl-C.
+void quitte_sous_l_avis(uint16_t touche);
 
 // Keys typed and not yet read. Bytes are read only while the queue can
 // take every key they may complete; the kernel holds the rest meanwhile.
@@ -62,6 +64,7 @@ public:
 private:
     void remplit_bordure();
     void prend_taille();
+    void suit_agrandissement(int lignes, int colonnes);
     int lisibles() const;
     void lit_entree(int attente_ms);
     void attend_entree(long long reste_us);

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "toolkit/ecran/touches.h"
 #include "toolkit/image/graphique.h"
 #include "toolkit/terminal/encodeur_trame.h"
 #include "toolkit/terminal/reponses_terminal.h"
@@ -53,6 +54,15 @@ void reveille() {
 }
 void (*secours_fin)() = nullptr;  // what the program saves before such an end
 
+// The terminal's size as the program found it, given back at every way
+// out once the terminal has grown as asked (and not been resized since).
+char retour_taille[40];
+volatile sig_atomic_t longueur_retour_taille = 0;
+volatile sig_atomic_t taille_rendue = 0;  // given back by a stop: to be asked again on return
+// Shift-F10 under the size notice: the program ends as from its menu,
+// and saves first what it has not saved, as on a hang-up.
+bool secours_a_la_fin = false;
+
 // Every key, Ctrl-C and Ctrl-Z included, goes to the program, unechoed;
 // output as it is written.
 void passe_en_mode_brut() {
@@ -68,9 +78,19 @@ void passe_en_mode_brut() {
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
 }
 
+void rend_taille() {
+    if (longueur_retour_taille > 0) {
+        terminal_io::ecrit_tout(STDOUT_FILENO, retour_taille, static_cast<size_t>(longueur_retour_taille));
+        taille_rendue = 1;
+    }
+    longueur_retour_taille = 0;
+}
+
 void restaure_en_urgence() {
-    if (ecran_actif)
+    if (ecran_actif) {
         terminal_io::ecrit_tout(STDOUT_FILENO, restauration, static_cast<size_t>(longueur_restauration));
+        rend_taille();
+    }
     if (termios_sauve) tcsetattr(STDIN_FILENO, TCSANOW, &termios_depart);
     ecran_actif = 0;
 }
@@ -182,6 +202,21 @@ void prend_signal_fatal(int sig) {
     _exit(128 + sig);
 }
 
+// Shift-F10 or Ctrl-C under the size notice, which may stand over any
+// screen: Shift-F10 ends the program as its menu does (status 1), Ctrl-C
+// as an interrupt would, unless the interrupt was ignored at the start.
+// Either way what is not saved is first copied, as on a hang-up.
+void quitte_sous_l_avis(uint16_t touche) {
+    if (touche == touche_maj_f10) {
+        secours_a_la_fin = true;
+        fin_programme(1);
+    }
+    if (touche == touche_ctrl_c && changes[SIGINT]) {
+        fin_demandee = SIGINT;
+        termine_sur_signal();
+    }
+}
+
 void installe_signaux() {
     for (int sig : signaux_fatals) prend_signal_fatal(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < NSIG; ++sig) prend_signal_fatal(sig);
@@ -208,7 +243,7 @@ void sortie_terminal::demarre() {
     lignes_ = ecran_terminal::lignes();
     colonnes_ = ecran_terminal::colonnes();
     if (ecran_terminal::couleurs_a_demander() &&
-        analyse_reponses(interroge(question_couleurs, delai_question_couleurs_ms, attributs_recus)).couleurs >= 256)
+        a_256_couleurs(analyse_reponses(interroge(question_couleurs, delai_question_couleurs_ms, attributs_recus))))
         ecran_terminal::prend_256_couleurs();
     taille_changee = 1;  // first layout at the first wait
 }
@@ -220,6 +255,37 @@ void sortie_terminal::remplit_bordure() {
                 ecran_terminal::fond(x, y, console.bordure);
 }
 
+// A terminal too small at the start is asked once to grow (xterm's
+// window-size sequence, CSI 8 ; lines ; columns t, which most X terminals
+// honour and the others ignore): most open at 80x24. Its first size is
+// given back at the end only if it did grow as asked, and only while it
+// keeps that size: a size the user chose since is left alone. A stop
+// gives it back too, and the return asks again.
+bool agrandissement_demande = false;
+int lignes_demandees = 0, colonnes_demandees = 0;
+
+void sortie_terminal::suit_agrandissement(int l, int c) {
+    if (agrandissement_demande) {
+        if (l == lignes_demandees && c == colonnes_demandees) {
+            if (retour_taille[0] != '\0')
+                longueur_retour_taille = static_cast<sig_atomic_t>(std::strlen(retour_taille));
+        } else if (longueur_retour_taille > 0) {
+            longueur_retour_taille = 0;
+            retour_taille[0] = '\0';
+        }
+        return;
+    }
+    if (l >= hauteur_ecran && c >= largeur_ecran) return;
+    agrandissement_demande = true;
+    taille_rendue = 0;
+    lignes_demandees = l > hauteur_ecran ? l : hauteur_ecran;
+    colonnes_demandees = c > largeur_ecran ? c : largeur_ecran;
+    std::snprintf(retour_taille, sizeof retour_taille, "\033[8;%d;%dt", l, c);
+    char demande[40];
+    const int n = std::snprintf(demande, sizeof demande, "\033[8;%d;%dt", lignes_demandees, colonnes_demandees);
+    terminal_io::ecrit_tout(STDOUT_FILENO, demande, static_cast<size_t>(n));
+}
+
 // The terminal's size, after a SIGWINCH or at the start.
 void sortie_terminal::prend_taille() {
     taille_changee = 0;
@@ -228,6 +294,7 @@ void sortie_terminal::prend_taille() {
         passe_en_mode_brut();
         ecran_terminal::reprend();
         ecran_actif = 1;
+        if (taille_rendue) agrandissement_demande = false;  // its first size again: asked anew
     }
     // A size the terminal does not know (0, as serial lines report) is taken
     // as large enough: the screen at the top-left corner. An absurd one is
@@ -236,6 +303,7 @@ void sortie_terminal::prend_taille() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = winsize{};
     const int l = ws.ws_row > 0 ? ws.ws_row : hauteur_ecran;
     const int c = ws.ws_col > 0 ? ws.ws_col : largeur_ecran;
+    suit_agrandissement(l, c);
     ecran_terminal::redimensionne(l < ecran_terminal::lignes_max ? l : ecran_terminal::lignes_max,
                                   c < ecran_terminal::colonnes_max ? c : ecran_terminal::colonnes_max);
     lignes_ = ecran_terminal::lignes();
@@ -246,14 +314,17 @@ void sortie_terminal::prend_taille() {
     ox_ = trop_petit_ ? 0 : (colonnes_ - largeur_ecran) / 2;
     oy_ = trop_petit_ ? 0 : (lignes_ - hauteur_ecran) / 2;
     if (!trop_petit_) return;
-    // The program goes on; its screen comes back once the terminal is large enough.
+    // The program goes on; its screen comes back once the terminal is large
+    // enough. The first two lines come first where fewer fit.
     ecran_terminal::forme_curseur(0);
-    wchar_t ligne1[] = L"Agrandissez le terminal : 80\u00D725 au moins";
-    wchar_t ligne2[48];
-    std::swprintf(ligne2, sizeof ligne2 / sizeof ligne2[0], L"(actuellement %d\u00D7%d)", colonnes_, lignes_);
-    const int y = lignes_ / 2 > 0 ? lignes_ / 2 - 1 : 0;
-    for (int i = 0; i < 2; ++i) {
-        const wchar_t* t = i == 0 ? ligne1 : ligne2;
+    wchar_t taille[48];
+    std::swprintf(taille, sizeof taille / sizeof taille[0], L"(actuellement %d\u00D7%d)", colonnes_, lignes_);
+    const wchar_t* avis[] = {L"Agrandissez le terminal : 80\u00D725 au moins", taille,
+                             L"Durablement : taille initiale dans le profil du terminal", L"Maj-F10 : quitter"};
+    constexpr int n_avis = static_cast<int>(sizeof avis / sizeof avis[0]);
+    const int y = lignes_ > n_avis ? (lignes_ - n_avis) / 2 : 0;
+    for (int i = 0; i < n_avis; ++i) {
+        const wchar_t* t = avis[i];
         const int n = static_cast<int>(std::wcslen(t));
         const int x = colonnes_ > n ? (colonnes_ - n) / 2 : 0;
         ecran_terminal::texte(x, y + i, t);
@@ -305,6 +376,7 @@ void ferme_terminal() {
     ouvert = false;
     installe_sortie(nullptr);
     ecran_terminal::ferme();
+    rend_taille();
     ecran_actif = 0;
     if (termios_sauve) tcsetattr(STDIN_FILENO, TCSANOW, &termios_depart);
     retire_signaux();
@@ -390,6 +462,7 @@ int lance_dans_terminal(void (*programme)(), void (*secours)()) {
     // The last screen too, for terminals that have no alternate screen.
     sortie_active.presente();
     ferme_terminal();
+    if (secours_a_la_fin && secours_fin != nullptr) secours_fin();
     // Asked to end as the program itself ended (Shift-F10, which saves
     // nothing): the signal's own end, for whoever sent it.
     if (fin_demandee != 0) {
