@@ -14,7 +14,7 @@ PROGRAMMES = vorande02 vorande10 vorande-rapport
 # The build's own makes say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all programmes run run10 capture-rapport test test-simple test-sanitizers bench install droits-install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
+.PHONY: all programmes run run10 capture-rapport etats-crash-long test test-simple test-sanitizers bench install droits-install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
 
 all: programmes ## build the three programs
 
@@ -36,7 +36,10 @@ test: ## build and run every test, plain and with the sanitizers
 test-simple: paquets-test ## every test, plain build
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVORANDE_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && { ctest --output-on-failure -j $(JOBS); s=$$?; $(SAUTES); exit $$s; }
+
+# What each skipped test said: the package that would run it.
+SAUTES = grep -h '^SKIPPED ' Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
 
 # Exit status 86 for a report, which status 1 (the programs' normal end)
 # could not tell apart.
@@ -46,7 +49,7 @@ SANITIZERS_ENV = ASAN_OPTIONS=exitcode=86:detect_stack_use_after_return=1 UBSAN_
 test-sanitizers: paquets-test ## every test, built with AddressSanitizer and UndefinedBehaviorSanitizer
 	@cmake -S . -B $(BUILD)-san $(CMAKE_FLAGS) -DVORANDE_TESTS=ON -DVORANDE_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD)-san -j $(JOBS)
-	cd $(BUILD)-san && $(SANITIZERS_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD)-san && { $(SANITIZERS_ENV) ctest --output-on-failure -j $(JOBS); s=$$?; $(SAUTES); exit $$s; }
 
 bench: paquets-bench ## build and run the benchmarks (Release)
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DVORANDE_TESTS=OFF -DVORANDE_BENCH=ON >/dev/null
@@ -60,6 +63,14 @@ capture-rapport: paquets-test ## write rapport/page_rapport.png, the report's HT
 	cmake --build $(BUILD) -j $(JOBS) --target vorande-rapport ecrit_releve_grille ecrit_releve_cercles
 	python3 tests/e2e/rapport_chromium.py $(CURDIR)/$(BUILD)/bin/vorande-rapport $(CURDIR)/$(BUILD)/bin/ecrit_releve_grille \
 	  $(CURDIR)/$(BUILD)/bin/ecrit_releve_cercles --capture $(CURDIR)/rapport/page_rapport.png
+
+# The crash-state test of `make test` on the grid's largest table: many more
+# writes, many more states.
+etats-crash-long: paquets-test ## every state a crash can leave from a save of the largest table
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVORANDE_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target etats_crash_grille etats_crash_cercles vorande-rapport
+	python3 tests/etats_crash.py $(BUILD)/bin/etats_crash_grille $(BUILD)/bin/etats_crash_cercles \
+	  $(BUILD)/bin/vorande-rapport --long
 
 # PREFIX=/usr/local by default; DESTDIR stages the files elsewhere. The
 # folders are checked before anything is built: CMake would otherwise stop

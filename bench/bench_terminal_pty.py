@@ -22,8 +22,9 @@ tmux-256color and linux, beside the limit of bench/reference_terminfo.py
 for the same screens; bytes per typed digit, per Enter in the cell walk,
 per spinner step and for a key the menu ignores; CPU per spinner step
 beside a bare poll-and-write loop (bench/boucle_nue.cpp), wake-ups per
-second, and key latency in the menu (key written to the first byte of the
-answer). Exits 1 when a figure misses its target.
+second, and key latency in the menu and in the data entry of the largest
+table while its recovery copy is written (key written to the first byte of
+the answer). Exits 1 when a figure misses its target.
 
 Needs /usr/bin/python3 with python3-pyte.
 """
@@ -284,6 +285,40 @@ def latence(vorande, r):
         s.ferme()
 
 
+def latence_saisie(vorande, r):
+    """Key latency in the data entry of the largest table while its
+    recovery copy is written: digits and Enter without a pause (the copy at
+    most 5 s after a change), and after a quiet second (the copy written as
+    the key comes)."""
+    s = trames_pty.Session(vorande, "xterm-256color")
+    try:
+        attend_ecran(s, montre("SORTIR."))
+        s.touches(F1)
+        attend_ecran(s, montre("Nombre de colonnes (MAX = 100):"))
+        for k in (b"100\r", b"200\r"):
+            s.touches(k)
+            rafale(s, 0.5)
+        mesures = []
+        for i in range(120):
+            if i % 30 == 29:
+                time.sleep(1.0 + 0.01 * (i // 30))  # around the quiet second's write
+            t0 = time.monotonic()
+            s.touches(b"2" if i % 2 == 0 else b"\r")
+            data, debut = rafale(s, 1.0)
+            if not data:
+                raise SystemExit("no answer to a key in the data entry")
+            mesures.append((debut - t0) * 1000)
+            time.sleep(0.08)
+        copies = [n for n in os.listdir(s.dossier) if n.startswith("recup")]
+        if not copies:
+            raise SystemExit("no recovery copy was written during the data entry")
+        r["key latency in the data entry, recovery copy on, ms (min / median / max)"] = (
+            f"{min(mesures):.1f} / {statistics.median(mesures):.1f} / {max(mesures):.1f}", None)
+        r["_latence_saisie_max"] = (max(mesures), None)
+    finally:
+        s.ferme()
+
+
 def charge(pid):
     """(ns of CPU, times it went to sleep) of the process so far."""
     with open(f"/proc/{pid}/schedstat") as f:
@@ -340,6 +375,7 @@ def main():
         if term == "xterm-256color":
             question_couleurs(vorande, cons, r)
     latence(vorande, r)
+    latence_saisie(vorande, r)
     (cpu, reveils), (cpu_nue, reveils_nue), rapport = repos_compare(vorande, nue)
     r["CPU per spinner step, µs (bare loop)"] = (round(cpu, 1), round(cpu_nue, 1))
     r["CPU per spinner step / bare loop's"] = (round(rapport, 2), None)
@@ -373,6 +409,8 @@ def main():
             texte_cible, ok = "0", valeur <= 0
         elif nom.startswith("F1 latency"):
             texte_cible, ok = "max <= 60", r["_latence_max"][0] <= 60
+        elif nom.startswith("key latency in the data entry"):
+            texte_cible, ok = "max <= 60", r["_latence_saisie_max"][0] <= 60
         elif nom.startswith("CPU per spinner step /"):
             texte_cible, ok = "<= 1.2", valeur <= 1.2
         elif nom.startswith("CPU"):

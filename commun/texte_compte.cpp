@@ -24,6 +24,13 @@ void note_saisie(int16_t* cellule, const char* texte) {
     texte_saisie = texte;
 }
 
+bool saisie_en_cours(int16_t*& cellule, int16_t& valeur) {
+    if (cellule_saisie == nullptr || texte_saisie == nullptr) return false;
+    cellule = cellule_saisie;
+    valeur = valeur_texte(texte_saisie);
+    return true;
+}
+
 void range_saisie() {
     if (cellule_saisie != nullptr && texte_saisie != nullptr) *cellule_saisie = valeur_texte(texte_saisie);
 }

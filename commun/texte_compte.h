@@ -30,6 +30,9 @@ constexpr bool caractere_accepte(unsigned char c) { return (c >= '0' && c <= '9'
 void note_saisie(int16_t* cellule, const char* texte);
 // Stores the count being typed into its cell, as Escape does.
 void range_saisie();
+// The count being typed, as range_saisie would store it: its cell and
+// that value. False when none is.
+bool saisie_en_cours(int16_t*& cellule, int16_t& valeur);
 
 // note_saisie for the life of an editor: none once it returns.
 struct saisie_notee {

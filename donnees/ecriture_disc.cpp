@@ -38,10 +38,10 @@ std::size_t fichier_interne::longueur_rep;
 
 // 0, or the errno of the failure (ELOOP, ENAMETOOLONG, ...); longueur_rep
 // is then set.
-int fichier_interne::suit_les_liens() {
-    const std::size_t n = std::strlen(nom_utf8);
+int fichier_interne::suit_les_liens(const char* nom) {
+    const std::size_t n = std::strlen(nom);
     if (n >= sizeof cible) return ENAMETOOLONG;
-    std::memcpy(cible, nom_utf8, n + 1);
+    std::memcpy(cible, nom, n + 1);
     for (int tours = 0;; ++tours) {
         struct stat st;
         if (lstat(cible, &st) != 0 || !S_ISLNK(st.st_mode)) {
@@ -63,15 +63,18 @@ int fichier_interne::suit_les_liens() {
     }
 }
 
-void fichier_interne::synchronise_repertoire() {
+// A directory that cannot be opened (no read permission) cannot be
+// synced: that is no failure of the save. A file system that cannot sync
+// a directory (EINVAL) neither.
+int fichier_interne::synchronise_repertoire() {
     char rep[PATH_MAX];
     std::memcpy(rep, cible, longueur_rep);
     rep[longueur_rep] = '\0';
     const int fd = open(longueur_rep > 0 ? rep : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)fsync(fd);
-        close(fd);
-    }
+    if (fd < 0) return 0;
+    const int e = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    close(fd);
+    return e;
 }
 
 namespace {
@@ -121,9 +124,15 @@ issue ecrit_a_cote(const struct stat* ancien, mode_t mode, resultat_fichier& r) 
         r = {er == EISDIR ? fichier_repertoire : fichier_remplacement, 0};
         return issue::echec;
     }
-    // Makes the rename itself durable. The new file is in place already;
-    // a directory that cannot be synced changes nothing.
-    if (synchro_disque) synchronise_repertoire();
+    // Makes the rename itself durable. The new file is in place already,
+    // but a power cut could still give the name back to the old one: the
+    // save is not reported done, and the table stays to be saved.
+    if (synchro_disque) {
+        if (const int es = synchronise_repertoire(); es != 0) {
+            r = {code_ecriture(es), 0};
+            return issue::echec;
+        }
+    }
     r = {fichier_ok, 0};
     return issue::faite;
 }
@@ -138,7 +147,7 @@ resultat_fichier ecriture_disc() {
 #endif
     if (!colonnes_valides(xfintab) || !lignes_valides(yfintab)) return {fichier_dimensions, 0};
 
-    if (const int e = suit_les_liens(); e != 0) return {code_creation(e), 0};
+    if (const int e = suit_les_liens(nom_utf8); e != 0) return {code_creation(e), 0};
 
     nettoie_temporaires();
 
@@ -182,7 +191,10 @@ resultat_fichier ecriture_disc() {
         if ((existe && st.st_nlink > 1) || ecrit_a_cote(existe ? &st : nullptr, mode, r) == issue::sur_place)
             r = ecrit_sur_place(fd);
         if (fd >= 0 && close(fd) != 0 && r.code == fichier_ok) r = {code_ecriture(errno), 0};
-        if (r.code == fichier_ok) marque_table_sauvee();
+        if (r.code == fichier_ok) {
+            marque_table_sauvee();
+            retire_recuperation();  // the file holds it all now
+        }
         return r;
     }
 }

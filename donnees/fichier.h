@@ -88,13 +88,23 @@ inline constexpr long taille_fichier_max = 4L << 20;
 // table, its dimensions (and the diameter) are untouched. A file written
 // to while it is read (its size or modification time differ at the end)
 // is refused: what was read may mix two versions. One removed or replaced
-// by another meanwhile is read whole, as it was when opened. A file marked
+// by another meanwhile is read whole, as it was when opened; but one
+// replaced while its lock was awaited (another program's save by rename)
+// is opened again under its name, the table it holds now. A file marked
 // by a save in place that was cut reads as its old table, from the copy
 // beside it, when that copy is whole; else it is refused as
 // fichier_interrompu. On success the
 // cells outside the new dimensions are 0. highval and effectifs are left
 // for the next tally.
 resultat_fichier lecture_disc();
+
+// lecture_disc of a path as it is (UTF-8, any length the system takes),
+// not of nomfichier: the report's command-line names.
+resultat_fichier lecture_chemin(const char* chemin);
+
+// True after a read that took the old table from the copy beside a file
+// whose save in place was cut: the last save of it is lost.
+extern bool lecture_copie_ancienne;
 
 // The emergency copy of a program that ends on a hang-up or SIGTERM: the
 // table, in the layout above, in a new file made in the current
@@ -109,9 +119,31 @@ resultat_fichier lecture_disc();
 // of the last place tried, and no copy is left.
 resultat_fichier ecriture_secours(char* chemin, std::size_t taille);
 
-// When table_modifiee: the copy, and a line on standard error that says
-// where it is, or that it could not be made. Nothing otherwise.
+// At the program's end, on standard error: each file read this run from
+// the copy of its older table (its last save was cut). Then, when
+// table_modifiee, the emergency copy and a line that says where it is, or
+// that it could not be made and why (every name taken too), and where the
+// recovery copy is then; the recovery copy is removed once the emergency
+// copy holds the table, or when nothing is unsaved.
 void sauvegarde_urgence();
+
+// The recovery copy, kept up to date while counts are typed, so that a
+// kill -9, a crash or a power cut loses only the last changes: the table
+// in the layout above, written to a temporary file in the folder of the
+// emergency copy (the current one, else $HOME), synced, then given the
+// copy's name, and the folder synced. The name is this process's own,
+// taken at its first write among those free (grid edition: recup.txt,
+// recup1.txt up to recup99.txt; circle edition:
+// vorande10-recup-PID.txt, -PID-2 up to -PID-9): a copy found there, of
+// another program or an earlier run, is never written over.
+resultat_fichier ecriture_recuperation();
+// True when the table has changes not saved that the recovery copy does
+// not hold.
+bool recuperation_en_retard();
+// Removes this process's recovery copy, if it has one.
+void retire_recuperation();
+// Its path, "" while there is none.
+const char* chemin_recuperation();
 
 // Short French text of a result, CP437 bytes, at most 34 characters for
 // any line a file within taille_fichier_max can have ("Ligne 3 : nombre

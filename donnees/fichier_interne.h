@@ -56,13 +56,14 @@ code_fichier code_ecriture(int e);
 int termine_ecriture(int fd, int erreur);
 
 // ecriture_disc.cpp: the file a save writes, its symbolic links followed
-// from nom_utf8 by suit_les_liens (0, or the errno of the failure), and
-// the length of its directory in it, with its '/'.
+// from nom (a path, UTF-8) by suit_les_liens (0, or the errno of the
+// failure), and the length of its directory in it, with its '/'.
 extern char cible[PATH_MAX];
 extern std::size_t longueur_rep;
-int suit_les_liens();
+int suit_les_liens(const char* nom);
 // fsync of cible's directory: what was made or renamed there is on disk.
-void synchronise_repertoire();
+// 0, or the errno of a failed sync.
+int synchronise_repertoire();
 
 // sauvegarde_sur_place.cpp: the table written over cible itself, open
 // in fd (for writing, and reading where allowed) and locked.
@@ -70,6 +71,10 @@ resultat_fichier ecrit_sur_place(int fd);
 // The copy of the old content beside cible while it is written in place.
 // False when the name would be too long.
 bool nom_copie_ancienne(char* nom, std::size_t taille);
+
+// copie_secours.cpp: a file read from the copy of its older table, for the end
+// of the program to name.
+void note_table_ancienne(const char* nom);
 
 // verrou.cpp: the lock of a file that a save or a read holds, of type
 // F_RDLCK (read) or F_WRLCK (save), waited for up to attente_verrou_ms:

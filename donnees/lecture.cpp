@@ -80,12 +80,7 @@ resultat_fichier lit_ouvert(int fd, const struct stat& st, const texte_comptes& 
 // save left beside it, when the copy is there and whole.
 resultat_fichier lit_copie_ancienne(const char* chemin, analyseur analyse, void* contexte) {
     char copie[PATH_MAX];
-    if (chemin != nom_utf8) {
-        const std::size_t n = std::strlen(chemin);
-        if (n >= sizeof nom_utf8) return {fichier_interrompu, 0};
-        std::memcpy(nom_utf8, chemin, n + 1);
-    }
-    if (suit_les_liens() != 0 || !nom_copie_ancienne(copie, sizeof copie)) return {fichier_interrompu, 0};
+    if (suit_les_liens(chemin) != 0 || !nom_copie_ancienne(copie, sizeof copie)) return {fichier_interrompu, 0};
     const int fd = open(copie, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {fichier_interrompu, 0};
     struct stat st;
@@ -132,34 +127,72 @@ code_fichier code_ouverture(int e) {
     }
 }
 
-}  // namespace
+// True when the name still leads to the file open in fd. A save by
+// rename that held the lock while this read waited has given the name to
+// another file: the one open is the table it replaced.
+bool nom_mene_a(int fd, const char* chemin) {
+    struct stat ouvert, nom;
+    return fstat(fd, &ouvert) == 0 && stat(chemin, &nom) == 0 && nom.st_dev == ouvert.st_dev &&
+           nom.st_ino == ouvert.st_ino;
+}
 
-namespace lecture_comptes {
-
-resultat_fichier lit_descripteur(int fd, const char* chemin, analyseur analyse, void* contexte) {
+// The checks, the lock, the read and the parse of the file open in fd.
+// `remplace`: the name leads to another file once the lock is had.
+resultat_fichier lit_ouvert_nomme(int fd, const char* chemin, analyseur analyse, void* contexte, bool& remplace) {
     struct stat st;
     if (fstat(fd, &st) != 0) return {fichier_lecture, 0};
     if (S_ISDIR(st.st_mode)) return {fichier_repertoire, 0};
     if (!S_ISREG(st.st_mode)) return {fichier_special, 0};
     if (verrouille(fd, F_RDLCK) != fichier_ok) return {fichier_occupe, 0};  // a save of it under way
+    if (!nom_mene_a(fd, chemin)) {
+        remplace = true;
+        return {fichier_occupe, 0};
+    }
     if (fstat(fd, &st) != 0) return {fichier_lecture, 0};  // as the save that held the lock left it
     const texte_comptes t = lit_tout(fd, st);
-    if (t.debut[0] == static_cast<unsigned char>(marque_interrompue) && t.fin > t.debut)
-        return lit_copie_ancienne(chemin, analyse, contexte);  // the lock kept: no save may touch the copy meanwhile
+    if (t.debut[0] == static_cast<unsigned char>(marque_interrompue) && t.fin > t.debut) {
+        // The lock kept: no save may touch the copy meanwhile.
+        const resultat_fichier r = lit_copie_ancienne(chemin, analyse, contexte);
+        lecture_copie_ancienne = r.code == fichier_ok;
+        return r;
+    }
     return lit_ouvert(fd, st, t, false, analyse, contexte);
+}
+
+}  // namespace
+
+bool lecture_copie_ancienne = false;
+
+namespace lecture_comptes {
+
+resultat_fichier lit_chemin(const char* chemin, analyseur analyse, void* contexte) {
+    lecture_copie_ancienne = false;
+    constexpr int ouvertures_max = 5;
+    for (int essai = 1;; ++essai) {
+        // O_NONBLOCK: a pipe must not hang the program before fstat refuses it.
+        const int fd = open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return {code_ouverture(errno), 0};
+        bool remplace = false;
+        const resultat_fichier r = lit_ouvert_nomme(fd, chemin, analyse, contexte, remplace);
+        close(fd);
+        // Replaced while the lock was awaited: the name's new file, a few times.
+        if (remplace && essai < ouvertures_max) continue;
+        return r;
+    }
 }
 
 }  // namespace lecture_comptes
 
 resultat_fichier lecture_disc() {
     if (!convertit_nom()) return {fichier_nom_vide, 0};
-    // O_NONBLOCK: a pipe must not hang the program before fstat refuses it.
-    const int fd = open(nom_utf8, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {code_ouverture(errno), 0};
-    const resultat_fichier r = lit_descripteur(fd, nom_utf8, analyse_brouillon, nullptr);
-    close(fd);
-    if (r.code != fichier_ok) return r;
+    const resultat_fichier r = lecture_chemin(nom_utf8);
+    if (r.code == fichier_ok && lecture_copie_ancienne) note_table_ancienne(nom_utf8);
+    return r;
+}
 
+resultat_fichier lecture_chemin(const char* chemin) {
+    const resultat_fichier r = lit_chemin(chemin, analyse_brouillon, nullptr);
+    if (r.code != fichier_ok) return r;
     installe_table(brouillon);
     marque_table_sauvee();
     return r;

@@ -36,12 +36,13 @@ struct texte_comptes {
 // says why not. Called under the file's lock.
 using analyseur = resultat_fichier (*)(const texte_comptes& t, bool copie, void* contexte);
 
-// The file open in fd, named chemin (file-system bytes: the copy of a
-// cut save is found from it), read with every check of lecture_disc: a
-// directory or a special file refused, the shared lock waited for, the
-// whole file read at once, a cut save read from its copy, and a file
-// that changed while it was read refused. analyse gets the bytes.
-resultat_fichier lit_descripteur(int fd, const char* chemin, analyseur analyse, void* contexte);
+// The file named chemin (file-system bytes, any length) opened and read
+// with every check of lecture_disc: a directory or a special file
+// refused, the shared lock waited for, the name opened again when a save
+// by rename gave it to a new file meanwhile, the whole file read at once,
+// a cut save read from its copy (lecture_copie_ancienne then set), and a
+// file that changed while it was read refused. analyse gets the bytes.
+resultat_fichier lit_chemin(const char* chemin, analyseur analyse, void* contexte);
 
 inline bool blanc(unsigned char o) { return o == ' ' || (o >= '\t' && o <= '\r'); }
 

@@ -4,6 +4,7 @@
 #include "donnees/fichier.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,8 +52,12 @@ bool copie_l_ancien(int fd, const struct stat& st) {
     [[maybe_unused]] const int groupe = fchown(t, static_cast<uid_t>(-1), st.st_gid);
     (void)fchmod(t, st.st_mode & 0666);
     int e = 0;
+    // The old length only: whatever lies past it is not the old file's.
     for (off_t pos = 0; e == 0 && pos < st.st_size;) {
-        const ssize_t lus = pread(fd, tampon_copie, sizeof tampon_copie, pos);
+        const off_t reste = st.st_size - pos;
+        const std::size_t voulu = reste < static_cast<off_t>(sizeof tampon_copie) ? static_cast<std::size_t>(reste)
+                                                                                  : sizeof tampon_copie;
+        const ssize_t lus = pread(fd, tampon_copie, voulu, pos);
         if (lus < 0 && errno == EINTR) continue;
         if (lus <= 0) {
             e = lus < 0 ? errno : EIO;
@@ -75,7 +80,7 @@ bool copie_l_ancien(int fd, const struct stat& st) {
         unlink(temporaire_copie);
         return false;
     }
-    if (synchro_disque) synchronise_repertoire();
+    if (synchro_disque) (void)synchronise_repertoire();
     return true;
 }
 
@@ -100,13 +105,21 @@ resultat_fichier ecrit_sur_place(int fd) {
     sortie compte{-1, 0, 0, 0};
     ecrit_tableau(compte);
     int e = 0;
+    // The reservation keeps the file's length (FALLOC_FL_KEEP_SIZE): a
+    // file made longer at once would read, cut before the mark, as the old
+    // text followed by zeros. So the size limit, which such a reservation
+    // does not meet, is checked here.
+    struct rlimit limite;
+    if (getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(compte.total) > limite.rlim_cur)
+        return {code_ecriture(EFBIG), 0};
     // A file system without fallocate (some network ones) is written
     // without the reservation.
-    if (compte.total > 0 && fallocate(fd, 0, 0, compte.total) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+    if (compte.total > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, compte.total) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
         e = errno;
-        // A reservation that fails half-way may have lengthened the file
-        // with zeros, which the reader would refuse. The error told stays
-        // the reservation's.
+        // A reservation that fails half-way may keep blocks past the end:
+        // given back. The error told stays the reservation's.
         [[maybe_unused]] const int tronque = ftruncate(fd, st.st_size);
         return {code_ecriture(e), 0};
     }
@@ -134,7 +147,7 @@ resultat_fichier ecrit_sur_place(int fd) {
     // read of it gives.
     if (e == 0 && avec_copie) {
         unlink(copie);
-        if (synchro_disque) synchronise_repertoire();
+        if (synchro_disque) (void)synchronise_repertoire();
     }
     return {e == 0 ? fichier_ok : code_ecriture(e), 0};
 }

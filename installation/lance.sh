@@ -3,6 +3,8 @@
 # so that saves and emergency copies land there and not in the checkout.
 # The folder is $RELEVES, or ~/releves-vorande when that is empty; it is
 # created if need be. The program's normal end (status 1) counts as success.
+# The recovery copies found there (counts typed and not saved by a run that
+# was cut) are named first, with the keys that read them.
 # Usage: lance.sh PROGRAM
 set -eu
 programme=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
@@ -27,6 +29,15 @@ fi
 dossier=$(cd -- "$dossier" && pwd -P)
 echo "Survey folder: $dossier"
 cd -- "$dossier"
+case $(basename "$programme") in
+  vorande10*) copies='vorande10-recup-*.txt' ;;
+  *) copies='recup.txt recup[0-9].txt recup[0-9][0-9].txt' ;;
+esac
+for copie in $copies; do
+  [ -f "$copie" ] || continue
+  echo "Recovery copy here: $copie (counts typed, not saved, when a run was cut)."
+  echo "  To read it: F9 (file menu), F2, then the name $copie."
+done
 statut=0
 "$programme" || statut=$?
 [ "$statut" -eq 1 ] && statut=0

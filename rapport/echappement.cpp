@@ -12,6 +12,15 @@ std::size_t sequence_utf8(std::string_view t, std::size_t i, char32_t& c) {
     return c == cp437::utf8_invalide ? 0 : j - i;
 }
 
+// The bidirectional embeddings, overrides and isolates (U+202A..U+202E,
+// U+2066..U+2069) at t[i], a 3-byte sequence: they reorder what follows on
+// the line, so that a name can show as another.
+bool controle_bidi(std::string_view t, std::size_t i) {
+    if (static_cast<unsigned char>(t[i]) != 0xE2) return false;
+    const auto b = static_cast<unsigned char>(t[i + 1]), c = static_cast<unsigned char>(t[i + 2]);
+    return (b == 0x80 && c >= 0xAA && c <= 0xAE) || (b == 0x81 && c >= 0xA6 && c <= 0xA9);
+}
+
 void hexa(std::string& s, unsigned char o) {
     constexpr char chiffres[] = "0123456789abcdef";
     s += "\\x";
@@ -35,6 +44,9 @@ std::string echappe(std::string_view t) {
             hexa(s, o);
             hexa(s, static_cast<unsigned char>(t[i + 1]));
             i += 2;
+        } else if (n == 3 && controle_bidi(t, i)) {
+            for (std::size_t k = 0; k < 3; ++k) hexa(s, static_cast<unsigned char>(t[i + k]));
+            i += 3;
         } else if (n > 1) {
             s.append(t, i, n);
             i += n;
@@ -56,6 +68,33 @@ std::string echappe(std::string_view t) {
             }
             ++i;
         }
+    }
+    return s;
+}
+
+std::string echappe_json(std::string_view json) {
+    std::string s;
+    s.reserve(json.size());
+    constexpr char chiffres[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const auto o = static_cast<unsigned char>(json[i]);
+        const auto b = i + 1 < json.size() ? static_cast<unsigned char>(json[i + 1]) : 0;
+        char32_t c = 0;
+        std::size_t n = 0;
+        if (o == 0xC2 && b >= 0x80 && b <= 0x9F) {
+            c = b;
+            n = 2;
+        } else if (i + 2 < json.size() && controle_bidi(json, i)) {
+            c = 0x2000 | ((b & 0x3F) << 6) | (static_cast<unsigned char>(json[i + 2]) & 0x3F);
+            n = 3;
+        }
+        if (n == 0) {
+            s += json[i];
+            continue;
+        }
+        s += "\\u";
+        for (int decalage = 12; decalage >= 0; decalage -= 4) s += chiffres[(c >> decalage) & 0xF];
+        i += n - 1;
     }
     return s;
 }

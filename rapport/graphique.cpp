@@ -294,17 +294,16 @@ bool ecrit_image(const char* nom, const image_a_ecrire& image, const char** rais
         *raison = ecriture_impossible(EISDIR);
         return false;
     }
-    int e;
+    // A pipe no one reads would keep the report waiting for ever, a
+    // device is no picture: neither is written, as the editions refuse them.
     if (existe && !S_ISREG(st.st_mode)) {
-        // A device or a pipe is written to as it is: nothing to replace.
-        const int fd = open(cible, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            *raison = ecriture_impossible(errno);
-            return false;
-        }
-        e = dessine_dans(fd, image);
-        if (close(fd) != 0 && e == 0) e = errno;
-    } else {
+        std::snprintf(raison_ecriture, sizeof raison_ecriture,
+                      "\u00C9criture de l'image impossible : pas un fichier ordinaire");
+        *raison = raison_ecriture;
+        return false;
+    }
+    int e;
+    {
         // Written beside its target, then renamed onto it: a write that
         // fails (a full disk, a size limit) leaves the earlier picture.
         static char temporaire[PATH_MAX + 32];

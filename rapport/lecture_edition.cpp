@@ -126,13 +126,6 @@ resultat_fichier analyse_rapport(const texte_comptes& t, bool copie, void* conte
     return {static_cast<code_fichier>(i.code), i.ligne};
 }
 
-// The editions' readers take a CP437 name of at most 79 bytes and drop
-// the blanks before a dot, as the grid browser pads its names. A
-// command-line name is opened exactly as given, once; the reader is
-// given the descriptor, and the /proc path of it to find the copy of a
-// cut save beside the file, whatever the name.
-char chemin_fd[32];
-
 }  // namespace
 
 void echec_ouverture(int erreur, echec_lecture& e) {
@@ -142,21 +135,17 @@ void echec_ouverture(int erreur, echec_lecture& e) {
     copie_message({c, 0}, e);
 }
 
+// The editions' readers take a CP437 name of at most 79 bytes and drop
+// the blanks before a dot, as the grid browser pads its names. A
+// command-line name is opened exactly as given, whatever its length.
 bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
-    // O_NONBLOCK: a pipe must not hang the report; the reader refuses it.
-    const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        echec_ouverture(errno, e);
-        return false;
-    }
-    std::snprintf(chemin_fd, sizeof chemin_fd, "/proc/self/fd/%d", fd);
     lecture_rapport l{&r, &e, false};
-    const resultat_fichier res = lit_descripteur(fd, chemin_fd, analyse_rapport, &l);
-    close(fd);
+    const resultat_fichier res = lit_chemin(nom, analyse_rapport, &l);
     if (res.code != fichier_ok) {
         copie_message(res, e);
         return false;
     }
+    r.table_ancienne = lecture_copie_ancienne;
     return !l.refuse;
 }
 #endif

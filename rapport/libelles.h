@@ -128,3 +128,7 @@ const char* unite(edition e, bool pluriel);
 inline constexpr const char phrase_unites_melangees[] =
     "les relevés mêlent des unités d'échantillonnage différentes (cellules de grille, cercles de 25 ou de "
     "50 cm) : les ajustements les comparent comme si elles étaient les mêmes";
+// For a file whose last save was cut, read from the copy of its older
+// table (releve::table_ancienne).
+inline constexpr const char phrase_table_ancienne[] =
+    "Attention : la dernière sauvegarde de ce fichier a été interrompue, le tableau lu est le précédent.";

@@ -31,6 +31,7 @@ struct releve {
     int plus_grand;
     std::array<int32_t, releve_valeurs> effectifs;
     int negatifs;  // cells below 0, left out of the tally
+    bool table_ancienne;  // the last save of the file was cut: its older table, from the copy beside it
     std::array<cellule_negative, negatifs_nommes_max> premiers_negatifs;
 };
 

@@ -95,6 +95,7 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
     std::fprintf(f, "\n  %s : ", libelle_dimensions);
     ecrit_dimensions(f, r);
     std::fputc('\n', f);
+    if (r.table_ancienne) std::fprintf(f, "  %s\n", phrase_table_ancienne);
     ecrit_negatifs_texte(f, r);
     std::fprintf(f, "  %s : %s    %s : %s\n", libelle_n, fr(static_cast<double>(s.n), arrondi::entier).c_str(),
                  libelle_total, fr(static_cast<double>(s.total), arrondi::entier).c_str());
@@ -281,6 +282,7 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
     o["diametre"] = r.ed == edition::cercles ? json(r.diametre) : json(nullptr);
     o["colonnes"] = r.colonnes;
     o["lignes"] = r.lignes;
+    o["sauvegarde_interrompue"] = r.table_ancienne;
     o["n"] = s.n;
     o["total"] = s.total;
     o["moyenne"] = valeur(s.moyenne);
@@ -366,7 +368,7 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
     }
     // A file name need not be UTF-8; JSON must be.
     // One object per line, so that thousands of files stay readable.
-    const std::string texte = o.dump(-1, ' ', false, json::error_handler_t::replace);
+    const std::string texte = echappe_json(o.dump(-1, ' ', false, json::error_handler_t::replace));
     std::fputs(premier ? "\n" : ",\n", f);
     std::fputs(texte.c_str(), f);
 }

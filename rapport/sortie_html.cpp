@@ -144,8 +144,9 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
         const autocorrelation& a = s.spatial.autocorrelations[static_cast<std::size_t>(k)];
         spatiales = spatiales || a.isolees > 0 || !a.moran.valeur;
     }
-    if (r.negatifs == 0 && s.alertes == 0 && s.remarques == 0 && !spatiales) return;
+    if (r.negatifs == 0 && s.alertes == 0 && s.remarques == 0 && !spatiales && !r.table_ancienne) return;
     std::fputs("<ul class=\"alertes\" role=\"note\">\n", f);
+    if (r.table_ancienne) std::fprintf(f, "<li>%s</li>\n", phrase_table_ancienne);
     if (r.negatifs > 0) {
         // Numbers and fixed words only: nothing to escape.
         std::fputs("<li>", f);

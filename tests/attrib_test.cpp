@@ -3,7 +3,7 @@
 
 namespace {
 
-TEST(IndexMap, TheScreenAndTheNamedCells) {
+TEST(CarteAttributs, TheScreenAndTheNamedCells) {
     lance(touches({touche_f4}));
     EXPECT_TRUE(texte_a(35, 2, "ATTIBUTION DES INDICES"));
     EXPECT_TRUE(couleurs_a(35, 2, 22, attr(blanc, noir)));
@@ -45,7 +45,7 @@ TEST(IndexMap, TheScreenAndTheNamedCells) {
     EXPECT_TRUE(texte_a(21, 14, std::string(40, ' ')));
 }
 
-TEST(IndexMap, TheSameWhateverTheTableHolds) {
+TEST(CarteAttributs, TheSameWhateverTheTableHolds) {
     lance(touches({touche_f4}));
     const auto sans_table = console.cellules;
     reinitialise_grille();
@@ -57,7 +57,7 @@ TEST(IndexMap, TheSameWhateverTheTableHolds) {
     EXPECT_EQ(console.cellules, sans_table);
 }
 
-TEST(IndexMap, OnlyEscapeLeaves) {
+TEST(CarteAttributs, OnlyEscapeLeaves) {
     lance(touches({touche_f4}));
     const auto carte = console.cellules;
     lance(touches({touche_f4, touche_f1, touche_f2, touche_f3, touche_entree, touche_f9, touche_caractere('q'),

@@ -1,7 +1,7 @@
 # The circle edition's screens, driven headless: a program of their own,
 # since the two editions' globals cannot be linked together.
 add_executable(tests_cercles menu_cercles_test.cpp grilles_cercles_test.cpp saisie_cercles_test.cpp
-                             choix_cercle_test.cpp classes_cercles_test.cpp fichier_cercles_test.cpp
+                             choix_cercle_test.cpp tri_valeur_cercles_test.cpp traitement_fichier_cercles_test.cpp
                              lecture_piegee.cpp secours_cercles_test.cpp)
 target_link_libraries(tests_cercles PRIVATE cercles sans_terminal rapport_spatial GTest::gtest_main)
 target_include_directories(tests_cercles PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -16,10 +16,5 @@ target_include_directories(tests_tempete_cercles PRIVATE ${CMAKE_CURRENT_SOURCE_
 gtest_discover_tests(tests_tempete_cercles TEST_PREFIX cercles. PROPERTIES TIMEOUT 300)
 
 # vorande10 on a real terminal: counts typed, saved, read back after a restart.
-find_package(Python3 COMPONENTS Interpreter)
-find_program(TMUX_POUR_CERCLES tmux)
-if(Python3_Interpreter_FOUND AND TMUX_POUR_CERCLES)
-  add_test(NAME cercles_e2e_saisie_fichier
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/vorande10_tmux.py $<TARGET_FILE:vorande10>)
-  set_tests_properties(cercles_e2e_saisie_fichier PROPERTIES TIMEOUT 60)
-endif()
+vorande_test_isole(cercles_e2e_saisie_fichier OUTILS tmux
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/vorande10_tmux.py $<TARGET_FILE:vorande10>)

@@ -26,7 +26,7 @@ void remplit() {
         for (int c = 1; c <= 9; ++c) tableau[l][c] = static_cast<int16_t>(l * 10 + c);
 }
 
-TEST(GridChoice, TheDialogOverTheMenu) {
+TEST(ChoixCercle, TheDialogOverTheMenu) {
     lance(f1());
     EXPECT_EQ(cellule_ecran(10, 12).car, 0xD5);
     EXPECT_EQ(cellule_ecran(70, 22).car, 0xBE);
@@ -42,7 +42,7 @@ TEST(GridChoice, TheDialogOverTheMenu) {
     EXPECT_EQ(cellule_ecran(40, 17).car, ' ');
 }
 
-TEST(GridChoice, F2SwitchesTheDiameterWithItsWholeLayoutAndBack) {
+TEST(ChoixCercle, F2SwitchesTheDiameterWithItsWholeLayoutAndBack) {
     lance(script({f1(), f2()}));
     EXPECT_TRUE(texte_a(12, 20, cp("Diamètre des cercles : 50 cm."_cp)));
     EXPECT_TRUE(couleurs_a(35, 20, 2, attr(noir, gris_clair)));
@@ -60,7 +60,7 @@ TEST(GridChoice, F2SwitchesTheDiameterWithItsWholeLayoutAndBack) {
     EXPECT_EQ(tableau[3][4], 34);
 }
 
-TEST(GridChoice, F2F3AndOtherKeysKeepTheDialogOpen) {
+TEST(ChoixCercle, F2F3AndOtherKeysKeepTheDialogOpen) {
     lance(f1());
     const auto dialogue = console.cellules;
     lance(script({f1(), f2(), f2(), f3(), echap(), une(touche_f4), une(touche_f9), une(touche_f10), tape("x\r"),
@@ -69,7 +69,7 @@ TEST(GridChoice, F2F3AndOtherKeysKeepTheDialogOpen) {
     EXPECT_EQ(fenetres.ouvertes, 0);
 }
 
-TEST(GridChoice, ThePurgePopupAndItsNo) {
+TEST(ChoixCercle, ThePurgePopupAndItsNo) {
     reinitialise_cercles();
     remplit();
     reprend(f1());
@@ -93,7 +93,7 @@ TEST(GridChoice, ThePurgePopupAndItsNo) {
     EXPECT_EQ(tableau[11][9], 119);
 }
 
-TEST(GridChoice, PurgeWith25cmEmptiesTheWholeTable) {
+TEST(ChoixCercle, PurgeWith25cmEmptiesTheWholeTable) {
     reinitialise_cercles();
     remplit();
     tableau[0][0] = 5;
@@ -107,7 +107,7 @@ TEST(GridChoice, PurgeWith25cmEmptiesTheWholeTable) {
     EXPECT_EQ(varcercle, 50);
 }
 
-TEST(GridChoice, PurgeWith50cmLeavesTheCountsOutsideItsFiveByFive) {
+TEST(ChoixCercle, PurgeWith50cmLeavesTheCountsOutsideItsFiveByFive) {
     reinitialise_cercles();
     remplit();
     reprend(script({f1(), f2(), f3(), f3()}));
@@ -121,7 +121,7 @@ TEST(GridChoice, PurgeWith50cmLeavesTheCountsOutsideItsFiveByFive) {
     EXPECT_TRUE(texte_a(3, 23, "111 \xBA"));  // line 11, column 1
 }
 
-TEST(GridChoice, F1StartsTheDataEntryOnTheFirstCircleAndItsEndShowsTheMenu) {
+TEST(ChoixCercle, F1StartsTheDataEntryOnTheFirstCircleAndItsEndShowsTheMenu) {
     lance(script({f1(), f1()}));
     EXPECT_EQ(console.curx, 3);
     EXPECT_EQ(console.cury, 3);

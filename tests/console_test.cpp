@@ -195,7 +195,7 @@ TEST_F(Console, EveryWriteCountsAndMarksItsLinesAndReadingDoesNot) {
     EXPECT_EQ(console.lignes_modifiees, 0u);
 }
 
-TEST(LineInput, SkipsBlankLinesEditsAndCutsTheFirstWord) {
+TEST(SaisieLigne, SkipsBlankLinesEditsAndCutsTheFirstWord) {
     struct cas {
         std::vector<touche_script> touches;
         const char* mot;
@@ -215,7 +215,7 @@ TEST(LineInput, SkipsBlankLinesEditsAndCutsTheFirstWord) {
     }
 }
 
-TEST(LineInput, EchoesAtTheCursorAndWipesALineWithoutAWord) {
+TEST(SaisieLigne, EchoesAtTheCursorAndWipesALineWithoutAWord) {
     joue_scenario(lit_un_mot, tape("  "));
     EXPECT_TRUE(texte_a(39, 5, "  "));
     joue_scenario(lit_un_mot, tape(" \rab"));
@@ -233,7 +233,7 @@ void lit_un_nom() {
     fin_programme(0);
 }
 
-TEST(LineInput, EchoStaysInItsFieldAndWhatWouldLeaveItIsRefused) {
+TEST(SaisieLigne, EchoStaysInItsFieldAndWhatWouldLeaveItIsRefused) {
     const issue_scenario issue = joue_scenario(lit_un_nom, tape(std::string(50, 'x') + "\r"));
     EXPECT_TRUE(issue.termine);
     // Columns 39 to 79 take characters; the cursor waits on column 80.
@@ -249,7 +249,7 @@ void lit_dans_rien() {
     fin_programme(0);
 }
 
-TEST(LineInput, ASizeOfZeroOrLessIsRefusedBeforeAnyCopy) {
+TEST(SaisieLigne, ASizeOfZeroOrLessIsRefusedBeforeAnyCopy) {
     const issue_scenario issue = joue_scenario(lit_dans_rien, tape("zz\r"));
     EXPECT_TRUE(issue.termine);
     EXPECT_STREQ(sentinelle, "abc");
@@ -261,7 +261,7 @@ void lit_au_bord() {
     fin_programme(0);
 }
 
-TEST(LineInput, TheEchoStopsAtTheWindowsRightEdge) {
+TEST(SaisieLigne, TheEchoStopsAtTheWindowsRightEdge) {
     // Five columns up to the edge take five characters; the cursor stays
     // in the last column and nothing wraps onto the line's start.
     joue_scenario(lit_au_bord, tape("abcdefghij"));
@@ -283,7 +283,7 @@ void lit_des_touches() {
     fin_programme(vue == encore && vue == lue && caractere == 'a' && fonction == 0 ? 0 : 3);
 }
 
-TEST(Keyboard, TestingLeavesTheKeyQueuedAndGetchGivesTheCharacter) {
+TEST(Clavier, TestingLeavesTheKeyQueuedAndGetchGivesTheCharacter) {
     const issue_scenario issue = joue_scenario(lit_des_touches, touches({touche_f1, touche_caractere('a'), touche_f2}));
     EXPECT_TRUE(issue.termine);
     EXPECT_EQ(issue.statut, 0);

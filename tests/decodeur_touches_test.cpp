@@ -394,6 +394,9 @@ TEST(DecodeurTouches, SuspenduSeulementDansUneTouche) {
 // answer in pieces never becomes keys, a key typed is still itself.
 constexpr const char silence_marque[] = "";
 constexpr const char* silence = silence_marque;
+// The end of the wait that silence held (decodeur_touches::abandonne).
+constexpr const char abandon_marque[] = "";
+constexpr const char* abandon = abandon_marque;
 
 struct decodage {
     std::string touches;
@@ -413,6 +416,8 @@ decodage decode_en_attente(const std::vector<const char*>& morceaux) {
     for (const char* m : morceaux) {
         if (m == silence) {
             if (d.suspendu()) d.silence(t);
+        } else if (m == abandon) {
+            d.abandonne(t);
         } else if (m == pause) {
             d.expire(t);
         } else {
@@ -481,6 +486,35 @@ TEST(DecodeurTouches, TouchesPendantLAttente) {
         const decodage vu = decode_en_attente(c.morceaux);
         EXPECT_EQ(vu.touches, hex(c.touches)) << c.nom;
         EXPECT_EQ(vu.reponses, c.reponses) << c.nom;
+    }
+}
+
+// An answer given up after the silence held it: its rest, coming late,
+// is swallowed up to its end, and what follows is typed. A lone Escape or
+// "ESC [" given up stays a key; expire (the rest too late) ends the
+// swallowing.
+TEST(DecodeurTouches, FinDeReponseAbandonnee) {
+    const struct {
+        const char* nom;
+        std::vector<const char*> morceaux;
+        std::vector<uint16_t> touches;
+    } cas[] = {
+        {"attributs coupes", {"\x1b[?6", silence, abandon, "4;4c"}, {}},
+        {"attributs coupes, puis une touche", {"\x1b[?6", silence, abandon, "4;4cx"}, {0x2D78}},
+        {"taille coupee", {"\x1b[4;32", silence, abandon, "5;480t5"}, {0x0635}},
+        {"coupee avant la finale", {"\x1b[?62;4;22", silence, abandon, "c"}, {}},
+        {"rompue par Entree", {"\x1b[?6", silence, abandon, "4\r4"}, {touche_entree, 0x0534}},
+        {"rompue par Echap", {"\x1b[?6", silence, abandon, "\x1b", silence, abandon}, {touche_echap}},
+        {"chaine coupee", {"\x1bP1+r63", silence, abandon, "6f\x1b\\x"}, {0x2D78}},
+        {"chaine coupee avant ST", {"\x1bP1+r63\x1b", silence, abandon, "\\x"}, {0x2D78}},
+        {"chaine coupee, fin BEL", {"\x1b]11;rgb:00", silence, abandon, "00/0000\x07x"}, {0x2D78}},
+        {"la fin trop tard", {"\x1b[?6", silence, abandon, pause, "4"}, {0x0534}},
+        {"echap seul", {"\x1b", silence, abandon, "4"}, {touche_echap, 0x0534}},
+        {"alt-[", {"\x1b[", silence, abandon, "4"}, {touche_alt('['), 0x0534}},
+    };
+    for (const auto& c : cas) {
+        const decodage vu = decode_en_attente(c.morceaux);
+        EXPECT_EQ(vu.touches, hex(c.touches)) << c.nom;
     }
 }
 

@@ -33,7 +33,7 @@ std::vector<cellule> avec(std::vector<cellule> v, std::vector<cellule> plus) {
 
 constexpr int16_t temoin = -7;  // slots the tally must not write
 
-TEST(Tally, TableDeCas) {
+TEST(Decompte, TableDeCas) {
     const cas_tally cas[] = {
         {"aucune cellule", 0, 0, 9, {}, {}, 0, {}},
         {"5 colonnes, 0 ligne", 5, 0, 3, {}, {}, 0, {}},

@@ -13,5 +13,6 @@ inline long arret = -1;            // the rank (from 0) of the write that ends t
 inline bool arret_apres = false;   // ... once it is made, rather than before
 inline long ecritures = 0;         // writes to a file so far
 inline int signale_fd = -1;        // gets a byte at the first write to a file
+inline int erreur_fsync_repertoire = 0;  // errno of every fsync of a directory, 0: none
 
 }  // namespace piege

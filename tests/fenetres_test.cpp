@@ -5,7 +5,7 @@
 
 namespace {
 
-class Widgets : public ::testing::Test {
+class Fenetres : public ::testing::Test {
 protected:
     void SetUp() override {
         reinitialise_console();
@@ -20,7 +20,7 @@ void remplit_ecran() {
             cellule_ecran(x, y) = {static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>((x + 3 * y) & 0x7F)};
 }
 
-TEST_F(Widgets, ClosingPopupsRestoresEveryCellEvenWhenNested) {
+TEST_F(Fenetres, ClosingPopupsRestoresEveryCellEvenWhenNested) {
     remplit_ecran();
     const auto avant = console.cellules;
     ouvre_fenetre(20, 11, 60, 24, noir);
@@ -41,7 +41,7 @@ TEST_F(Widgets, ClosingPopupsRestoresEveryCellEvenWhenNested) {
 // Nested popups of different sizes, each inside the one before, more of
 // them than there are save areas: every popup but the innermost gives back
 // exactly what it covered.
-TEST_F(Widgets, PopupsPastTheLastSaveAreaLeaveTheOuterOnesExact) {
+TEST_F(Fenetres, PopupsPastTheLastSaveAreaLeaveTheOuterOnesExact) {
     remplit_ecran();
     constexpr coins_fenetre popups[] = {{5, 2, 76, 24}, {10, 4, 70, 22}, {15, 6, 64, 20}, {20, 8, 58, 18},
                                          {25, 10, 52, 16}, {30, 12, 46, 14}};
@@ -66,7 +66,7 @@ TEST_F(Widgets, PopupsPastTheLastSaveAreaLeaveTheOuterOnesExact) {
 
 // Deeper than the corners are kept: each closing still pairs with its own
 // opening, so the popups that have a save area give back their screens.
-TEST_F(Widgets, PopupsDeeperThanTheCornersKeptStillPairUp) {
+TEST_F(Fenetres, PopupsDeeperThanTheCornersKeptStillPairUp) {
     remplit_ecran();
     constexpr int n = profondeur_max + 4;
     // Each inside the one before, the innermost ones on the same corners.
@@ -91,7 +91,7 @@ TEST_F(Widgets, PopupsDeeperThanTheCornersKeptStillPairUp) {
     EXPECT_EQ(fenetres.ouvertes, 0);
 }
 
-TEST_F(Widgets, OpeningAPopupLeavesItAsTheWindowCleared) {
+TEST_F(Fenetres, OpeningAPopupLeavesItAsTheWindowCleared) {
     remplit_ecran();
     ouvre_fenetre(20, 15, 60, 17, rouge);
     EXPECT_EQ(console.gauche, 20);
@@ -100,7 +100,7 @@ TEST_F(Widgets, OpeningAPopupLeavesItAsTheWindowCleared) {
     EXPECT_TRUE(couleurs_a(20, 15, 41, attr(gris_clair, rouge)));
 }
 
-TEST_F(Widgets, FramesOfEverySize) {
+TEST_F(Fenetres, FramesOfEverySize) {
     rectangle(1, 1, 1, 80, 25, bleu, blanc);  // the whole screen, no scroll
     EXPECT_EQ(cellule_ecran(1, 1).car, 0xD5);
     EXPECT_EQ(cellule_ecran(80, 1).car, 0xB8);
@@ -122,7 +122,7 @@ TEST_F(Widgets, FramesOfEverySize) {
     EXPECT_EQ(console.attribut, attr(jaune, noir));
 }
 
-TEST_F(Widgets, AnOutlineFrameDrawsInTheCallersWindow) {
+TEST_F(Fenetres, AnOutlineFrameDrawsInTheCallersWindow) {
     window(11, 6, 30, 20);
     textbackground(vert);
     rectangle(2, 1, 1, 3, 3, bleu, blanc);
@@ -133,7 +133,7 @@ TEST_F(Widgets, AnOutlineFrameDrawsInTheCallersWindow) {
     EXPECT_EQ(console.gauche, 11);
 }
 
-TEST_F(Widgets, KeyCapAndCaption) {
+TEST_F(Fenetres, KeyCapAndCaption) {
     bouton(8, 21, "│F.1│"_cp, "SAISIE.");
     EXPECT_TRUE(texte_a(8, 21, "\xD5\xCD\xCD\xCD\xB8"));
     EXPECT_TRUE(texte_a(8, 22, "\xB3" "F.1\xB3"));
@@ -146,7 +146,7 @@ TEST_F(Widgets, KeyCapAndCaption) {
     EXPECT_EQ(console.attribut, attr(noir, gris_clair));
 }
 
-TEST_F(Widgets, FixedCursorCaps) {
+TEST_F(Fenetres, FixedCursorCaps) {
     struct cas {
         void (*dessine)(int, int, int, int);
         const char* rangees[3];
@@ -171,7 +171,7 @@ TEST_F(Widgets, FixedCursorCaps) {
     }
 }
 
-TEST_F(Widgets, TitlePanelWithItsShadowRightAndBelow) {
+TEST_F(Fenetres, TitlePanelWithItsShadowRightAndBelow) {
     textbackground(bleu);
     clrscr();  // grey on blue, as the menu leaves it
     logo("VORANDE TALVEN - Version 0.20");
@@ -199,7 +199,7 @@ TEST_F(Widgets, TitlePanelWithItsShadowRightAndBelow) {
     EXPECT_EQ(console.attribut, attr(magenta, noir));
 }
 
-TEST_F(Widgets, BorderKeepsTheLowFourBits) {
+TEST_F(Fenetres, BorderKeepsTheLowFourBits) {
     bordure(17);
     EXPECT_EQ(console.bordure, 1);
     bordure(0);

@@ -24,6 +24,7 @@
 #include "donnees/fichier.h"
 #include "outils_fichier.h"
 #include "ecriture_piegee.h"
+#include "sauvegarde_pendant_lecture.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,13 @@ constexpr int16_t colonnes = 100, lignes = 200;  // the largest table: many piec
 #endif
 
 // Tables of the same dimensions, told apart by their counts only: a mix of
-// two would read as a table.
+// two would read as a table. Table 4's counts take six characters, not
+// five: its file is longer than the others'.
+constexpr int table_longue = 4;
+int16_t compte_de(int l, int c, int graine) {
+    return static_cast<int16_t>((l * 31 + c * 17 + graine * 101) % 997 + (graine == table_longue ? 20000 : 0));
+}
+
 void met_table(int graine) {
 #if defined(VORANDE_CERCLES)
     varcercle = 25;
@@ -44,17 +51,16 @@ void met_table(int graine) {
     xfintab = colonnes;
     yfintab = lignes;
     for (int l = 1; l <= lignes; ++l)
-        for (int c = 1; c <= colonnes; ++c) tableau[l][c] = static_cast<int16_t>((l * 31 + c * 17 + graine * 101) % 997);
+        for (int c = 1; c <= colonnes; ++c) tableau[l][c] = compte_de(l, c, graine);
 }
 
 // The graine of the table in memory, or 0 for none of them.
 int table_en_memoire() {
     if (xfintab != colonnes || yfintab != lignes) return 0;
-    for (int g = 1; g <= 3; ++g) {
+    for (int g = 1; g <= table_longue; ++g) {
         bool pareil = true;
         for (int l = 1; l <= lignes && pareil; ++l)
-            for (int c = 1; c <= colonnes && pareil; ++c)
-                pareil = tableau[l][c] == static_cast<int16_t>((l * 31 + c * 17 + g * 101) % 997);
+            for (int c = 1; c <= colonnes && pareil; ++c) pareil = tableau[l][c] == compte_de(l, c, g);
         if (pareil) return g;
     }
     return 0;
@@ -139,16 +145,25 @@ private:
 };
 
 // A save in place (the file has a second name) killed before and after
-// each of its writes. Every name reads as the old table or the new one, or
-// is refused as a save that was cut; where the directory takes the copy of
-// the old table, a cut save reads as the old table. The next save removes
-// what the killed one left beside the file.
+// each of its writes, with a new table as long as the old one, longer or
+// shorter. Every name reads as the old table or the new one, or is
+// refused as a save that was cut; where the directory takes the copy of
+// the old table, a cut save reads as the old table, and the copy holds
+// the old bytes exactly. The next save removes what the killed one left
+// beside the file.
 TEST_F(Concurrence, SauvegardeEnPlaceCoupeePartout) {
     struct cas {
         const char* nom;
         bool copie;  // else a directory takes the copy's name
+        int ancienne, nouvelle;
     };
-    const cas liste[] = {{"with the copy", true}, {"no copy possible", false}};
+    const cas liste[] = {
+        {"with the copy, same length", true, 1, 2},
+        {"with the copy, longer", true, 1, table_longue},
+        {"with the copy, shorter", true, table_longue, 1},
+        {"no copy possible, same length", false, 1, 2},
+        {"no copy possible, longer", false, 1, table_longue},
+    };
     const std::string fichier = "releve.txt", copie = ".releve.txt.vorande-ancien";
     for (const auto& c : liste) {
         SCOPED_TRACE(c.nom);
@@ -157,23 +172,30 @@ TEST_F(Concurrence, SauvegardeEnPlaceCoupeePartout) {
             std::ofstream(copie + "/plein") << "x";
         }
         const std::vector<std::string> restent = c.copie ? std::vector<std::string>{} : std::vector<std::string>{copie};
-        sauve(1, fichier);
+        sauve(c.ancienne, fichier);
+        const std::string ancien = contenu(fichier);
         fs::create_hard_link(fichier, "autre.txt");
-        const int compte = sauve_dans_un_enfant(2, fichier, -1, false);
+        const int compte = sauve_dans_un_enfant(c.nouvelle, fichier, -1, false);
         ASSERT_TRUE(WIFEXITED(compte) && WEXITSTATUS(compte) > 100) << compte;
         const long ecritures = WEXITSTATUS(compte) - 100;
-        sauve(1, fichier);
+        sauve(c.ancienne, fichier);
         int anciens = 0, nouveaux = 0, refuses = 0, marques_lus = 0;
         for (long k = 0; k < ecritures; ++k)
             for (bool apres : {false, true}) {
                 SCOPED_TRACE("killed " + std::string(apres ? "after" : "before") + " write " + std::to_string(k));
-                ASSERT_TRUE(tue(sauve_dans_un_enfant(2, fichier, k, apres)));
+                ASSERT_TRUE(tue(sauve_dans_un_enfant(c.nouvelle, fichier, k, apres)));
                 const bool marque = contenu(fichier)[0] == marque_interrompue;
+                if (!marque) {
+                    EXPECT_EQ(contenu(fichier).find('\0'), std::string::npos) << "zeros in the file";
+                }
+                if (c.copie && fs::exists(copie)) {
+                    EXPECT_EQ(contenu(copie), ancien) << "the copy is not the old file";
+                }
                 for (const std::string& nom : {fichier, std::string("autre.txt")}) {
                     const lu r = lit(nom);
                     if (r.code == fichier_ok) {
-                        EXPECT_TRUE(r.table == 1 || r.table == 2) << nom;
-                        (r.table == 1 ? anciens : nouveaux) += nom == fichier;
+                        EXPECT_TRUE(r.table == c.ancienne || r.table == c.nouvelle) << nom;
+                        (r.table == c.ancienne ? anciens : nouveaux) += nom == fichier;
                         marques_lus += marque && nom == fichier;
                     } else {
                         EXPECT_EQ(r.code, fichier_interrompu) << nom << ": " << message_fichier({r.code, 0});
@@ -181,7 +203,7 @@ TEST_F(Concurrence, SauvegardeEnPlaceCoupeePartout) {
                         refuses += nom == fichier;
                     }
                 }
-                sauve(1, fichier);
+                sauve(c.ancienne, fichier);
                 EXPECT_EQ(caches(), restent) << "left after the next save";
             }
         EXPECT_GT(anciens, 0);
@@ -348,6 +370,20 @@ TEST_F(Concurrence, FichierVerrouille) {
         fs::remove("releve.txt");
         fs::remove("autre.txt");
     }
+}
+
+// A read that waits for another program's save by rename gets the table
+// that save wrote, not the one it replaced (which a save from this
+// program would then write back over it).
+TEST_F(Concurrence, LectureApresRemplacement) {
+    sauve(1, "releve.txt");
+    sauve(2, "nouveau.txt");
+    const pid_t p = sauvegarde_pendant_lecture::demarre("releve.txt", "nouveau.txt");
+    ASSERT_GT(p, 0);
+    const lu r = lit("releve.txt");
+    ASSERT_TRUE(sauvegarde_pendant_lecture::fin(p));
+    EXPECT_EQ(r.code, fichier_ok) << message_fichier({r.code, 0});
+    EXPECT_EQ(r.table, 2);
 }
 
 // A lock goes with the process that held it: a save killed while it holds

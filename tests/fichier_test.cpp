@@ -31,6 +31,7 @@
 #include "etat_donnees.h"
 #include "donnees/fichier.h"
 #include "outils_fichier.h"
+#include "ecriture_piegee.h"
 #include "tests/fuzz/lecture_reference.h"
 
 namespace fs = std::filesystem;
@@ -678,6 +679,39 @@ TEST_F(Fichier, RemplacementRefuse) {
     EXPECT_EQ(contenu("releve.txt"), ancien);
     EXPECT_EQ(etat_de("releve.txt").st_ino, avant.st_ino);
     EXPECT_TRUE(restes().empty());
+}
+
+// A directory whose sync fails after the rename (a failing disk): the
+// new file has the name, but a power cut could give it back to the old
+// one. The save says it failed and the table stays to be saved; a new
+// file the same. A save in place does not depend on it.
+TEST_F(Fichier, SynchroRepertoireEchouee) {
+    struct cas {
+        const char* nom;
+        bool existe, second_lien;
+        code_fichier code;
+    };
+    const cas liste[] = {
+        {"replaced by rename", true, false, fichier_ecriture},
+        {"new file", false, false, fichier_ecriture},
+        {"in place", true, true, fichier_ok},
+    };
+    EXPECT_STREQ(message_fichier({fichier_ecriture, 0}), "Erreur d'\x82" "criture");
+    for (const auto& c : liste) {
+        SCOPED_TRACE(c.nom);
+        if (c.existe) ecrit("releve.txt", "    1     1\r\n   9 \r\n");
+        if (c.second_lien) fs::create_hard_link("releve.txt", "autre.txt");
+        remplit_motif();
+        nomme("releve.txt");
+        piege::erreur_fsync_repertoire = EIO;
+        const auto r = ecriture_disc();
+        piege::erreur_fsync_repertoire = 0;
+        EXPECT_EQ(r.code, c.code) << message_fichier(r);
+        EXPECT_EQ(table_modifiee(), c.code != fichier_ok);
+        EXPECT_TRUE(restes().empty());
+        fs::remove("releve.txt");
+        fs::remove("autre.txt");
+    }
 }
 
 // Saving through a symbolic link writes the file it names, which a

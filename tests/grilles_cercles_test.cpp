@@ -122,7 +122,7 @@ std::vector<touche_script> echap() { return une(touche_echap); }
 std::vector<touche_script> f1() { return une(touche_f1); }
 std::vector<touche_script> f2() { return une(touche_f2); }
 
-TEST(GridPictures, FirstDrawingOfThe25cmGrid) {
+TEST(GrillesCercles, FirstDrawingOfThe25cmGrid) {
     saisie_25({});
     verifie_image(grille25);
     EXPECT_EQ(constab25, 0);
@@ -132,7 +132,7 @@ TEST(GridPictures, FirstDrawingOfThe25cmGrid) {
     EXPECT_EQ(console.forme_curseur, 2);
 }
 
-TEST(GridPictures, FirstDrawingOfThe50cmGrid) {
+TEST(GrillesCercles, FirstDrawingOfThe50cmGrid) {
     saisie_50({});
     verifie_image(grille50);
     EXPECT_EQ(constab25, 1);
@@ -141,7 +141,7 @@ TEST(GridPictures, FirstDrawingOfThe50cmGrid) {
     EXPECT_EQ(console.cury, 5);
 }
 
-TEST(GridPictures, LaterVisitsRestoreThePictureFromItsImage) {
+TEST(GrillesCercles, LaterVisitsRestoreThePictureFromItsImage) {
     saisie_25({});
     const auto premier = console.cellules;
     // Both grids in one run: each has its own image.
@@ -160,7 +160,7 @@ TEST(GridPictures, LaterVisitsRestoreThePictureFromItsImage) {
     EXPECT_EQ(cellule_ecran(31, 13).car, 'Y');
 }
 
-TEST(GridPictures, EveryCountStandsInItsCircle) {
+TEST(GrillesCercles, EveryCountStandsInItsCircle) {
     reinitialise_cercles();
     for (int l = 1; l <= 11; ++l)
         for (int c = 1; c <= 9; ++c) tableau[l][c] = static_cast<int16_t>((l * 37 + c * 11) % 7 == 0 ? 0 : l * 10 + c - 60);
@@ -174,7 +174,7 @@ TEST(GridPictures, EveryCountStandsInItsCircle) {
     verifie_image(grille50);
 }
 
-TEST(GridPictures, AWideLoadedCountIsShownWholeOnceTheCursorComesToIt) {
+TEST(GrillesCercles, AWideLoadedCountIsShownWholeOnceTheCursorComesToIt) {
     // Line 3, column 2: (8,7). The counts are written in reading order, so
     // the next circle's count stands over the sixth character at first.
     reinitialise_cercles();
@@ -187,7 +187,7 @@ TEST(GridPictures, AWideLoadedCountIsShownWholeOnceTheCursorComesToIt) {
     EXPECT_EQ(console.curx, 14);
 }
 
-TEST(GridPictures, CountsOutsideThe50cmGridSurviveTheSwitchAndAreNotShownThere) {
+TEST(GrillesCercles, CountsOutsideThe50cmGridSurviveTheSwitchAndAreNotShownThere) {
     // Line 7, column 8 of the 25 cm grid: (38,15).
     std::vector<touche_script> vers_7_8 = script({une(touche_bas, 6), une(touche_droite, 7)});
     saisie_25(script({vers_7_8, tape("8"), echap()}));
@@ -251,7 +251,7 @@ void verifie_voisins_de_l_image(const grille_attendue& g) {
               g.lignes * (g.colonnes - 1) + (g.lignes - 1) * (2 * g.colonnes - 1));
 }
 
-TEST(GridPictures, TheReportsCircleNeighboursShareABorderOnThePicture) {
+TEST(GrillesCercles, TheReportsCircleNeighboursShareABorderOnThePicture) {
     saisie_25({});
     verifie_voisins_de_l_image(grille25);
     saisie_50({});

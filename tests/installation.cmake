@@ -2,20 +2,12 @@
 # survey folder; Shift-F10 freed in GNOME Terminal by the README's command,
 # which writes installation/gtk.css (skipped where GNOME Terminal, Xvfb or
 # xdotool is missing).
-find_package(Python3 COMPONENTS Interpreter)
-find_program(TMUX_POUR_RELEVES tmux)
-if(Python3_Interpreter_FOUND AND TMUX_POUR_RELEVES)
-  add_test(NAME releves_e2e_lance
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/releves_tmux.py
-                   ${PROJECT_SOURCE_DIR}/installation/lance.sh $<TARGET_FILE:vorande02> ${PROJECT_SOURCE_DIR})
-  set_tests_properties(releves_e2e_lance PROPERTIES TIMEOUT 60)
-endif()
-if(Python3_Interpreter_FOUND)
-  add_test(NAME maj_f10_e2e_gnome_terminal
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/maj_f10_gnome.py $<TARGET_FILE:vorande02>
-                   ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/installation/gtk.css)
-  set_tests_properties(maj_f10_e2e_gnome_terminal PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
-endif()
+vorande_test_isole(releves_e2e_lance OUTILS tmux
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/releves_tmux.py ${PROJECT_SOURCE_DIR}/installation/lance.sh
+                            $<TARGET_FILE:vorande02> ${PROJECT_SOURCE_DIR})
+vorande_test_isole(maj_f10_e2e_gnome_terminal OUTILS gnome-terminal dbus-run-session Xvfb xdotool
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/maj_f10_gnome.py $<TARGET_FILE:vorande02>
+                            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/installation/gtk.css)
 
 # The programs configure without the test packages.
 add_test(NAME configuration_sans_paquets_de_test

@@ -21,7 +21,7 @@ constexpr decor_liste decor_cercles{24, lignes_aide, 65, 20};
 
 void liste() { liste_effectifs(decor_cercles); }
 
-TEST(CircleDistributionList, StartLayoutShowsNinetyNineCirclesForZero) {
+TEST(ListeEffectifsCercles, StartLayoutShowsNinetyNineCirclesForZero) {
     reinitialise_donnees();
     joue_scenario(liste, {});
     EXPECT_TRUE(texte_a(26, 7, " 99......."));
@@ -35,7 +35,7 @@ TEST(CircleDistributionList, StartLayoutShowsNinetyNineCirclesForZero) {
     EXPECT_EQ(console.forme_curseur, 0);
 }
 
-TEST(CircleDistributionList, ScrollsLikeTheGridEditionAndLeavesWithTheCursorShown) {
+TEST(ListeEffectifsCercles, ScrollsLikeTheGridEditionAndLeavesWithTheCursorShown) {
     reinitialise_donnees();
     // Values 0 to 30 over the 99 circles: highval 30.
     for (int i = 0; i < 31; ++i) tableau[1 + i / 9][1 + i % 9] = static_cast<int16_t>(i);

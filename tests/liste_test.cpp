@@ -53,7 +53,7 @@ void verifie_rangees(int premier, int highval, F compte) {
 
 void verifie_rangees(int premier, int highval) { verifie_rangees(premier, highval, cellules_de); }
 
-TEST(DistributionList, TheScreen) {
+TEST(ListeEffectifs, TheScreen) {
     lance(touches({touche_f2}));
     EXPECT_EQ(console.forme_curseur, 0);
     EXPECT_EQ(cellule_ecran(1, 1).attr, attr(blanc, noir));
@@ -89,13 +89,13 @@ TEST(DistributionList, TheScreen) {
     EXPECT_EQ(cellule_ecran(37, 10).attr >> 4, bleu);
 }
 
-TEST(DistributionList, NoTableShowsNoCircleForZeroObjects) {
+TEST(ListeEffectifs, NoTableShowsNoCircleForZeroObjects) {
     lance(touches({touche_f2}));
     verifie_rangees(0, 0, [](int) { return 0; });
     EXPECT_TRUE(texte_a(26, 7, " 0........"));
 }
 
-TEST(DistributionList, TenByTenZeros) {
+TEST(ListeEffectifs, TenByTenZeros) {
     reinitialise_grille();
     xfintab = 10;
     yfintab = 10;
@@ -111,7 +111,7 @@ struct cas_defilement {
     int premier;
 };
 
-TEST(DistributionList, ScrollKeysAtBothEnds) {
+TEST(ListeEffectifs, ScrollKeysAtBothEnds) {
     const uint16_t debut = touche_debut, fin = touche_fin, haut = touche_haut, bas = touche_bas,
                    pgup = touche_page_haut, pgdn = touche_page_bas, a = touche_caractere('a');
     const cas_defilement cas[] = {
@@ -135,7 +135,7 @@ TEST(DistributionList, ScrollKeysAtBothEnds) {
     }
 }
 
-TEST(DistributionList, EscapeReturnsToTheMenuAndReopeningStartsAtZeroWithTheChanges) {
+TEST(ListeEffectifs, EscapeReturnsToTheMenuAndReopeningStartsAtZeroWithTheChanges) {
     // Thirteen columns of one line holding 0 to 12.
     reinitialise_grille();
     xfintab = 13;
@@ -153,7 +153,7 @@ TEST(DistributionList, EscapeReturnsToTheMenuAndReopeningStartsAtZeroWithTheChan
     verifie_rangees(9, 20, [](int v) { return (v >= 1 && v <= 12) || v == 20 ? 1 : 0; });
 }
 
-TEST(DistributionList, TheListOnlyReadsTheTable) {
+TEST(ListeEffectifs, TheListOnlyReadsTheTable) {
     table_jusqu_a(30);
     int16_t avant[lignes_tableau][colonnes_tableau];
     std::memcpy(avant, tableau, sizeof avant);

@@ -3,7 +3,7 @@
 
 namespace {
 
-TEST(CircleMenu, DrawsTheTitlePanelSpinnerBoxAndSevenCapsWithTheCursorHidden) {
+TEST(MenuCercles, DrawsTheTitlePanelSpinnerBoxAndSevenCapsWithTheCursorHidden) {
     const issue_scenario issue = lance({});
     EXPECT_FALSE(issue.termine);
     verifie_menu_complet();
@@ -11,7 +11,7 @@ TEST(CircleMenu, DrawsTheTitlePanelSpinnerBoxAndSevenCapsWithTheCursorHidden) {
     EXPECT_EQ(console.bordure, noir);
 }
 
-TEST(CircleMenu, StartsWithThe25cmLayoutAndNeitherPictureDrawn) {
+TEST(MenuCercles, StartsWithThe25cmLayoutAndNeitherPictureDrawn) {
     lance({});
     EXPECT_EQ(varcercle, 25);
     EXPECT_EQ(valdepcol, 5);
@@ -26,7 +26,7 @@ TEST(CircleMenu, StartsWithThe25cmLayoutAndNeitherPictureDrawn) {
     EXPECT_EQ(nomfichier[0], '\0');
 }
 
-TEST(CircleMenu, SpinnerTurnsOneStepEvery50ms) {
+TEST(MenuCercles, SpinnerTurnsOneStepEvery50ms) {
     const char phases[] = {'/', '\xC4', '\\', '\xB3', '/'};
     for (int i = 0; i < 5; ++i) {
         lance({}, 50L * i);
@@ -35,7 +35,7 @@ TEST(CircleMenu, SpinnerTurnsOneStepEvery50ms) {
     }
 }
 
-TEST(CircleMenu, CapsWithoutAScreenAndOtherKeysDrawNothing) {
+TEST(MenuCercles, CapsWithoutAScreenAndOtherKeysDrawNothing) {
     lance({});
     const auto menu = console.cellules;
     const std::vector<uint16_t> ignorees = {touche_f3, touche_f4, touche_f10, touche_maj_f1, touche_ctrl_f1,
@@ -50,7 +50,7 @@ TEST(CircleMenu, CapsWithoutAScreenAndOtherKeysDrawNothing) {
     }
 }
 
-TEST(CircleMenu, ShiftF10EndsWithTheBorderBlackAndStatusOne) {
+TEST(MenuCercles, ShiftF10EndsWithTheBorderBlackAndStatusOne) {
     const issue_scenario issue = lance(une(touche_maj_f10));
     ASSERT_TRUE(issue.termine);
     EXPECT_EQ(issue.statut, 1);
@@ -63,7 +63,7 @@ TEST(CircleMenu, ShiftF10EndsWithTheBorderBlackAndStatusOne) {
 
 // The border turns blue with the first data entry and stays blue in every
 // screen until the end.
-TEST(CircleMenu, BorderBlueFromTheFirstDataEntryUntilTheEnd) {
+TEST(MenuCercles, BorderBlueFromTheFirstDataEntryUntilTheEnd) {
     lance(une(touche_f1));
     EXPECT_EQ(console.bordure, noir);
     lance(script({une(touche_f1), une(touche_f1)}));
@@ -77,7 +77,7 @@ TEST(CircleMenu, BorderBlueFromTheFirstDataEntryUntilTheEnd) {
     EXPECT_EQ(console.bordure, noir);
 }
 
-TEST(CircleMenu, TheDialogReturnsToAWholeMenuWithTheCursorHiddenAndTheSpinnerResumes) {
+TEST(MenuCercles, TheDialogReturnsToAWholeMenuWithTheCursorHiddenAndTheSpinnerResumes) {
     // Three steps, then the dialog and back, then one more step.
     const issue_scenario issue = lance({{touche_f1, 120}, {touche_echap}}, 150);
     EXPECT_FALSE(issue.termine);
@@ -91,7 +91,7 @@ TEST(CircleMenu, TheDialogReturnsToAWholeMenuWithTheCursorHiddenAndTheSpinnerRes
     EXPECT_EQ(fenetres.ouvertes, 0);
 }
 
-TEST(CircleMenu, ManyTripsBehaveLikeTheFirst) {
+TEST(MenuCercles, ManyTripsBehaveLikeTheFirst) {
     lance(script({une(touche_f1), une(touche_echap)}));
     const auto une_fois = console.cellules;
     std::vector<touche_script> t;

@@ -4,13 +4,13 @@
 
 namespace {
 
-TEST(MainMenu, DrawsTheTitlePanelSpinnerBoxAndSixCaps) {
+TEST(MenuPrincipal, DrawsTheTitlePanelSpinnerBoxAndSixCaps) {
     const issue_scenario issue = lance({});
     EXPECT_FALSE(issue.termine);
     verifie_menu_complet();
 }
 
-TEST(MainMenu, SpinnerTurnsOneStepEvery50ms) {
+TEST(MenuPrincipal, SpinnerTurnsOneStepEvery50ms) {
     const char phases[] = {'/', '\xC4', '\\', '\xB3', '/', '\xC4'};
     for (int i = 0; i < 6; ++i) {
         lance({}, 50L * i);
@@ -19,7 +19,7 @@ TEST(MainMenu, SpinnerTurnsOneStepEvery50ms) {
     }
 }
 
-TEST(MainMenu, KeysOutsideTheTableAreConsumedAndDrawNothing) {
+TEST(MenuPrincipal, KeysOutsideTheTableAreConsumedAndDrawNothing) {
     lance({});
     const auto menu = console.cellules;
     const std::vector<uint16_t> ignorees = {
@@ -35,7 +35,7 @@ TEST(MainMenu, KeysOutsideTheTableAreConsumedAndDrawNothing) {
     }
 }
 
-TEST(MainMenu, ShiftF10ClearsToLightGreyOnBlackAndEndsWithStatusOne) {
+TEST(MenuPrincipal, ShiftF10ClearsToLightGreyOnBlackAndEndsWithStatusOne) {
     const issue_scenario issue = lance(touches({touche_maj_f10}));
     ASSERT_TRUE(issue.termine);
     EXPECT_EQ(issue.statut, 1);
@@ -47,13 +47,13 @@ TEST(MainMenu, ShiftF10ClearsToLightGreyOnBlackAndEndsWithStatusOne) {
     EXPECT_EQ(console.droite, 80);
 }
 
-TEST(MainMenu, AKeyPressedDuringTheWaitIsHandledRightAfterIt) {
+TEST(MenuPrincipal, AKeyPressedDuringTheWaitIsHandledRightAfterIt) {
     const issue_scenario issue = lance({{touche_maj_f10, 120}});
     ASSERT_TRUE(issue.termine);
     EXPECT_EQ(issue.horloge_ms, 150);
 }
 
-TEST(MainMenu, ScreensReturnToAFullMenuAndTheSpinnerResumes) {
+TEST(MenuPrincipal, ScreensReturnToAFullMenuAndTheSpinnerResumes) {
     // Three steps, then a trip to every screen, each left with Escape, then
     // one more step.
     std::vector<touche_script> t;

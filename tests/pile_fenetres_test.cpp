@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(PopupStackDeathTest, ClosingAnotherThanTheInnermostPopupIsCaught) {
+TEST(PileFenetresDeathTest, ClosingAnotherThanTheInnermostPopupIsCaught) {
     reinitialise_console();
     oublie_fenetres();
     ouvre_fenetre(20, 11, 60, 24, noir);

@@ -14,69 +14,48 @@ foreach(edition grille cercles)
   target_link_libraries(ecrit_releve_${edition} PRIVATE donnees_${edition})
 endforeach()
 
-find_package(Python3 COMPONENTS Interpreter)
-find_program(TMUX_POUR_RAPPORT tmux)
-if(Python3_Interpreter_FOUND)
-  set(cas_rapport options sortie_sans_terminal parallele spatial)
-  if(TMUX_POUR_RAPPORT)
-    list(APPEND cas_rapport terminal noms_hostiles)
+foreach(cas options sortie_sans_terminal parallele spatial terminal noms_hostiles)
+  set(outils)
+  if(cas MATCHES "terminal|noms_hostiles")
+    set(outils tmux)
   endif()
-  foreach(cas IN LISTS cas_rapport)
-    add_test(NAME rapport_e2e_${cas}
-             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_tmux.py
-                     $<TARGET_FILE:vorande-rapport> $<TARGET_FILE:ecrit_releve_grille>
-                     $<TARGET_FILE:ecrit_releve_cercles> ${cas})
-    set_tests_properties(rapport_e2e_${cas} PROPERTIES TIMEOUT 120)
-  endforeach()
-endif()
+  vorande_test_isole(rapport_e2e_${cas} OUTILS ${outils}
+                     COMMANDE ${Python3_EXECUTABLE} ${E2E}/rapport_tmux.py $<TARGET_FILE:vorande-rapport>
+                              $<TARGET_FILE:ecrit_releve_grille> $<TARGET_FILE:ecrit_releve_cercles> ${cas})
+endforeach()
 
 # Every form's bytes on the reference surveys, against those last checked.
-if(Python3_Interpreter_FOUND)
-  add_test(NAME rapport_formes_attendues
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_formes.py
-                   $<TARGET_FILE:vorande-rapport> ${CMAKE_CURRENT_SOURCE_DIR}/releves)
-  set_tests_properties(rapport_formes_attendues PROPERTIES TIMEOUT 300)
-endif()
+vorande_test_isole(rapport_formes_attendues
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/rapport_formes.py $<TARGET_FILE:vorande-rapport>
+                            ${CMAKE_CURRENT_SOURCE_DIR}/releves)
 
-# The HTML page in headless Chromium (skipped where it is not installed).
-if(Python3_Interpreter_FOUND)
-  add_test(NAME rapport_e2e_page_chromium
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_chromium.py
-                   $<TARGET_FILE:vorande-rapport> $<TARGET_FILE:ecrit_releve_grille>
-                   $<TARGET_FILE:ecrit_releve_cercles>)
-  set_tests_properties(rapport_e2e_page_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
-endif()
+# The HTML page in headless Chromium, its PDF read back by pdftotext.
+vorande_test_isole(rapport_e2e_page_chromium OUTILS chromium pdftotext
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/rapport_chromium.py $<TARGET_FILE:vorande-rapport>
+                            $<TARGET_FILE:ecrit_releve_grille> $<TARGET_FILE:ecrit_releve_cercles>)
 
-# The spreadsheet CSV opened by LibreOffice, skipped where it is missing.
-if(Python3_Interpreter_FOUND)
-  add_test(NAME rapport_tableur_libreoffice
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/rapport_tableur.py
-                   $<TARGET_FILE:vorande-rapport> $<TARGET_FILE:ecrit_releve_grille> $<TARGET_FILE:ecrit_releve_cercles>)
-  set_tests_properties(rapport_tableur_libreoffice PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
-endif()
+# The spreadsheet CSV opened by LibreOffice.
+vorande_test_isole(rapport_tableur_libreoffice OUTILS soffice
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/rapport_tableur.py $<TARGET_FILE:vorande-rapport>
+                            $<TARGET_FILE:ecrit_releve_grille> $<TARGET_FILE:ecrit_releve_cercles>)
 
 # Installed into a fresh prefix: the programs and pages that must be there.
-add_test(NAME installation_prefixe
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/installation_test.sh ${CMAKE_BINARY_DIR}
-                 ${CMAKE_CURRENT_BINARY_DIR}/installation $<TARGET_EXISTS:vorande10>)
+vorande_test_isole(installation_prefixe OUTILS man
+                   COMMANDE sh ${CMAKE_CURRENT_SOURCE_DIR}/installation_test.sh ${CMAKE_BINARY_DIR}
+                            ${CMAKE_CURRENT_BINARY_DIR}/installation $<TARGET_EXISTS:vorande10>)
 
 # The report's read path under libFuzzer (clang); longer when CI is set.
-add_test(NAME fuzz_rapport
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz_rapport.sh ${PROJECT_SOURCE_DIR}
-                 ${CMAKE_CURRENT_BINARY_DIR}/fuzz_rapport)
-set_tests_properties(fuzz_rapport PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+vorande_test_isole(fuzz_rapport OUTILS clang++ DELAI 600
+                   COMMANDE sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/lance_fuzz_rapport.sh ${PROJECT_SOURCE_DIR}
+                            ${CMAKE_CURRENT_BINARY_DIR}/fuzz_rapport)
 
 # The Debian package built from this build (CPack), and what it holds.
-add_test(NAME paquet_debian
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/paquet_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/paquet
-                 $<TARGET_EXISTS:vorande10>)
-set_tests_properties(paquet_debian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+vorande_test_isole(paquet_debian OUTILS dpkg-deb dpkg-shlibdeps lintian file
+                   COMMANDE sh ${CMAKE_CURRENT_SOURCE_DIR}/paquet_test.sh ${CMAKE_BINARY_DIR}
+                            ${CMAKE_CURRENT_BINARY_DIR}/paquet $<TARGET_EXISTS:vorande10>)
 
 # The README's report commands and sample output, run as written from a
 # checkout's layout, then as installed.
-if(Python3_Interpreter_FOUND)
-  add_test(NAME rapport_exemples_readme
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/readme_rapport.py ${PROJECT_SOURCE_DIR}/README.md
-                   $<TARGET_FILE:vorande-rapport> ${PROJECT_SOURCE_DIR})
-  set_tests_properties(rapport_exemples_readme PROPERTIES TIMEOUT 120)
-endif()
+vorande_test_isole(rapport_exemples_readme
+                   COMMANDE ${Python3_EXECUTABLE} ${E2E}/readme_rapport.py ${PROJECT_SOURCE_DIR}/README.md
+                            $<TARGET_FILE:vorande-rapport> ${PROJECT_SOURCE_DIR})

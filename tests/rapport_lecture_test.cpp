@@ -17,6 +17,7 @@
 
 #include "donnees/format_fichier.h"
 #include "rapport/releve.h"
+#include "sauvegarde_pendant_lecture.h"
 
 namespace fs = std::filesystem;
 
@@ -326,6 +327,9 @@ TEST_F(RapportLecture, SauvegardeCoupee) {
         if (c.lu) {
             EXPECT_EQ(r.ed, c.ed);
             EXPECT_EQ(r.plus_grand, c.plus_grand);
+            EXPECT_TRUE(r.table_ancienne) << "the last save's loss not told";
+            ASSERT_TRUE(lit_releve(fichier("n.txt", c.copie).c_str(), r, e));
+            EXPECT_FALSE(r.table_ancienne);
         } else {
             EXPECT_STREQ(e.message, "Sauvegarde interrompue");
         }
@@ -351,6 +355,21 @@ TEST_F(RapportLecture, FichierOccupe) {
             EXPECT_STREQ(e.message, "Fichier en cours d'utilisation");
         }
     }
+}
+
+// A report started while a program saves the file by rename prints the
+// table that save wrote, not the one it replaced.
+TEST_F(RapportLecture, LectureApresRemplacement) {
+    const std::string f = fichier("g.txt", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n");
+    fichier("n.txt", "    3     2\r\n   7    7    7 \r\n   7    7    7 \r\n");
+    const pid_t p = sauvegarde_pendant_lecture::demarre(f, rep + "/n.txt");
+    ASSERT_GT(p, 0);
+    echec_lecture e{};
+    const bool lu = lit_releve(f.c_str(), r, e);
+    ASSERT_TRUE(sauvegarde_pendant_lecture::fin(p));
+    ASSERT_TRUE(lu) << e.message;
+    EXPECT_EQ(r.plus_grand, 7);
+    EXPECT_EQ(r.comptes[0][0], 7);
 }
 
 struct cas_refus {

@@ -1,7 +1,9 @@
 // The report's forms and its picture, from records built here.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -305,11 +307,15 @@ TEST(RapportSortie, JsonUnObjetParFichier) {
         r.ed = edition::cercles;
         r.diametre = 25;
         ecrit_objet_json(f, "c\xff.txt", r, s, false);  // not UTF-8
+        ecrit_objet_json(f, "\u009B2J\u202Etxt.c", r, s, false);  // a C1 CSI, a bidi override
         ferme_json(f, false);
     });
+    EXPECT_EQ(t.find("\xC2\x9B"), std::string::npos) << "a raw C1 control";
+    EXPECT_EQ(t.find("\u202E"), std::string::npos) << "a raw bidi control";
     const auto j = nlohmann::json::parse(t);
     ASSERT_TRUE(j.is_array());
-    ASSERT_EQ(j.size(), 2u);
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[2]["fichier"], "\u009B2J\u202Etxt.c");
     EXPECT_EQ(j[0]["fichier"], "g.txt");
     EXPECT_EQ(j[0]["edition"], "grille");
     EXPECT_TRUE(j[0]["diametre"].is_null());
@@ -334,9 +340,32 @@ TEST(RapportSortie, JsonUnObjetParFichier) {
 
 // ---------------------------------------------------------------- HTML
 
+std::string section_html(const char* nom, int rang = 1);
+
+// A file read from the copy of its older table (its last save was cut):
+// the text form and the page say so, JSON has it as a field; not otherwise.
+TEST(RapportSortie, TableAncienneSignalee) {
+    const std::string phrase = "Attention : la dernière sauvegarde de ce fichier a été interrompue, le tableau lu "
+                               "est le précédent.";
+    for (bool ancienne : {true, false}) {
+        SCOPED_TRACE(ancienne ? "older table" : "as saved");
+        remplit({{0, 2, 2}, {5, 0, 2}});
+        r.table_ancienne = ancienne;
+        const std::string texte = capture([](std::FILE* f) { ecrit_texte(f, "g.txt", r, s); });
+        EXPECT_EQ(texte.find("  " + phrase + "\n") != std::string::npos, ancienne) << texte;
+        EXPECT_EQ(section_html("g.txt").find("<li>" + phrase + "</li>") != std::string::npos, ancienne);
+        const std::string json = capture([](std::FILE* f) {
+            ouvre_json(f);
+            ecrit_objet_json(f, "g.txt", r, s, true);
+            ferme_json(f, false);
+        });
+        EXPECT_EQ(nlohmann::json::parse(json)[0]["sauvegarde_interrompue"], ancienne);
+    }
+}
+
 // The section of one file, as the page holds it; its glyphs in `glyphes`.
 std::string glyphes;
-std::string section_html(const char* nom, int rang = 1) {
+std::string section_html(const char* nom, int rang) {
     std::string h;
     glyphes = capture([&](std::FILE* g) {
         glyphes_page page{g, {}};
@@ -765,8 +794,15 @@ TEST(RapportGraphique, ImagesEcrites) {
     // Every count zero: no Poisson curve, still a picture.
     remplit({{0, 0}});
     EXPECT_TRUE(dessine_graphique(png.c_str(), format_image::png, "z.txt", r, s, &raison));
-    // Places it cannot be written to, each with the system's reason.
+    // Places it cannot be written to, each with the system's reason. A
+    // pipe (here with a reader, so that a write would not wait for ever)
+    // or a device is no picture, nor is a link to one.
     fs::create_directory(rep / "dossier.svg");
+    const std::string tube = (rep / "tube.svg").string();
+    ASSERT_EQ(mkfifo(tube.c_str(), 0600), 0);
+    const int lecteur = open(tube.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(lecteur, 0);
+    fs::create_symlink(tube, rep / "lien-tube.png");
     struct {
         std::string nom;
         const char* raison;
@@ -775,11 +811,20 @@ TEST(RapportGraphique, ImagesEcrites) {
         {(rep / "absent" / "d.png").string(), "Écriture de l'image impossible : dossier introuvable"},
         {(rep / "d.png" / "d.svg").string(), "Écriture de l'image impossible : dossier introuvable"},
         {(rep / "dossier.svg").string(), "Écriture de l'image impossible : ce nom désigne un dossier"},
+        {tube, "Écriture de l'image impossible : pas un fichier ordinaire"},
+        {(rep / "lien-tube.png").string(), "Écriture de l'image impossible : pas un fichier ordinaire"},
+        {"/dev/null", "Écriture de l'image impossible : pas un fichier ordinaire"},
     };
     for (const auto& c : refus) {
-        EXPECT_FALSE(dessine_graphique(c.nom.c_str(), format_de(c.nom.c_str()), "g.txt", r, s, &raison)) << c.nom;
+        const bool format_inconnu = format_de(c.nom.c_str()) == format_image::inconnu;
+        EXPECT_FALSE(dessine_graphique(c.nom.c_str(), format_inconnu ? format_image::svg : format_de(c.nom.c_str()),
+                                       "g.txt", r, s, &raison))
+            << c.nom;
         EXPECT_STREQ(raison, c.raison) << c.nom;
     }
+    char o;
+    EXPECT_LE(read(lecteur, &o, 1), 0) << "the picture went into the pipe";
+    close(lecteur);
     if (geteuid() != 0) {  // root writes whatever the permissions say
         fs::create_directory(rep / "protege");
         fs::permissions(rep / "protege", fs::perms::owner_read | fs::perms::owner_exec);
@@ -880,6 +925,12 @@ TEST(RapportCarte, CouleursALaPlaceDesComptes) {
     EXPECT_TRUE(dessine_carte(png.c_str(), format_image::png, "z.txt", r, &raison));
     EXPECT_FALSE(dessine_carte((rep / "absent" / "c.png").string().c_str(), format_image::png, "z.txt", r, &raison));
     EXPECT_STREQ(raison, "Écriture de l'image impossible : dossier introuvable");
+    const std::string tube = (rep / "tube.png").string();
+    ASSERT_EQ(mkfifo(tube.c_str(), 0600), 0);
+    const int lecteur = open(tube.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_FALSE(dessine_carte(tube.c_str(), format_image::png, "z.txt", r, &raison));
+    EXPECT_STREQ(raison, "Écriture de l'image impossible : pas un fichier ordinaire");
+    close(lecteur);
     fs::remove_all(rep);
 }
 

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <vector>
 
+#include "nom_de_cas.h"
 #include "rapport/spatial.h"
 
 namespace {
@@ -55,6 +56,8 @@ struct cas_spdep {
     double moran, p;
 };
 
+void PrintTo(const cas_spdep& c, std::ostream* o) { *o << nom_de_cas(c.nom); }
+
 class RapportMoranSpdep : public testing::TestWithParam<cas_spdep> {};
 
 TEST_P(RapportMoranSpdep, TourSurQuatreParQuatre) {
@@ -79,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, RapportMoranSpdep,
     testing::Values(cas_spdep{"damier", quatre({0, 3, 0, 3}, {3, 0, 3, 0}), -1, 1.283459e-06},
                     cas_spdep{"bandes d'une", quatre({0, 3, 0, 3}, {0, 3, 0, 3}), 0, 0.7294341},
-                    cas_spdep{"bandes de deux", quatre({0, 0, 3, 3}, {0, 0, 3, 3}), 2.0 / 3, 0.0001419974}));
+                    cas_spdep{"bandes de deux", quatre({0, 0, 3, 3}, {0, 0, 3, 3}), 2.0 / 3, 0.0001419974}),
+    [](const testing::TestParamInfo<cas_spdep>& i) { return nom_de_cas(i.param.nom); });
 
 void egaux(const test_spatial& a, const test_spatial& b, const char* quoi) {
     for (auto membre : {&test_spatial::valeur, &test_spatial::esperance, &test_spatial::variance, &test_spatial::z,
@@ -135,6 +139,8 @@ struct cas_liste {
     double moran, geary, p_moran, p_geary;
 };
 
+void PrintTo(const cas_liste& c, std::ostream* o) { *o << c.nom; }
+
 class RapportSpatialSpdep : public testing::TestWithParam<cas_liste> {};
 
 TEST_P(RapportSpatialSpdep, PremiereVoisinage) {
@@ -158,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 5 × 5 circles: rows 1, 3, 5 against rows 2, 4 shifted.
         cas_liste{"cercles",
                   {{0, 1, 3, 0, 2}, {1, 0, 0, 4, 1}, {2, 2, 0, 1, 0}, {0, 3, 1, 1, 2}, {5, 0, 0, 1, 0}},
-                  edition::cercles, 25, -0.2616459627, 1.108695652, 0.05686414023, 0.4785084942}));
+                  edition::cercles, 25, -0.2616459627, 1.108695652, 0.05686414023, 0.4785084942}),
+    [](const testing::TestParamInfo<cas_liste>& i) { return nom_de_cas(i.param.nom); });
 
 // Figures that cannot be computed are empty, with the reason in the counts.
 TEST(RapportSpatial, NonCalculables) {
@@ -249,10 +256,13 @@ TEST(RapportSpatial, VarianceDesBlocs) {
 // ---------------------------------------------------------------- permutations
 
 struct cas_permutation {
+    const char* nom;
     double observe, esperance;
     std::vector<double> permutes;
     double p;
 };
+
+void PrintTo(const cas_permutation& c, std::ostream* o) { *o << c.nom; }
 
 class RapportPermutations : public testing::TestWithParam<cas_permutation> {};
 
@@ -265,15 +275,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RapportPermutations,
     testing::Values(
         // Nothing as far: (1 + 0)/(N + 1).
-        cas_permutation{0.5, 0, {0.1, -0.2, 0.3, 0.0}, 1.0 / 5},
+        cas_permutation{"rien_d_aussi_loin", 0.5, 0, {0.1, -0.2, 0.3, 0.0}, 1.0 / 5},
         // Far on either side counts: |−0.6| and |0.5|.
-        cas_permutation{0.5, 0, {-0.6, 0.1, 0.5, 0.2}, 3.0 / 5},
+        cas_permutation{"des_deux_cotes", 0.5, 0, {-0.6, 0.1, 0.5, 0.2}, 3.0 / 5},
         // Deviations from the expectation, not from 0.
-        cas_permutation{0.2, -0.1, {-0.4, 0.0, 0.21}, 3.0 / 4},
+        cas_permutation{"ecart_a_l_esperance", 0.2, -0.1, {-0.4, 0.0, 0.21}, 3.0 / 4},
         // Ties within 1e-9 of the deviation count; a hair further short does not.
-        cas_permutation{0.3, 0, {0.3 - 1e-12, -0.3 + 1e-12, 0.3 - 1e-6}, 3.0 / 4},
+        cas_permutation{"egalites", 0.3, 0, {0.3 - 1e-12, -0.3 + 1e-12, 0.3 - 1e-6}, 3.0 / 4},
         // No deviation: every permutation is as far.
-        cas_permutation{1, 1, {1, 0.5, 2}, 1.0}));
+        cas_permutation{"sans_ecart", 1, 1, {1, 0.5, 2}, 1.0}),
+    [](const testing::TestParamInfo<cas_permutation>& i) { return nom_de_cas(i.param.nom); });
 
 TEST(RapportPermutations, GenerateurDeReference) {
     // splitmix64 from 0, and xoshiro256** from the state 1 2 3 4, as their

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "nom_de_cas.h"
 #include "rapport/releve.h"
 #include "rapport/statistiques.h"
 
@@ -307,6 +308,8 @@ struct cas_mass {
     double k_moments, k_mass, log_l_mass, k_racine, k_bas, k_haut, precision_mass;
 };
 
+void PrintTo(const cas_mass& c, std::ostream* o) { *o << nom_de_cas(c.fichier); }
+
 class RapportKVraisemblance : public testing::TestWithParam<cas_mass> {};
 
 TEST_P(RapportKVraisemblance, CommeMass) {
@@ -330,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RapportKVraisemblance,
                          testing::Values(cas_mass{"NB_K05.TXT", 0.4614013897, 0.5184271084, -1114.267628, 0.51842576689,
                                                   0.438386487235, 0.612699506688, 1e-5},
                                          cas_mass{"CERC50NB.TXT", 0.8418791946, 0.7093215059, -36.50164736,
-                                                  0.709436662455, 0.239628701711, 3.12987651138, 2e-4}));
+                                                  0.709436662455, 0.239628701711, 3.12987651138, 2e-4}),
+                         [](const testing::TestParamInfo<cas_mass>& i) { return nom_de_cas(i.param.fichier); });
 
 TEST(RapportKVraisemblance, BornesEtAbsences) {
     // Barely over-dispersed: a finite k, but the Poisson limit is within

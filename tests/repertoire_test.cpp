@@ -23,7 +23,7 @@ struct cas_nom {
     const char* affiche;  // CP437
 };
 
-TEST(DirectorySearch, NamesAsTheListShowsThem) {
+TEST(RechercheRepertoire, NamesAsTheListShowsThem) {
     const cas_nom cas[] = {
         {"A.DAT", "A.DAT"},
         {"abcdefgh.txt", "abcdefgh.txt"},                      // 12: whole

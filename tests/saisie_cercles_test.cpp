@@ -49,7 +49,7 @@ void verifie_statut(const char* ligne, const char* colonne) {
     EXPECT_TRUE(couleurs_a(25, 25, 2, attr(blanc, bleu)));
 }
 
-TEST(CircleDataEntry, TheScreenAroundTheGrid) {
+TEST(SaisieCercles, TheScreenAroundTheGrid) {
     saisie_25({});
     EXPECT_EQ(cellule_ecran(80, 1).car, 0xB8);
     EXPECT_EQ(cellule_ecran(80, 25).car, 0xBE);
@@ -87,7 +87,7 @@ TEST(CircleDataEntry, TheScreenAroundTheGrid) {
 }
 
 // Enter visits every circle in reading order and comes back to the first.
-TEST(CircleDataEntry, EnterWalksEveryCircleLineByLineAndBackToTheFirst) {
+TEST(SaisieCercles, EnterWalksEveryCircleLineByLineAndBackToTheFirst) {
     for (const grille& g : {g25, g50}) {
         const int n = g.colonnes * g.lignes;
         for (int k = 0; k <= n; ++k) {
@@ -113,7 +113,7 @@ TEST(CircleDataEntry, EnterWalksEveryCircleLineByLineAndBackToTheFirst) {
     EXPECT_EQ(curseur(), (position{5, 5}));
 }
 
-TEST(CircleDataEntry, EveryMoveAtEachEdgeAndInside) {
+TEST(SaisieCercles, EveryMoveAtEachEdgeAndInside) {
     const auto t = [](std::initializer_list<std::vector<touche_script>> m) { return script(m); };
     const auto k = [](uint16_t code, int fois = 1) { return une(code, fois); };
     const struct cas {
@@ -174,7 +174,7 @@ TEST(CircleDataEntry, EveryMoveAtEachEdgeAndInside) {
     }
 }
 
-TEST(CircleDataEntry, UpOnTheFirstRowLeavesTheCircleShowingItsOwnCount) {
+TEST(SaisieCercles, UpOnTheFirstRowLeavesTheCircleShowingItsOwnCount) {
     reinitialise_cercles();
     tableau[1][5] = 4;
     reprend(script({une(touche_f1), une(touche_f1), une(touche_droite, 4), une(touche_haut)}));
@@ -184,7 +184,7 @@ TEST(CircleDataEntry, UpOnTheFirstRowLeavesTheCircleShowingItsOwnCount) {
 
 // Typing on the first circle of a grid of zeros, then what Enter stores
 // and leaves shown.
-TEST(CircleDataEntry, TypingRefusingAndCorrecting) {
+TEST(SaisieCercles, TypingRefusingAndCorrecting) {
     const uint16_t e_aigu = 0x0082;
     const struct cas {
         std::vector<touche_script> touches;
@@ -219,7 +219,7 @@ TEST(CircleDataEntry, TypingRefusingAndCorrecting) {
 }
 
 // Every move stores the circle's text, and leaves it shown as typed.
-TEST(CircleDataEntry, EveryWayOutOfACircleStoresItsText) {
+TEST(SaisieCercles, EveryWayOutOfACircleStoresItsText) {
     for (uint16_t t : {touche_droite, touche_bas, touche_fin, touche_echap}) {
         saisie_25(script({tape("007"), une(t)}));
         EXPECT_EQ(tableau[1][1], 7) << std::hex << t;
@@ -236,7 +236,7 @@ TEST(CircleDataEntry, EveryWayOutOfACircleStoresItsText) {
     EXPECT_EQ(tableau[1][1], 4);
 }
 
-TEST(CircleDataEntry, AWideLoadedCountTakesNoMoreCharactersUntilShortenedToTwo) {
+TEST(SaisieCercles, AWideLoadedCountTakesNoMoreCharactersUntilShortenedToTwo) {
     const struct cas {
         std::vector<touche_script> touches;
         const char* cercle;
@@ -257,7 +257,7 @@ TEST(CircleDataEntry, AWideLoadedCountTakesNoMoreCharactersUntilShortenedToTwo) 
     }
 }
 
-TEST(CircleDataEntry, EscapeStoresAndTheNextEntryStartsOnTheFirstCircleWithTheCountsShown) {
+TEST(SaisieCercles, EscapeStoresAndTheNextEntryStartsOnTheFirstCircleWithTheCountsShown) {
     // Line 3, column 2.
     saisie_25(script({une(touche_bas, 2), une(touche_droite), tape("8"), echap()}));
     EXPECT_EQ(tableau[3][2], 8);
@@ -269,7 +269,7 @@ TEST(CircleDataEntry, EscapeStoresAndTheNextEntryStartsOnTheFirstCircleWithTheCo
     EXPECT_TRUE(texte_a(2, 25, "Ligne :  1"));
 }
 
-TEST(CircleDataEntry, ShiftF10EndsTheProgramAtOnceWithoutStoring) {
+TEST(SaisieCercles, ShiftF10EndsTheProgramAtOnceWithoutStoring) {
     const issue_scenario issue = saisie_25(script({tape("6"), une(touche_maj_f10)}));
     ASSERT_TRUE(issue.termine);
     EXPECT_EQ(issue.statut, 1);

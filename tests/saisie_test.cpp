@@ -29,7 +29,7 @@ void verifie_position(int colonne, int ligne) {
     EXPECT_TRUE(couleurs_a(38, 10, 3, attr(bleu_clair, noir)));
 }
 
-TEST(DataEntry, TheBackgroundAndTheDiagram) {
+TEST(Saisie, TheBackgroundAndTheDiagram) {
     dans_la_grille({});
     EXPECT_EQ(cellule_ecran(1, 1).car, 0xD5);
     EXPECT_EQ(cellule_ecran(80, 25).car, 0xBE);
@@ -91,7 +91,7 @@ TEST(DataEntry, TheBackgroundAndTheDiagram) {
     EXPECT_EQ(console.forme_curseur, 2);
 }
 
-TEST(DataEntry, FirstVisitAsksForTheDimensions) {
+TEST(Saisie, FirstVisitAsksForTheDimensions) {
     lance(f1());
     EXPECT_TRUE(texte_a(28, 12, "CHOIX DU NOMBRE DE COLONNE"));
     EXPECT_TRUE(texte_a(30, 13, "ET DE LIGNE DU TABLEAU."));
@@ -112,7 +112,7 @@ TEST(DataEntry, FirstVisitAsksForTheDimensions) {
     EXPECT_EQ(xfintab, 12);
 }
 
-TEST(DataEntry, DimensionsTakenCloseTheDialogAndTheWalkCoversEveryCell) {
+TEST(Saisie, DimensionsTakenCloseTheDialogAndTheWalkCoversEveryCell) {
     std::vector<touche_script> t = script({f1(), tape("12\r10\r")});
     lance(t);
     EXPECT_EQ(xfintab, 12);
@@ -136,7 +136,7 @@ TEST(DataEntry, DimensionsTakenCloseTheDialogAndTheWalkCoversEveryCell) {
     EXPECT_EQ(tableau[11][1], 0);
 }
 
-TEST(DataEntry, DimensionsAboveTheLimitAreAskedAgain) {
+TEST(Saisie, DimensionsAboveTheLimitAreAskedAgain) {
     lance(script({f1(), tape("150\r")}));
     EXPECT_TRUE(texte_a(56, 15, "150"));
     EXPECT_EQ(console.curx, 59);
@@ -149,7 +149,7 @@ TEST(DataEntry, DimensionsAboveTheLimitAreAskedAgain) {
     verifie_position(1, 1);
 }
 
-TEST(DataEntry, ColumnLabelGoesBackFrom12To1OnTheNextLine) {
+TEST(Saisie, ColumnLabelGoesBackFrom12To1OnTheNextLine) {
     std::vector<touche_script> t;
     for (int i = 0; i < 11; ++i) t = script({t, entree()});
     dans_la_grille(t);
@@ -158,7 +158,7 @@ TEST(DataEntry, ColumnLabelGoesBackFrom12To1OnTheNextLine) {
     verifie_position(1, 2);
 }
 
-TEST(DataEntry, EscapeMidWalkKeepsTheCountAndTheNextVisitStartsAtTheFirstCell) {
+TEST(Saisie, EscapeMidWalkKeepsTheCountAndTheNextVisitStartsAtTheFirstCell) {
     std::vector<touche_script> t;
     for (int i = 0; i < 2 * 12 + 3; ++i) t = script({t, entree()});
     dans_la_grille(script({touches({touche_caractere('4')}), t, tape("9"), echap()}));
@@ -171,7 +171,7 @@ TEST(DataEntry, EscapeMidWalkKeepsTheCountAndTheNextVisitStartsAtTheFirstCell) {
     EXPECT_TRUE(couleurs_a(51, 15, 10, attr(blanc, bleu)));  // no dialog
 }
 
-TEST(DataEntry, EscapeInTheColumnsFieldKeepsTheTypedValueForTheNextDialog) {
+TEST(Saisie, EscapeInTheColumnsFieldKeepsTheTypedValueForTheNextDialog) {
     lance(script({f1(), tape("50"), echap()}));
     verifie_menu_complet();
     EXPECT_EQ(fenetres.ouvertes, 0);  // the abandoned dialog holds no save area
@@ -182,7 +182,7 @@ TEST(DataEntry, EscapeInTheColumnsFieldKeepsTheTypedValueForTheNextDialog) {
     EXPECT_EQ(console.curx, 58);
 }
 
-TEST(DataEntry, ATableWithoutCellsAsksForTheDimensionsAgain) {
+TEST(Saisie, ATableWithoutCellsAsksForTheDimensionsAgain) {
     lance(script({f1(), tape("12\r"), echap()}));
     EXPECT_EQ(xfintab, 12);
     EXPECT_EQ(yfintab, 0);
@@ -203,7 +203,7 @@ void edite(int16_t valeur, std::vector<touche_script> t) {
     reprend(script({f1(), t}));
 }
 
-TEST(CellEditor, TypingRefusingAndCorrecting) {
+TEST(EditeurCellule, TypingRefusingAndCorrecting) {
     struct cas {
         int16_t avant;
         std::vector<touche_script> touches;
@@ -240,7 +240,7 @@ TEST(CellEditor, TypingRefusingAndCorrecting) {
     }
 }
 
-TEST(CellEditor, EnterRewritesTheFieldAsStored) {
+TEST(EditeurCellule, EnterRewritesTheFieldAsStored) {
     edite(0, script({tape("007\r"), echap()}));
     reprend(f1());
     EXPECT_TRUE(texte_a(37, 16, "7     "));
@@ -250,13 +250,13 @@ TEST(CellEditor, EnterRewritesTheFieldAsStored) {
     EXPECT_TRUE(texte_a(56, 15, "7  "));
 }
 
-TEST(CellEditor, EscapeStoresTheTextAndShowsTheMenu) {
+TEST(EditeurCellule, EscapeStoresTheTextAndShowsTheMenu) {
     edite(3, script({tape("1"), echap()}));
     EXPECT_EQ(tableau[1][1], 31);
     verifie_menu_complet();
 }
 
-TEST(CellEditor, PurgeCancelledRestoresTheScreenAndTypingGoesOn) {
+TEST(EditeurCellule, PurgeCancelledRestoresTheScreenAndTypingGoesOn) {
     edite(0, tape("4"));
     const ecran avant = console.cellules;
     edite(0, script({tape("4"), f1()}));
@@ -277,7 +277,7 @@ TEST(CellEditor, PurgeCancelledRestoresTheScreenAndTypingGoesOn) {
     EXPECT_EQ(tableau[1][1], 42);
 }
 
-TEST(CellEditor, PurgeConfirmedEmptiesTheTableAndTheNextVisitAsksForDimensions) {
+TEST(EditeurCellule, PurgeConfirmedEmptiesTheTableAndTheNextVisitAsksForDimensions) {
     edite(7, script({tape("5"), f1(), f1()}));
     verifie_menu_complet();
     EXPECT_EQ(xfintab, 0);
@@ -287,7 +287,7 @@ TEST(CellEditor, PurgeConfirmedEmptiesTheTableAndTheNextVisitAsksForDimensions) 
     EXPECT_TRUE(texte_a(25, 15, "Nombre de colonnes (MAX = 100):"));
 }
 
-TEST(CellEditor, PurgeOverTheDimensionDialogRestoresTheDialog) {
+TEST(EditeurCellule, PurgeOverTheDimensionDialogRestoresTheDialog) {
     lance(script({f1(), tape("5")}));
     const ecran dialogue = console.cellules;
     lance(script({f1(), tape("5"), f1(), echap()}));
@@ -305,7 +305,7 @@ TEST(CellEditor, PurgeOverTheDimensionDialogRestoresTheDialog) {
     EXPECT_EQ(xfintab, 0);
 }
 
-TEST(DataEntry, DimensionLinesLeaveNoDigitOfAnEarlierNumber) {
+TEST(Saisie, DimensionLinesLeaveNoDigitOfAnEarlierNumber) {
     // A dialog left half-way shows its first number; the next one is shorter.
     lance(script({f1(), tape("100\r"), echap(), f1(), tape("5\r3\r")}));
     EXPECT_TRUE(texte_a(52, 12, "Nombre de colonnes : 5  "));
@@ -315,7 +315,7 @@ TEST(DataEntry, DimensionLinesLeaveNoDigitOfAnEarlierNumber) {
     EXPECT_TRUE(couleurs_a(52, 12, 24, attr(blanc, bleu)));
 }
 
-TEST(CellEditor, AWideCountLeavesNoDigitBehindInTheNextCell) {
+TEST(EditeurCellule, AWideCountLeavesNoDigitBehindInTheNextCell) {
     reinitialise_grille();
     xfintab = 2;
     yfintab = 1;

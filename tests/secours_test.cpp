@@ -357,4 +357,47 @@ TEST_F(Secours, Message) {
                                      "fichier impossible)\n");
 }
 
+// Every name taken, here and at home: nothing is written over, the
+// message says why, and names the recovery copy that holds the counts.
+TEST_F(Secours, NomsEpuises) {
+    saisit_comptes();
+    const std::string voulu = octets_sauves();
+    // The same table, not saved.
+    tableau[1][1] ^= 1;
+    marque_table_sauvee();
+    tableau[1][1] ^= 1;
+    for (const fs::path& rep : {courant_, maison_})
+        for (int k = 0; k < noms_par_dossier; ++k) std::ofstream(rep / nom_copie(k)) << k;
+    const std::string pris = fichier_avec_diametre ? "vorande10-secours-PID.txt à -PID-9.txt"
+                                                   : "secours.txt à secour99.txt";
+    EXPECT_EQ(message_urgence(), std::string(edition) +
+                                     " : comptages non enregistrés perdus, copie de secours impossible (noms " + pris +
+                                     " tous pris)\n");
+    ASSERT_EQ(ecriture_recuperation().code, fichier_ok);
+    const std::string recup = chemin_recuperation();
+    EXPECT_EQ(message_urgence(), std::string(edition) + " : copie de secours impossible (noms " + pris +
+                                     " tous pris), dernière copie de récupération : " + recup + "\n");
+    EXPECT_EQ(contenu(recup), voulu);
+    for (const fs::path& rep : {courant_, maison_})
+        for (int k = 0; k < noms_par_dossier; ++k) EXPECT_EQ(contenu(rep / nom_copie(k)), std::to_string(k));
+    retire_recuperation();
+}
+
+// A survey read from the copy of its older table (its last save in place
+// was cut) is named at the end, whatever else is said.
+TEST_F(Secours, TableAncienneNommee) {
+    saisit_comptes();
+    nomme("releve.txt");
+    ASSERT_EQ(ecriture_disc().code, fichier_ok);
+    std::string marque = contenu("releve.txt");
+    fs::rename("releve.txt", ".releve.txt.vorande-ancien");
+    marque[0] = marque_interrompue;
+    std::ofstream("releve.txt", std::ios::binary) << marque;
+    ASSERT_EQ(lecture_disc().code, fichier_ok);
+    EXPECT_TRUE(lecture_copie_ancienne);
+    EXPECT_EQ(message_urgence(), std::string(edition) +
+                                     " : releve.txt : dernière sauvegarde interrompue, le tableau lu était le "
+                                     "précédent\n");
+}
+
 }  // namespace

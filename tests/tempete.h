@@ -215,7 +215,7 @@ private:
     char ancien_[4096]{};
 };
 
-// Soak: the memory of the process, sampled every so many waits of a long
+// Endurance: the memory of the process, sampled every so many waits of a long
 // run, to tell a leak from the first run's growth. A leak test, not a
 // timing test.
 inline long rss_ko() {

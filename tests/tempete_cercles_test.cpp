@@ -92,7 +92,7 @@ void verifie_cercles(const console_sans_terminal& sortie) {
     verifie_tableau(sortie.derniere_touche, peut_changer_cercles, verifie_changement_cercles);
 }
 
-TEST(KeyStorm, CircleEditionStaysSaneKeyAfterKey) {
+TEST(TempeteTouches, CircleEditionStaysSaneKeyAfterKey) {
     repertoire_temporaire rep;
     ASSERT_TRUE(rep.pret());
     std::vector<famille> familles = familles_communes();
@@ -112,7 +112,7 @@ TEST(KeyStorm, CircleEditionStaysSaneKeyAfterKey) {
 }
 
 // A million keys in runs that keep the counts, the diameter and the file name.
-TEST(Soak, AMillionKeysAndTheMemoryDoesNotGrow) {
+TEST(Endurance, AMillionKeysAndTheMemoryDoesNotGrow) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "memory figures under AddressSanitizer are its own";
 #endif

@@ -15,7 +15,7 @@ void verifie_grille(const console_sans_terminal& sortie) {
     verifie_tableau(sortie.derniere_touche);
 }
 
-TEST(KeyStorm, GridEditionStaysSaneKeyAfterKey) {
+TEST(TempeteTouches, GridEditionStaysSaneKeyAfterKey) {
     repertoire_temporaire rep;
     ASSERT_TRUE(rep.pret());
     std::vector<famille> familles = familles_communes();
@@ -39,7 +39,7 @@ TEST(KeyStorm, GridEditionStaysSaneKeyAfterKey) {
 namespace {
 
 // A million keys in runs that keep the counts and the file name.
-TEST(Soak, AMillionKeysAndTheMemoryDoesNotGrow) {
+TEST(Endurance, AMillionKeysAndTheMemoryDoesNotGrow) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "memory figures under AddressSanitizer are its own";
 #endif

@@ -60,7 +60,7 @@ void verifie_cadre() {
     EXPECT_EQ(cellule_ecran(61, 16), dessous[15 * 80 + 60]);
 }
 
-TEST(ProgressPopup, WorkingTextThenCompletionTextAfterThePause) {
+TEST(FenetreProgression, WorkingTextThenCompletionTextAfterThePause) {
     for (bool lecture : {false, true}) {
         const issue_scenario issue = lance_transfert(lecture, {fichier_ok, 0});
         SCOPED_TRACE(lecture ? "read" : "save");
@@ -78,7 +78,7 @@ TEST(ProgressPopup, WorkingTextThenCompletionTextAfterThePause) {
     }
 }
 
-TEST(ProgressPopup, OneKeyPutsBackWhatItCovered) {
+TEST(FenetreProgression, OneKeyPutsBackWhatItCovered) {
     for (code_fichier code : {fichier_ok, fichier_acces_refuse}) {
         lance_transfert(false, {code, 0}, {{touche_caractere('x')}});
         EXPECT_EQ(console.cellules, dessous);
@@ -94,7 +94,7 @@ struct cas_echec {
     std::string texte;  // CP437, as the popup shows it from column 22
 };
 
-TEST(ProgressPopup, AFailureShowsItsTextOverTheWholeWorkingText) {
+TEST(FenetreProgression, AFailureShowsItsTextOverTheWholeWorkingText) {
     const cas_echec cas[] = {
         {false, {fichier_nom_vide, 0}, "Aucun nom de fichier              "},
         {false, {fichier_acces_refuse, 0}, std::string(cp("Accès refusé"_cp)) + std::string(22, ' ')},

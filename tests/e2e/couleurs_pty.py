@@ -24,7 +24,9 @@ import time
 
 import pyte
 
-DELAI = 5.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from attente import DELAI  # noqa: E402
+
 ECART = 0.06  # s between the pieces: past the 25 ms Escape delay
 QUESTION = b"\x1bP+q636f6c6f7273\x1b\\\x1b[>q\x1b[c"
 REPONSE = b"\x1bP1+r636f6c6f7273=323536\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"

@@ -20,7 +20,9 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import courbe_xterm  # noqa: E402
-from courbe_xterm import Echec, Xterm, fond_bleu, proche  # noqa: E402
+from attente import Echec  # noqa: E402
+from courbe_xterm import fond_bleu  # noqa: E402
+from ecran_x import Xterm, proche  # noqa: E402
 
 # (class 4, class 5) as the window shows them, in the xterm-256 palette;
 # the 8-colour pair (red, bold red) must be absent.

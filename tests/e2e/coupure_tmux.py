@@ -18,7 +18,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorande02_tmux import Echec, Pane, cellule, en_cellule, menu_affiche  # noqa: E402
+from attente import Echec, attend_fin_processus  # noqa: E402
+from session_tmux import Pane  # noqa: E402
+from vorande02_tmux import cellule, en_cellule, menu_affiche  # noqa: E402
 
 ANCIEN = b"    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n"
 NOUVEAU = b"    3     2\r\n   9    2    2 \r\n   5    0    2 \r\n"
@@ -75,8 +77,9 @@ def une_coupure(programme, rep, attente, numero):
         pane.tmux("send-keys", "F1")
         pane.attend(texte_a(pane, 22, 16, "Sauvegarde en cours ... Patientez."), "the working text")
         time.sleep(attente)
-        os.kill(enfant(pane.programme()), signal.SIGKILL)
-        time.sleep(0.2)
+        tue = enfant(pane.programme())
+        os.kill(tue, signal.SIGKILL)
+        attend_fin_processus(tue, "the program killed in its save")
     finally:
         pane.ferme()
     with open(os.path.join(rep, "releve.dat"), "rb") as f:

@@ -30,7 +30,9 @@ import termios
 import time
 import zlib
 
-DELAI = 5.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from attente import DELAI  # noqa: E402
+
 REPONSES = {
     "kitty": b"\x1b_Gi=31;OK\x1b\\\x1b[?62;22c",
     "sixel": b"\x1b[?63;4;22c",
@@ -56,14 +58,14 @@ class Terminal:
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 480, 325))
         self.recu = b""
 
-    def lit(self, condition, quoi):
+    def lit(self, condition, quoi, delai=DELAI):
         """Reads until condition(bytes since the call) holds, answering the questions."""
         debut = len(self.recu)
-        fin = time.monotonic() + DELAI
+        fin = time.monotonic() + delai
         while not condition(self.recu[debut:]):
             reste = fin - time.monotonic()
             if reste <= 0:
-                raise Echec(f"waited {DELAI} s for {quoi}; received {self.recu[debut:][-300:]!r}")
+                raise Echec(f"waited {delai:g} s for {quoi}; received {self.recu[debut:][-300:]!r}")
             r, _, _ = select.select([self.fd], [], [], reste)
             if r:
                 try:
@@ -115,7 +117,8 @@ def tape_tableau(t):
     t.lit(lambda o: b"COLONNE" in o, "the data-entry screen")
     t.tape(b"\r", b"\r", b"2", b"\r", b"2", b"\r", b"2", b"\r", b"5", b"\r")
     t.lit(menu_vu, "the menu after the last cell")
-    time.sleep(0.2)
+    # The spinner turns only while the menu waits for a key.
+    t.lit(lambda o: len(o) > 0, "the spinner turning in the menu")
 
 
 def image_kitty(octets):
@@ -261,7 +264,7 @@ def calme(t, duree):
     """What the program sends in the next duree seconds."""
     debut = len(t.recu)
     try:
-        t.lit(lambda o: False, "nothing")
+        t.lit(lambda o: False, "nothing", delai=duree)
     except Echec:
         pass
     return t.recu[debut:]
@@ -294,12 +297,7 @@ def cas_tardif(programme):
         t.tape(b"\x1bOR")
         t.lit(lambda o: sum(1 for c in o.decode("utf-8", "replace") if 0x2801 <= ord(c) <= 0x28FF) >= 100,
               "the graph in braille")
-        global DELAI
-        DELAI, delai = 1.0, DELAI
-        try:
-            apres = calme(t, 1.0)
-        finally:
-            DELAI = delai
+        apres = calme(t, 1.0)
         if menu_vu(apres):
             raise Echec("the late answer was typed: the graph closed by itself")
         t.tape(b"x")

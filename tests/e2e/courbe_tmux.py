@@ -11,7 +11,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorande02_tmux import MODES, Echec, Pane, cellule, menu_affiche, sans_spinner, verifie_fin  # noqa: E402
+from attente import Echec  # noqa: E402
+from session_tmux import MODES, Pane  # noqa: E402
+from vorande02_tmux import cellule, menu_affiche, sans_spinner, verifie_fin  # noqa: E402
 
 
 def braille(c):

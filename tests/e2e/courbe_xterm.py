@@ -15,22 +15,20 @@ glyphs. A large font's area passes xterm's largest sixel picture (1000 x
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
-DELAI = 10.0  # s, deadline of every wait
-OUTILS = ("Xvfb", "xterm", "xdotool", "import", "convert")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ecran_x  # noqa: E402
+from attente import Echec  # noqa: E402
+from ecran_x import Xterm, proche  # noqa: E402
+
+OUTILS = ("xterm", *ecran_x.OUTILS)
 
 # Colours as the pictures show them: the sixel palette and xterm-256's.
 ROUGE_CLAIR = (0xFF, 0x55, 0x55)  # the curve
 GRIS_CLAIR = (0xAA, 0xAA, 0xAA)   # the axes
 BLEU_CLAIR = (0x55, 0x55, 0xFF)   # the labels
-
-
-class Echec(Exception):
-    pass
 
 
 def police_8x8():
@@ -45,146 +43,6 @@ def police_8x8():
         for k in range(len(bloc[0])):
             glyphes[chr(0x20 + len(glyphes))] = [[c == "#" for c in bloc[y][k]] for y in range(8)]
     return glyphes
-
-
-def proche(p, c, tolerance=24):
-    return all(abs(a - b) <= tolerance for a, b in zip(p, c))
-
-
-class Image:
-    def __init__(self, ppm):
-        # P6, width, height, maximum, then RGB bytes.
-        champs, i = [], 0
-        while len(champs) < 4:
-            while ppm[i:i + 1].isspace():
-                i += 1
-            j = i
-            while not ppm[j:j + 1].isspace():
-                j += 1
-            champs.append(ppm[i:j])
-            i = j
-        self.largeur, self.hauteur = int(champs[1]), int(champs[2])
-        self.octets = ppm[i + 1:]
-
-    def pixel(self, x, y):
-        k = 3 * (y * self.largeur + x)
-        return tuple(self.octets[k:k + 3])
-
-    def points(self, couleur):
-        return [(x, y) for y in range(self.hauteur) for x in range(self.largeur)
-                if proche(self.pixel(x, y), couleur)]
-
-
-class Xterm:
-    def __init__(self, programme, colonnes, lignes, dossier, taille_police=None, options=("-ti", "vt340")):
-        self.dossier = dossier
-        self.taille_police = taille_police
-        self.options = list(options)
-        self.xvfb = self.xterm = self.journal = None
-        self.raison = ""
-        try:
-            self.demarre(programme, colonnes, lignes, dossier)
-        except BaseException:
-            self.ferme()
-            raise
-
-    def demarre(self, programme, colonnes, lignes, dossier):
-        # Another X server starting or going at the same moment can take
-        # the display from under us: then everything is started again.
-        for essai in range(3):
-            if self.essaie(programme, colonnes, lignes, dossier):
-                break
-            self.ferme()
-            self.xvfb = self.xterm = self.journal = None
-        else:
-            raise Echec(f"no xterm window after 3 tries: {self.raison}")
-
-    def essaie(self, programme, colonnes, lignes, dossier):
-        lecture, ecriture = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "2560x1600x24",
-                                      "-nolisten", "tcp"], pass_fds=(ecriture,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(ecriture)
-        numero = b""
-        while not numero.endswith(b"\n"):
-            morceau = os.read(lecture, 16)
-            if not morceau:
-                break
-            numero += morceau
-        os.close(lecture)
-        if not numero.strip():
-            self.raison = "Xvfb did not start"
-            return False
-        self.env = dict(os.environ, DISPLAY=":" + numero.decode().strip(), LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.env.pop("TMUX", None)
-        fin = time.monotonic() + DELAI
-        while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True).returncode != 0:
-            if time.monotonic() > fin:
-                self.raison = f"display {self.env['DISPLAY']} never answered"
-                return False
-            time.sleep(0.1)
-        self.journal = open(os.path.join(dossier, "xterm.log"), "w+")
-        police = [] if self.taille_police is None else ["-fa", "DejaVu Sans Mono", "-fs", str(self.taille_police)]
-        self.xterm = subprocess.Popen(["xterm", *self.options, *police, "-geometry", f"{colonnes}x{lignes}",
-                                       "-e", programme],
-                                      env=self.env, stdout=self.journal, stderr=self.journal)
-        self.fenetre = None
-        while self.fenetre is None:
-            r = subprocess.run(["xdotool", "search", "--pid", str(self.xterm.pid)], env=self.env,
-                               capture_output=True, text=True)
-            if r.stdout.split():
-                self.fenetre = r.stdout.split()[0]
-            elif time.monotonic() > fin or self.xterm.poll() is not None:
-                self.journal.seek(0)
-                self.raison = f"xterm: {self.xterm.poll()}, {self.journal.read().strip()!r}"
-                return False
-            else:
-                time.sleep(0.1)
-        # Keys through XTEST reach the focused window; xterm ignores sent events.
-        subprocess.run(["xdotool", "windowfocus", self.fenetre], env=self.env, capture_output=True)
-        return True
-
-    def touches(self, *touches):
-        for t in touches:
-            subprocess.run(["xdotool", "key", "--delay", "20", t], env=self.env, check=True, capture_output=True)
-
-    def image(self):
-        """The window as it is, or None while it cannot be read yet (on a
-        loaded machine xterm may be found before its window is viewable)."""
-        chemin = os.path.join(self.dossier, "fenetre.png")
-        if subprocess.run(["import", "-window", self.fenetre, chemin], env=self.env,
-                          capture_output=True).returncode != 0:
-            return None
-        ppm = subprocess.run(["convert", chemin, "ppm:-"], check=True, capture_output=True).stdout
-        return Image(ppm)
-
-    def attend(self, condition, quoi):
-        fin = time.monotonic() + DELAI
-        while True:
-            im = self.image()
-            if im is not None and condition(im):
-                return im
-            if time.monotonic() > fin:
-                sortie = os.environ.get("VORANDE_SORTIE_TESTS", self.dossier)
-                os.makedirs(sortie, exist_ok=True)
-                garde = os.path.join(sortie, "courbe_xterm.png")
-                if os.path.exists(os.path.join(self.dossier, "fenetre.png")):
-                    shutil.copy(os.path.join(self.dossier, "fenetre.png"), garde)
-                raise Echec(f"waited {DELAI} s for {quoi}; the window is in {garde}")
-            time.sleep(0.2)
-
-    def ferme(self):
-        if self.journal:
-            self.journal.close()
-        for p in (self.xterm, self.xvfb):
-            if p is None:
-                continue
-            p.terminate()
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
 
 
 BORD = 2  # xterm's inner border, around the cells
@@ -323,10 +181,9 @@ def lance(programme, colonnes, lignes, taille_police):
         x = Xterm(programme, colonnes, lignes, dossier, taille_police)
         try:
             x.attend(fond_bleu(colonnes, lignes), "the main menu")
-            x.touches("F1")
-            time.sleep(0.5)
-            x.touches("3", "Return", "2", "Return")
-            time.sleep(0.5)
+            # Each group once the program has read the one before.
+            x.touches_lues(3, "F1")
+            x.touches_lues(4, "3", "Return", "2", "Return")
             x.touches("Return", "Return", "2", "Return", "2", "Return", "2", "Return", "5", "Return")
             avant = x.attend(fond_bleu(colonnes, lignes), "the menu after the last cell")
             x.touches("F3")

@@ -12,7 +12,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorande02_tmux import MODES, Echec, Pane, cellule, verifie_fin  # noqa: E402
+from attente import Echec  # noqa: E402
+from session_tmux import MODES, Pane  # noqa: E402
+from vorande02_tmux import cellule, verifie_fin  # noqa: E402
 
 # Each edition: its main menu, the old file, the keys that type a count,
 # and where the count read back shows.

@@ -17,7 +17,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorande02_tmux import MODES, Echec, Pane, cellule, menu_affiche, verifie_fin  # noqa: E402
+from attente import Echec  # noqa: E402
+from session_tmux import MODES, Pane  # noqa: E402
+from vorande02_tmux import cellule, menu_affiche, verifie_fin  # noqa: E402
 
 ATTENDU = b"    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n"
 

@@ -22,7 +22,9 @@ import tempfile
 import termios
 import time
 
-DELAI = 10.0  # s, deadline of every wait
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from attente import DELAI  # noqa: E402
+
 ECART = 0.04  # s between the pieces of an answer: past the 25 ms Escape delay
 
 

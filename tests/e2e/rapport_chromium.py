@@ -124,7 +124,7 @@ def options(chrome, profil, mandataire):
     return [chrome, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--disable-default-apps", f"--user-data-dir={profil}", f"--proxy-server=127.0.0.1:{mandataire.port}",
-            "--proxy-bypass-list=<-loopback>", "--hide-scrollbars"]
+            "--proxy-bypass-list=<-loopback>", "--hide-scrollbars", "--disable-crash-reporter", "--disable-breakpad"]
 
 
 def lance(base, *args):
@@ -363,6 +363,12 @@ def main():
         print("chromium is not installed: skipped")
         return 77
     rep = tempfile.mkdtemp(prefix="rapport_chromium_")
+    # Whatever Chromium writes besides its profile (crash reports, caches,
+    # fontconfig) goes to a home of its own, removed with the rest.
+    maison = os.path.join(rep, "maison")
+    os.mkdir(maison)
+    os.environ.update(HOME=maison, XDG_CONFIG_HOME=os.path.join(maison, ".config"),
+                      XDG_CACHE_HOME=os.path.join(maison, ".cache"), XDG_DATA_HOME=os.path.join(maison, ".local"))
     mandataire = Mandataire()
     try:
         noms = ecrit_releves(rep, grille, cercles)

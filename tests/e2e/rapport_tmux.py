@@ -17,15 +17,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-DELAI = 30.0  # s, deadline of every wait
-ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", TERM="xterm-256color")
-ENV.pop("TMUX", None)
-
-
-class Echec(Exception):
-    pass
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from attente import DELAI, Echec, attend  # noqa: E402
+from session_tmux import ENV, Pane  # noqa: E402
 
 
 def verifie(condition, quoi):
@@ -319,7 +314,6 @@ def cas_terminal(rapport, releves):
     lot = Releves(os.path.join(releves.rep, "lot"), releves.grille, releves.cercles)
     os.mkdir(lot.rep)
     lot.jeu(70)
-    socket = os.path.join(releves.rep, "tmux.socket")
     script = (f"cd '{releves.rep}' && '{rapport}' --format csv *.txt > '{sortie}'; echo \"STATUS=$?\"; "
               f"'{rapport}' cercles25_00.txt cercles50_01.txt grille_02.txt cercles25_03.txt cercles50_04.txt "
               f"grille_05.txt cercles25_06.txt cercles50_07.txt grille_08.txt cercles25_09.txt > /dev/null; "
@@ -328,19 +322,10 @@ def cas_terminal(rapport, releves):
               f"'{rapport}' -j 1 cercles25_00.txt cercles50_01.txt grille_02.txt cercles25_03.txt cercles50_04.txt "
               f"grille_05.txt cercles25_06.txt cercles50_07.txt grille_08.txt cercles25_09.txt; "
               f"echo \"STATUS4=$?\"; exec sleep 600")
-
-    def tmux(*args):
-        r = subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", *args], env=ENV, capture_output=True,
-                           text=True, timeout=DELAI)
-        verifie(r.returncode == 0, f"tmux {args}: {r.stderr}")
-        return r.stdout
-
-    tmux("new-session", "-d", "-x", "100", "-y", "30", "bash", "--norc", "-c", script)
+    pane = Pane(rapport, 100, 30, "rapport", script=script)
     try:
-        fin = time.monotonic() + DELAI
-        while "STATUS4=" not in (ecran := tmux("capture-pane", "-p", "-S", "-3000")):
-            verifie(time.monotonic() < fin, f"the report did not end; the pane shows:\n{ecran}")
-            time.sleep(0.05)
+        ecran = attend(lambda: pane.tmux("capture-pane", "-p", "-S", "-3000"), lambda e: "STATUS4=" in e,
+                       "the report's four runs to end", montre=lambda e: "the pane shows:\n" + e)
         lignes = [l.rstrip() for l in ecran.splitlines()]
         verifie("STATUS=1" in lignes and "STATUS2=0" in lignes and "STATUS3=0" in lignes, f"statuses:\n{ecran}")
         # The reason on its own line, the bar wiped before it, then complete.
@@ -352,9 +337,7 @@ def cas_terminal(rapport, releves):
         titre = lignes.index("Ensemble des relevés : 10 fichiers lus") if "STATUS4=0" in lignes else -1
         verifie(titre > 0 and lignes[titre - 1] == "[" + "#" * 40 + "] 10/10 fichiers", f"bar then fits:\n{ecran}")
     finally:
-        subprocess.run(["tmux", "-S", socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
-        if os.path.exists(socket):
-            os.unlink(socket)
+        pane.ferme()
     with open(sortie, encoding="utf-8") as f:
         verifie_csv(f.read(), releves)
     with open(os.path.join(releves.rep, "lot.csv"), encoding="utf-8") as f:
@@ -406,26 +389,17 @@ def cas_noms_hostiles(rapport, releves):
             f"picture: {r.stderr!r}")
 
     # On a real terminal: the names do not retitle it.
-    socket = os.path.join(releves.rep, "tmux.socket")
     script = (f"cd '{releves.rep}' && '{rapport}' *.txt $'\\e]2;ABSENT\\a' ; '{rapport}' -f csv *.txt; "
               f"echo FINI; exec sleep 600")
-    def tmux(*args):
-        r = subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", *args], env=ENV, capture_output=True,
-                           text=True, timeout=DELAI)
-        verifie(r.returncode == 0, f"tmux {args}: {r.stderr}")
-        return r.stdout
-    tmux("new-session", "-d", "-x", "150", "-y", "50", "bash", "--norc", "-c", script)
+    pane = Pane(rapport, 150, 50, "noms", script=script)
     try:
-        fin = time.monotonic() + DELAI
-        while "FINI" not in (ecran := tmux("capture-pane", "-p")):
-            verifie(time.monotonic() < fin, f"the report did not end; the pane shows:\n{ecran}")
-            time.sleep(0.05)
-        titre = tmux("display-message", "-p", "#{pane_title}")
+        ecran = "\n".join(pane.attend(lambda l: any(s.startswith("FINI") for s in l), "the report's two runs to end"))
+        titre = pane.info("#{pane_title}")
         verifie("PIRATE" not in titre and "ABSENT" not in titre, f"the terminal was retitled: {titre!r}")
         verifie('"\\x1b]0;PIRATE\\a.txt",grille' in ecran and "vorande-rapport : \\x1b]2;ABSENT\\a : Fichier" in ecran,
                 f"pane:\n{ecran}")
     finally:
-        subprocess.run(["tmux", "-S", socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
+        pane.ferme()
 
 
 def main():

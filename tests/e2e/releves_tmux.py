@@ -4,7 +4,8 @@ tmux, started from the checkout as make starts it: the survey folder in a
 private home by default, or the one RELEVES names, created and printed
 before the screen opens; a save lands there and the checkout's `git status`
 does not change. A home that cannot be written stops it with a message that
-names RELEVES.
+names RELEVES. A recovery copy in the survey folder is named before the
+screen opens, with the keys that read it.
 
 Usage: releves_tmux.py LANCE_SH VORANDE02 CHECKOUT
 """
@@ -15,7 +16,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorande02_tmux import MODES, Echec, Pane, cellule, menu_affiche, verifie_fin  # noqa: E402
+from attente import Echec  # noqa: E402
+from session_tmux import MODES, Pane  # noqa: E402
+from vorande02_tmux import cellule, menu_affiche, verifie_fin  # noqa: E402
 
 
 def texte_a(pane, x, y, texte):
@@ -59,7 +62,7 @@ def sauve(pane, nom):
 
 
 def verifie_dossier_annonce(pane, dossier):
-    texte = "\n".join(pane.lignes())
+    texte = pane.tmux("capture-pane", "-p", "-J")  # a long path wraps
     if f"Survey folder: {dossier}" not in texte:
         raise Echec(f"the survey folder {dossier} is not announced:\n{texte}")
 
@@ -113,6 +116,32 @@ def cas_releves(lance_sh, programme, depot, tmp):
         raise Echec(f"the home folder was written: {os.listdir(maison)}")
 
 
+def cas_recuperation_annoncee(lance_sh, programme, depot, tmp):
+    """A recovery copy left in the survey folder is named before the
+    screen opens, with the keys that read it; it is left as it was."""
+    maison = os.path.join(tmp, "maison-3")
+    dossier = os.path.join(maison, "releves-vorande")
+    os.makedirs(dossier)
+    contenu = b"    2     1\r\n   3    4 \r\n"
+    with open(os.path.join(dossier, "recup.txt"), "wb") as f:
+        f.write(contenu)
+    pane = lance(lance_sh, programme, depot, {"HOME": maison, "RELEVES": ""}, "releves-recup")
+    try:
+        pane.attend(menu_affiche(pane), "the main menu")
+        pane.tmux("send-keys", "S-F10")
+        verifie_fin(pane, 0)
+        texte = "\n".join(pane.lignes())
+        for attendu in ("Recovery copy here: recup.txt (counts typed, not saved, when a run was cut).",
+                        "To read it: F9 (file menu), F2, then the name recup.txt."):
+            if attendu not in texte:
+                raise Echec(f"{attendu!r} not said before the screen:\n{texte}")
+    finally:
+        pane.ferme()
+    with open(os.path.join(dossier, "recup.txt"), "rb") as f:
+        if f.read() != contenu:
+            raise Echec("the recovery copy was changed")
+
+
 def cas_maison_fermee(lance_sh, programme, depot, tmp):
     """A home where the folder cannot be made: no screen, RELEVES named,
     the folder's path without a doubled slash (HOME=/ gave //releves-vorande)."""
@@ -140,7 +169,7 @@ def main():
     lance_sh, programme, depot = (os.path.abspath(a) for a in sys.argv[1:])
     tmp = tempfile.mkdtemp(prefix="vorande-e2e-releves-")
     try:
-        for cas in (cas_par_defaut, cas_releves, cas_maison_fermee):
+        for cas in (cas_par_defaut, cas_releves, cas_recuperation_annoncee, cas_maison_fermee):
             cas(lance_sh, programme, depot, tmp)
     except Echec as e:
         print(f"FAILED releves: {e}")

@@ -7,7 +7,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vorande02_tmux import Echec, Pane, cellule, menu_affiche, sockets_restants, verifie_fin  # noqa: E402
+from attente import Echec  # noqa: E402
+from session_tmux import Pane, sockets_restants  # noqa: E402
+from vorande02_tmux import cellule, menu_affiche, verifie_fin  # noqa: E402
 
 
 def texte_a(pane, x, y, texte):

@@ -1,30 +1,35 @@
 #!/usr/bin/env python3
-"""A hang-up or SIGTERM with counts not yet saved, on a real terminal, in a
-private tmux server: the program gives the terminal back, writes an
-emergency copy in its count file's layout and says on standard error where
-it is; a new run reads the copy back through the file menu. With every
-count saved, or after Shift-F10, nothing is written.
+"""A hang-up, SIGTERM, SIGINT, SIGQUIT or Shift-F10 with counts not yet
+saved, on a real terminal, in a private tmux server: the program gives the
+terminal back, writes an emergency copy in its count file's layout and
+says on standard error where it is; a new run reads the copy back through
+the file menu. With every count saved, nothing is written. Killed with
+SIGKILL once the keyboard has been quiet, the counts are in its recovery
+copy.
 
 Usage: secours_tmux.py PROGRAMME CASE
 PROGRAMME: vorande02 or vorande10 (the edition is told by the name).
-CASE: sighup (the signal sent to the program), sigterm (the current
-directory gone meanwhile: the copy goes to the home directory), raccroche
-(the terminal itself goes away, also with SIGHUP ignored), sauve (after a
-save, and after Shift-F10, no copy), en_cours (after a save, one count
-typed without Enter: the copy holds it), avis (Shift-F10 and Ctrl-C under
-the size notice of an 80x24 terminal).
+CASE: sighup, sigint, sigquit (the signal sent to the program), sigterm
+(the current directory gone meanwhile: the copy goes to the home
+directory), raccroche (the terminal itself goes away, also with SIGHUP
+ignored), sauve (after a save no copy; after Shift-F10 a copy, status 1),
+en_cours (after a save, one count typed without Enter: the copy holds it),
+recuperation (SIGKILL after a quiet second: the recovery copy holds the
+counts; a second run keeps it and writes its own), avis (Shift-F10 and
+Ctrl-C under the size notice of an 80x24 terminal).
 """
 import os
 import shutil
 import signal
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vorande02_tmux as v02  # noqa: E402
 import vorande10_tmux as v10  # noqa: E402
-from vorande02_tmux import DELAI, MODES, Echec, Pane, cellule, en_cellule, texte_a, verifie_fin  # noqa: E402
+from attente import Echec, attend, attend_fin_processus  # noqa: E402
+from session_tmux import MODES, Pane, sockets_restants  # noqa: E402
+from vorande02_tmux import cellule, en_cellule, texte_a, verifie_fin  # noqa: E402
 
 
 def envoie(pane, *touches):
@@ -52,6 +57,10 @@ class Grille:
     @staticmethod
     def nom_copie(pid):
         return "secours.txt"
+
+    @staticmethod
+    def noms_recuperation(pid):
+        return ["recup.txt", "recup1.txt"]
 
     def saisit(self, pane):
         v02.ouvre_saisie(pane, 3, 2)
@@ -109,6 +118,10 @@ class Cercles:
     @staticmethod
     def nom_copie(pid):
         return f"vorande10-secours-{pid}.txt"
+
+    @staticmethod
+    def noms_recuperation(pid):
+        return [f"vorande10-recup-{pid}.txt", f"vorande10-recup-{pid}-2.txt"]
 
     def ouvre_saisie(self, pane):
         pane.attend(self.menu(pane), "the main menu")
@@ -210,21 +223,6 @@ class Essai:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def attend_fin_du_processus(pid):
-    fin = time.monotonic() + DELAI
-    while True:
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                etat = f.read().rsplit(")", 1)[1].split()[0]
-        except (FileNotFoundError, ProcessLookupError):  # gone between the open and the read
-            return
-        if etat == "Z":
-            return
-        if time.monotonic() > fin:
-            raise Echec(f"the program (pid {pid}) still runs, state {etat}")
-        time.sleep(0.02)
-
-
 def cas_signal(essai, sig):
     """Counts typed, the signal sent while the program waits for a key."""
     pane = essai.lance()
@@ -232,7 +230,9 @@ def cas_signal(essai, sig):
         essai.edition.saisit(pane)
         pid = pane.programme()
         if sig == signal.SIGTERM:
-            os.rmdir(essai.travail)  # nothing can be made here any more: the copy goes home
+            # Nothing can be made here any more: the copy goes home (with
+            # the recovery copy, if the program wrote one here already).
+            shutil.rmtree(essai.travail)
         os.kill(pid, sig)
         verifie_fin(pane, 128 + sig)
     finally:
@@ -259,7 +259,7 @@ def cas_raccroche(essai):
             pane.ferme()
             raise
         pane.ferme()
-        attend_fin_du_processus(pid)
+        attend_fin_processus(pid, "the program, once its terminal is gone")
         nom = essai.edition.nom_copie(pid)
         essai.verifie_copie(os.path.join(essai.travail, nom))
         essai.verifie_fichiers(essai.travail, [nom])
@@ -269,7 +269,8 @@ def cas_raccroche(essai):
 
 def cas_sauve(essai):
     """Every count saved: SIGHUP writes nothing. Counts typed, then
-    Shift-F10: it ends without saving, as the menus say."""
+    Shift-F10: it ends without saving the survey's file, as the menus say,
+    with its usual status, but the counts are in an emergency copy."""
     pane = essai.lance()
     try:
         essai.edition.saisit(pane)
@@ -293,14 +294,19 @@ def cas_sauve(essai):
         essai.edition.saisit(pane)
         envoie(pane, "Escape")
         pane.attend(essai.edition.menu(pane), "the main menu after the data entry")
+        pid = pane.programme()
         envoie(pane, "S-F10")
         verifie_fin(pane, 1)
     finally:
         pane.ferme()
-    if essai.stderr():
-        raise Echec(f"standard error says {essai.stderr()!r} after Shift-F10")
-    essai.verifie_fichiers(essai.travail, ["releve.txt"])
+    nom = essai.edition.nom_copie(pid)
+    essai.verifie_copie(os.path.join(essai.travail, nom))
+    with open(os.path.join(essai.travail, "releve.txt"), "rb") as f:
+        if f.read() != essai.edition.attendu:
+            raise Echec("Shift-F10 changed releve.txt")
+    essai.verifie_fichiers(essai.travail, ["releve.txt", nom])
     essai.verifie_fichiers(essai.maison, [])
+    essai.relit(essai.travail, nom)
 
 
 def cas_en_cours(essai):
@@ -322,6 +328,60 @@ def cas_en_cours(essai):
     nom = essai.edition.nom_copie(pid)
     essai.verifie_copie(os.path.join(essai.travail, nom), essai.edition.attendu_en_cours)
     essai.verifie_fichiers(essai.travail, ["releve.txt", nom])
+
+
+def attend_fichier(chemin, contenu):
+    """Waits for chemin to hold contenu (written by the program)."""
+    def lu():
+        try:
+            with open(chemin, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+    attend(lu, lambda vu: vu == contenu, f"{chemin} to hold {contenu!r}")
+
+
+def cas_recuperation(essai):
+    """Counts typed, the keyboard quiet: the recovery copy holds them, and
+    a SIGKILL leaves it for the next run to read. A program started while
+    one is there keeps it and writes its own; once saved, its own goes."""
+    pane = essai.lance()
+    try:
+        essai.edition.saisit(pane)
+        pid = pane.programme()
+        nom, second = essai.edition.noms_recuperation(pid)
+        attend_fichier(os.path.join(essai.travail, nom), essai.edition.attendu)
+        os.kill(pid, signal.SIGKILL)
+        attend_fin_processus(pid, "the program killed")
+    finally:
+        pane.ferme()
+    essai.verifie_fichiers(essai.travail, [nom])
+    if essai.stderr():
+        raise Echec(f"standard error says {essai.stderr()!r} after SIGKILL")
+    essai.relit(essai.travail, nom)
+    essai.verifie_fichiers(essai.travail, [nom])
+    # A second program beside that copy: its own copy, the first one kept.
+    pane = essai.lance()
+    try:
+        essai.edition.saisit(pane)
+        pid = pane.programme()
+        # The grid edition's names are shared: the next free one. The
+        # circle edition's carry the pid.
+        nom2 = second if essai.edition.nom == "vorande02" else essai.edition.noms_recuperation(pid)[0]
+        attend_fichier(os.path.join(essai.travail, nom2), essai.edition.attendu)
+        envoie(pane, "Escape")
+        pane.attend(essai.edition.menu(pane), "the main menu after the data entry")
+        essai.edition.sauve(pane, "releve.txt")
+        attend(lambda: os.path.exists(os.path.join(essai.travail, nom2)), lambda la: not la,
+               f"{nom2} removed after the save")
+        envoie(pane, "S-F10")
+        verifie_fin(pane, 1)
+    finally:
+        pane.ferme()
+    essai.verifie_fichiers(essai.travail, [nom, "releve.txt"])
+    with open(os.path.join(essai.travail, nom), "rb") as f:
+        if f.read() != essai.edition.attendu:
+            raise Echec(f"the first recovery copy {nom} was changed")
 
 
 AVIS = ["Agrandissez le terminal : 80×25 au moins", "(actuellement 80×24)",
@@ -376,6 +436,9 @@ def main():
     actions = {
         "sighup": lambda e: cas_signal(e, signal.SIGHUP),
         "sigterm": lambda e: cas_signal(e, signal.SIGTERM),
+        "sigint": lambda e: cas_signal(e, signal.SIGINT),
+        "sigquit": lambda e: cas_signal(e, signal.SIGQUIT),
+        "recuperation": cas_recuperation,
         "raccroche": cas_raccroche,
         "sauve": cas_sauve,
         "en_cours": cas_en_cours,
@@ -384,7 +447,7 @@ def main():
     essai = Essai(programme, edition)
     try:
         actions[cas](essai)
-        restes = v02.sockets_restants()
+        restes = sockets_restants()
         if restes:
             raise Echec(f"tmux sockets left behind: {restes}")
     except Echec as e:

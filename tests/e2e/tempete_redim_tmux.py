@@ -22,7 +22,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vorande02_tmux as v02  # noqa: E402
 import vorande10_tmux as v10  # noqa: E402
-from vorande02_tmux import MODES, Echec, Pane, attend_lecture, cellule, octets_lus, texte_a, verifie_fin  # noqa: E402
+from attente import DELAI, Echec  # noqa: E402
+from session_tmux import MODES, Pane, attend_lecture, octets_lus, sockets_restants  # noqa: E402
+from vorande02_tmux import cellule, texte_a, verifie_fin  # noqa: E402
 
 LARGEUR, HAUTEUR = 100, 30
 AVIS = "Agrandissez le terminal : 80×25 au moins"
@@ -256,7 +258,7 @@ def tempete(programme, edition, rep, attendu):
         if redimensionnements < 100:
             raise Echec(f"only {redimensionnements} resizes")
         # The frame may still be on its way to the pane: waited for.
-        fin = time.monotonic() + v02.DELAI
+        fin = time.monotonic() + DELAI
         while (apres := etat_du_pane(pane)) != attendu:
             if time.monotonic() > fin:
                 ecart = list(differences(apres, attendu))
@@ -295,7 +297,7 @@ def main():
     rep = tempfile.mkdtemp(prefix=f"{edition.nom}-e2e-tempete-")
     try:
         tempete(programme, edition, rep, sans_tempete(programme, edition, rep))
-        restes = v02.sockets_restants()
+        restes = sockets_restants()
         if restes:
             raise Echec(f"tmux sockets left behind: {restes}")
     except Echec as e:

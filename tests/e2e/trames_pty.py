@@ -26,9 +26,9 @@ import fcntl
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from attente import DELAI  # noqa: E402
 import ecran_pyte  # noqa: E402
 
-DELAI = 10.0  # s, deadline of every wait
 
 
 class Echec(Exception):
@@ -41,9 +41,11 @@ class Session:
         self.dump = os.path.join(self.dossier, "console")
         self.ecran, self.flux, self.cap = ecran_pyte.emulateur(term, colonnes, lignes)
         self.sortie = b""
+        programme = os.path.abspath(programme)  # started in the session's folder
         pid, fd = pty.fork()
         if pid == 0:
             os.environ.update(TERM=term, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            os.chdir(self.dossier)  # the copies of counts not saved go with the session
             os.execv(programme, [programme, self.dump])
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", lignes, colonnes, 0, 0))
         self.pid, self.fd = pid, fd

@@ -11,20 +11,14 @@ the spinner (one step every 50 ms) tells when the program has read keys,
 and where the screen cannot tell, the bytes it has read (/proc/PID/io).
 Each case runs its own tmux server and removes it, socket included.
 """
-import fcntl
 import os
-import shutil
 import signal
-import struct
 import subprocess
 import sys
-import tempfile
-import termios
-import time
 
-DELAI = 5.0  # s, deadline of every wait
-ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", TERM="xterm-256color")
-ENV.pop("TMUX", None)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from attente import DELAI, Echec, attend  # noqa: E402
+from session_tmux import MODES, Pane, attend_lecture, octets_lus, sockets_restants  # noqa: E402,F401
 
 # Screen texts of the main menu: (column, line, text), 1-based, 80x25 screen.
 TEXTES_MENU = [
@@ -40,114 +34,6 @@ TEXTES_MENU = [
 ]
 SPINNER = (40, 17)
 PHASES = "/─\\│"
-
-
-class Echec(Exception):
-    pass
-
-
-MODES = "echo \"MODES=$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\""
-
-
-SOCKETS = []  # every tmux socket this run has made
-
-
-def sockets_restants():
-    return [s for s in SOCKETS if os.path.exists(s)]
-
-
-class Pane:
-    def __init__(self, programme, largeur, hauteur, cas, term="xterm-256color", script=None):
-        # A socket in a folder of its own, removed with it: tmux would
-        # otherwise leave its tmux-UID folder in the temporary folder.
-        self.dossier = tempfile.mkdtemp(prefix="vorande-tmux-")
-        self.socket = os.path.join(self.dossier, cas)
-        self.largeur, self.hauteur = largeur, hauteur
-        self.coin = None  # where the screen's top-left cell is, when not centred
-        SOCKETS.append(self.socket)
-        # The shell reports how the program ended and what the terminal
-        # modes are once it is gone, then stays so that the pane can be read.
-        # tmux sets the pane's TERM: the program's is given here.
-        if script is None:
-            script = f"ulimit -c 0; TERM={term} '{programme}'; echo \"STATUS=$?\"; {MODES}; exec sleep 600"
-        try:
-            self.tmux("new-session", "-d", "-x", str(largeur), "-y", str(hauteur), "bash", "-c", script)
-        except BaseException:
-            self.ferme()
-            raise
-
-    def tmux(self, *args):
-        r = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args], env=ENV,
-                           capture_output=True, text=True, timeout=DELAI)
-        if r.returncode != 0:
-            raise Echec(f"tmux {' '.join(args)}: {r.stderr.strip()}")
-        return r.stdout
-
-    def ferme(self):
-        """The server goes, and its socket, which tmux leaves behind."""
-        subprocess.run(["tmux", "-S", self.socket, "kill-server"], env=ENV, capture_output=True, timeout=DELAI)
-        shutil.rmtree(self.dossier, ignore_errors=True)
-
-    def lignes(self, couleurs=False):
-        sortie = self.tmux("capture-pane", "-p", *(["-e"] if couleurs else []))
-        lignes = sortie.split("\n")[: self.hauteur]
-        lignes += [""] * (self.hauteur - len(lignes))
-        return [l if couleurs else l.ljust(self.largeur) for l in lignes]
-
-    def info(self, format):
-        return self.tmux("display-message", "-p", format).strip()
-
-    def attend(self, condition, quoi):
-        fin = time.monotonic() + DELAI
-        while True:
-            lignes = self.lignes()
-            if condition(lignes):
-                return lignes
-            if time.monotonic() > fin:
-                raise Echec(f"waited {DELAI} s for {quoi}; the pane shows:\n" + "\n".join(lignes))
-            time.sleep(0.02)
-
-    def resize(self, largeur, hauteur):
-        self.largeur, self.hauteur = largeur, hauteur
-        self.tmux("resize-window", "-x", str(largeur), "-y", str(hauteur))
-
-    def programme(self):
-        """Process id of the program: the pane shell's child."""
-        shell = int(self.info("#{pane_pid}"))
-        with open(f"/proc/{shell}/task/{shell}/children") as f:
-            return int(f.read().split()[0])
-
-    def colle(self, texte):
-        """Pastes texte into the pane in one go, as a terminal pastes."""
-        with tempfile.NamedTemporaryFile("w", suffix=".txt") as f:
-            f.write(texte)
-            f.flush()
-            self.tmux("load-buffer", "-b", "colle", f.name)
-        self.tmux("paste-buffer", "-d", "-b", "colle")
-
-
-def octets_lus(pid):
-    with open(f"/proc/{pid}/io") as f:
-        return int(next(l for l in f if l.startswith("rchar:")).split()[1])
-
-
-def en_attente_sur(tty):
-    """Bytes typed into the pane and not yet read by the program."""
-    fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
-    try:
-        return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
-    finally:
-        os.close(fd)
-
-
-def attend_lecture(pane, pid, avant, n):
-    """Waits until the program has read n more bytes and none waits."""
-    tty = pane.info("#{pane_tty}")
-    fin = time.monotonic() + DELAI
-    while octets_lus(pid) < avant + n or en_attente_sur(tty) > 0:
-        if time.monotonic() > fin:
-            raise Echec(f"the program did not read the {n} bytes sent")
-        time.sleep(0.02)
 
 
 def origine(pane):
@@ -309,7 +195,6 @@ def en_cellule(pane, numero, valeur):
 def cas_rafale(programme):
     """Thousands of counts pasted into a 100 x 200 table: every key is
     taken, so every count lands in its own cell."""
-    global DELAI
     pane = Pane(programme, 80, 25, "rafale")
     try:
         ouvre_saisie(pane, 100, 200)
@@ -318,7 +203,6 @@ def cas_rafale(programme):
         # Every third count with a Down key, which the editor ignores: a
         # sequence cut between two reads stays one key, never an Escape.
         pane.colle("".join(c + ("\x1b[B" if i % 3 == 0 else "") + "\r" for i, c in enumerate(comptes)))
-        DELAI = 60.0  # a deadline only: thousands of keys, each one frame
         # Every Enter came: the editor is on the cell after the last count,
         # and no stray digit waits in its field.
         pane.attend(en_cellule(pane, nombre, ""), f"the editor on cell {nombre + 1}, empty")
@@ -394,34 +278,28 @@ def cas_taille_absurde(programme):
                   f"echo \"STATUS=$?\"; {MODES}; exec sleep 600")
         pane = Pane(programme, 100, 30, f"absurde{lignes}", script=script)
         try:
-            fin = time.monotonic() + DELAI
-            pid = None
-            while pid is None:  # the program, once the shell has started it
-                try:
-                    pid = pane.programme()
-                    if os.readlink(f"/proc/{pid}/exe") != os.path.realpath(programme):
-                        pid = None
-                except (IndexError, OSError):
-                    pid = None
+            def lance():
+                """The program once the shell has started it, else None."""
                 if any(s.startswith("STATUS=") for s in pane.lignes()):
                     raise Echec(f"{colonnes}x{lignes}: the program ended:\n" + "\n".join(pane.lignes()))
-                if time.monotonic() > fin:
-                    raise Echec(f"{colonnes}x{lignes}: the program did not start")
-                time.sleep(0.02)
+                try:
+                    pid = pane.programme()
+                    return pid if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(programme) else None
+                except (IndexError, OSError):
+                    return None
+            pid = attend(lance, lambda p: p is not None, f"{colonnes}x{lignes}: the program to start",
+                         montre=lambda p: "no program under the shell")
+
+            def ecrits():
+                try:
+                    return octets_ecrits(pid)
+                except OSError:
+                    raise Echec(f"{colonnes}x{lignes}: the program ended:\n" + "\n".join(pane.lignes()))
             # Drawn, and drawing again: each spinner step is a write.
-            ecrits = 0
+            n = 0
             for etape in range(3):
-                while True:
-                    try:
-                        n = octets_ecrits(pid)
-                    except OSError:
-                        raise Echec(f"{colonnes}x{lignes}: the program ended:\n" + "\n".join(pane.lignes()))
-                    if n > ecrits:
-                        ecrits = n
-                        break
-                    if time.monotonic() > fin:
-                        raise Echec(f"{colonnes}x{lignes}: the program stopped writing")
-                    time.sleep(0.02)
+                n = attend(ecrits, lambda v, n=n: v > n, f"{colonnes}x{lignes}: write {etape + 1} of the program",
+                           montre=lambda v: f"{v} bytes written")
             pic = etat_memoire(pid, "VmHWM")
             print(f"{colonnes}x{lignes}: {pic} kB at most")
             if pic > 64 * 1024:

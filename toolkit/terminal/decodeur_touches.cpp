@@ -302,6 +302,31 @@ void decodeur_touches::octet(unsigned char o, touches_decodees& sortie) {
             if (vide_) sortie.ajoute(avec_alt(introducteur_));
             etat_ = etat::echap;
             return octet(o, sortie);
+
+        // The rest of an answer given up: parameters and intermediates,
+        // then its final byte; or a string, up to BEL or ST.
+        case etat::queue_csi:
+            if (o >= 0x20 && o <= 0x3F) return;
+            etat_ = etat::repos;
+            if (o >= 0x40 && o <= 0x7E) return;
+            return octet(o, sortie);
+
+        case etat::queue_chaine:
+            if (o == 0x07) {
+                etat_ = etat::repos;
+            } else if (o == 0x1B) {
+                etat_ = etat::queue_chaine_echap;
+            } else if (o < 0x20) {
+                etat_ = etat::repos;
+                return octet(o, sortie);
+            }
+            return;
+
+        case etat::queue_chaine_echap:
+            etat_ = etat::repos;
+            if (o == '\\') return;
+            etat_ = etat::echap;
+            return octet(o, sortie);
     }
 }
 
@@ -397,6 +422,15 @@ void decodeur_touches::fin_ss3(unsigned char finale, touches_decodees& sortie) {
         constexpr std::string_view pave = "*+,-./0123456789";
         sortie.ajoute(simple(static_cast<unsigned char>(pave[static_cast<std::size_t>(finale - 'j')])));
     }
+}
+
+void decodeur_touches::abandonne(touches_decodees& sortie) {
+    const etat queue = etat_ == etat::chaine ? etat::queue_chaine
+                       : etat_ == etat::chaine_echap ? etat::queue_chaine_echap
+                                                     : etat::queue_csi;
+    const bool entamee = reponse_entamee();
+    expire(sortie);
+    if (entamee) etat_ = queue;
 }
 
 void decodeur_touches::expire(touches_decodees& sortie) {

@@ -44,6 +44,16 @@ public:
     // True while what waits is surely no key typed alone: parameters after
     // "ESC [", or a string begun. An answer cut there is awaited longer.
     bool reponse_entamee() const;
+    // The end of the wait for an answer that silence held: as expire, but
+    // an answer begun is given up, and the rest of it, if it comes late,
+    // is swallowed (up to the final byte of a CSI, the end of a string),
+    // not typed. Any other byte ends this and is a key; so does expire,
+    // which the caller makes when the rest is too late to come.
+    void abandonne(touches_decodees& sortie);
+    // True while the rest of an answer given up is swallowed.
+    bool en_queue() const {
+        return etat_ == etat::queue_csi || etat_ == etat::queue_chaine || etat_ == etat::queue_chaine_echap;
+    }
 
     // The terminal's answers to queries (reports such as CSI ? 62;4 c, and
     // whole OSC, DCS, APC and PM strings), as they came, one after the
@@ -54,7 +64,10 @@ public:
     static constexpr std::size_t taille_reponses = 4096;
 
 private:
-    enum class etat { repos, echap, echap_echap, csi, ss3, csi_crochet, souris, utf8, chaine, chaine_echap };
+    enum class etat {
+        repos, echap, echap_echap, csi, ss3, csi_crochet, souris, utf8, chaine, chaine_echap,
+        queue_csi, queue_chaine, queue_chaine_echap,  // the rest of an answer given up
+    };
 
     void recommence(unsigned char o, touches_decodees& sortie);
     void fin_csi(unsigned char finale, touches_decodees& sortie);

@@ -3,6 +3,7 @@
 // Keys are read from standard input, in raw mode, and decoded by
 // decodeur_touches; terminal.cpp holds the rest of the backend.
 #include "toolkit/terminal/sortie_terminal.h"
+#include "toolkit/terminal/terminal.h"
 #include "toolkit/terminal/reponses_terminal.h"
 #include "toolkit/terminal/terminal_io.h"
 
@@ -49,6 +50,7 @@ void sortie_terminal::range(const touches_decodees& t) {
 // whichever is later, so that a late answer in pieces is swallowed whole.
 long long sortie_terminal::echeance_decodeur_us() const {
     if (!decodeur_.suspendu()) return -1;
+    if (decodeur_.en_queue()) return dernier_octet_us_ + delai_queue_reponse_ms * 1000LL;
     if (!decodeur_.apres_silence()) return dernier_octet_us_ + delai_echappement_ms * 1000LL;
     long long fin = reponse_attendue_us_;
     if (decodeur_.reponse_entamee()) {
@@ -69,16 +71,22 @@ int sortie_terminal::attente_echap_ms() const {
 void sortie_terminal::expire_echap() {
     if (attente_echap_ms() != 0) return;
     touches_decodees t;
+    if (decodeur_.en_queue()) {  // too late for the rest of an answer: what comes next is typed
+        decodeur_.expire(t);
+        return;
+    }
     const bool attendue = maintenant_us() < reponse_attendue_us_;
     if (!decodeur_.apres_silence() && (attendue || decodeur_.reponse_entamee()))
         decodeur_.silence(t);
+    else if (decodeur_.apres_silence())
+        decodeur_.abandonne(t);
     else
         decodeur_.expire(t);
     range(t);
     // Held past the silence, and already due.
-    if (attente_echap_ms() == 0) {
+    if (decodeur_.apres_silence() && attente_echap_ms() == 0) {
         t.n = 0;
-        decodeur_.expire(t);
+        decodeur_.abandonne(t);
         range(t);
     }
 }
@@ -90,10 +98,22 @@ int sortie_terminal::lisibles() const {
     return n < taille_lecture ? n : taille_lecture;
 }
 
+// The program's veille, at a wait of attente_ms (-1: no limit): the wait
+// it leaves, shortened to when the veille wants to be called again.
+int sortie_terminal::veille(int attente_ms) {
+    if (veille_programme == nullptr) return attente_ms;
+    const long long maintenant = maintenant_us();
+    if (debut_us_ == 0) debut_us_ = maintenant;
+    const long long depuis = dernier_octet_us_ > debut_us_ ? dernier_octet_us_ : debut_us_;
+    const int v = veille_programme({maintenant / 1000, (maintenant - depuis) / 1000, touches_lues_});
+    return v >= 0 && (attente_ms < 0 || v < attente_ms) ? v : attente_ms;
+}
+
 // Waits up to attente_ms (-1: no limit) for bytes from the keyboard or a
 // size change, and decodes what came.
 void sortie_terminal::lit_entree(int attente_ms) {
     if (fin_demandee) termine_sur_signal();
+    attente_ms = veille(attente_ms);
     // A size change, a return from a stop or the end asked, even just
     // before the wait, ends it through the pipe.
     if (taille_changee) presente();
@@ -146,6 +166,7 @@ uint16_t sortie_terminal::lit_touche() {
     const uint16_t c = file_[static_cast<size_t>(tete_)];
     tete_ = (tete_ + 1) % static_cast<int>(file_.size());
     --nombre_;
+    ++touches_lues_;
     return c;
 }
 

@@ -16,12 +16,15 @@
 #include "toolkit/terminal/encodeur_trame.h"
 #include "toolkit/terminal/terminal_graphique.h"
 
+struct etat_clavier;
+
 namespace terminal_interne {
 
 // Set by the signal handlers (terminal.cpp), read at the waits.
 extern volatile sig_atomic_t taille_changee;
 extern volatile sig_atomic_t fin_demandee;  // SIGHUP or SIGTERM, for the next wait to end the program
 extern int tube_signal[2];                  // wakes a wait
+extern int (*veille_programme)(const ::etat_clavier&);  // lance_dans_terminal's veille
 // The end that signal_fin asked for, at a wait.
 [[noreturn]] void termine_sur_signal();
 // A key typed under the size notice that ends the program: Shift-F10, Ctrl-C.
@@ -38,6 +41,9 @@ constexpr int touches_par_octet = static_cast<int>(std::tuple_size_v<decltype(to
 // link they come late, and in pieces, and are then swallowed, not typed.
 constexpr int delai_suite_reponse_ms = 1000;
 constexpr int delai_reponse_tardive_ms = 1000;
+// The rest of an answer given up is swallowed if it comes within this
+// long of its last piece; later, it is typed.
+constexpr int delai_queue_reponse_ms = 5000;
 
 // The question for the colours at the start: only a terminal that does
 // not answer the device attributes waits it whole.
@@ -90,6 +96,9 @@ private:
     int attributs_dus_ = 0;  // device-attributes answers owed by questions that ran out of time
     std::array<uint16_t, taille_file> file_{};
     int tete_ = 0, nombre_ = 0;
+    unsigned long touches_lues_ = 0;  // keys handed to the program
+    long long debut_us_ = 0;          // the first wait: the keyboard's calm counts from there
+    int veille(int attente_ms);
 };
 
 }  // namespace terminal_interne

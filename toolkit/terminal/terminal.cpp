@@ -53,15 +53,13 @@ void reveille() {
     [[maybe_unused]] const ssize_t n = write(tube_signal[1], &c, 1);
 }
 void (*secours_fin)() = nullptr;  // what the program saves before such an end
+int (*veille_programme)(const etat_clavier&) = nullptr;
 
 // The terminal's size as the program found it, given back at every way
 // out once the terminal has grown as asked (and not been resized since).
 char retour_taille[40];
 volatile sig_atomic_t longueur_retour_taille = 0;
 volatile sig_atomic_t taille_rendue = 0;  // given back by a stop: to be asked again on return
-// Shift-F10 under the size notice: the program ends as from its menu,
-// and saves first what it has not saved, as on a hang-up.
-bool secours_a_la_fin = false;
 
 // Every key, Ctrl-C and Ctrl-Z included, goes to the program, unechoed;
 // output as it is written.
@@ -181,7 +179,8 @@ void prend_signal(int sig, void (*traitement)(int)) {
 void prend_signal_fatal(int sig) {
     struct sigaction actuel {};
     if (sigaction(sig, nullptr, &actuel) != 0 || actuel.sa_handler == SIG_IGN) return;
-    prend_signal(sig, secours_fin != nullptr && (sig == SIGHUP || sig == SIGTERM) ? signal_fin : signal_fatal);
+    const bool a_garder = sig == SIGHUP || sig == SIGTERM || sig == SIGINT || sig == SIGQUIT;
+    prend_signal(sig, secours_fin != nullptr && a_garder ? signal_fin : signal_fatal);
 }
 
 // The end that signal_fin asked for, at a wait: the terminal given back,
@@ -190,8 +189,7 @@ void prend_signal_fatal(int sig) {
 [[noreturn]] void termine_sur_signal() {
     sigset_t s;
     sigemptyset(&s);
-    sigaddset(&s, SIGHUP);
-    sigaddset(&s, SIGTERM);
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&s, sig);
     sigprocmask(SIG_BLOCK, &s, nullptr);  // the copy is not cut short by the next one
     const int sig = fin_demandee != 0 ? static_cast<int>(fin_demandee) : SIGHUP;
     restaure_en_urgence();
@@ -207,10 +205,7 @@ void prend_signal_fatal(int sig) {
 // as an interrupt would, unless the interrupt was ignored at the start.
 // Either way what is not saved is first copied, as on a hang-up.
 void quitte_sous_l_avis(uint16_t touche) {
-    if (touche == touche_maj_f10) {
-        secours_a_la_fin = true;
-        fin_programme(1);
-    }
+    if (touche == touche_maj_f10) fin_programme(1);  // every end keeps what is not saved
     if (touche == touche_ctrl_c && changes[SIGINT]) {
         fin_demandee = SIGINT;
         termine_sur_signal();
@@ -415,7 +410,7 @@ std::string terminal_io::interroge(std::string_view requete, int delai_ms, bool 
     return sortie_active.interroge(requete, delai_ms, fin);
 }
 
-int lance_dans_terminal(void (*programme)(), void (*secours)()) {
+int lance_dans_terminal(void (*programme)(), void (*secours)(), int (*veille)(const etat_clavier&)) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "%s : il faut un terminal en entr\u00E9e et en sortie standard.\n",
                      program_invocation_short_name);
@@ -432,6 +427,7 @@ int lance_dans_terminal(void (*programme)(), void (*secours)()) {
         return 2;
     }
     secours_fin = secours;
+    veille_programme = veille;
     installe_signaux();
     if (!ecran_terminal::ouvre()) {
         std::fprintf(stderr, "%s : terminal \"%s\" inconnu.\n", program_invocation_short_name,
@@ -462,9 +458,19 @@ int lance_dans_terminal(void (*programme)(), void (*secours)()) {
     // The last screen too, for terminals that have no alternate screen.
     sortie_active.presente();
     ferme_terminal();
-    if (secours_a_la_fin && secours_fin != nullptr) secours_fin();
-    // Asked to end as the program itself ended (Shift-F10, which saves
-    // nothing): the signal's own end, for whoever sent it.
+    veille_programme = nullptr;
+    // What the program has not saved, kept now that standard error shows
+    // again. A signal meanwhile waits for it.
+    if (secours != nullptr) {
+        sigset_t s, avant;
+        sigemptyset(&s);
+        for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&s, sig);
+        sigprocmask(SIG_BLOCK, &s, &avant);
+        secours();
+        sigprocmask(SIG_SETMASK, &avant, nullptr);
+    }
+    // Asked to end as the program itself ended: the signal's own end, for
+    // whoever sent it.
     if (fin_demandee != 0) {
         signal(fin_demandee, SIG_DFL);
         raise(fin_demandee);

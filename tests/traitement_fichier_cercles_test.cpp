@@ -29,7 +29,7 @@ issue_scenario ouvre(std::vector<touche_script> t) { return lance(std::move(t), 
 issue_scenario reouvre(std::vector<touche_script> t) { return reprend(std::move(t), 1000); }
 
 // Every test works in a directory of its own, so the names typed are short.
-class FileMenu : public ::testing::Test {
+class MenuFichierCercles : public ::testing::Test {
 protected:
     void SetUp() override {
         avant_ = fs::current_path();
@@ -72,7 +72,7 @@ void verifie_ecran_fichier() {
     EXPECT_EQ(cellule_ecran(1, 1).attr, attr(blanc, noir));
 }
 
-TEST_F(FileMenu, TheScreenAndItsIdleKeys) {
+TEST_F(MenuFichierCercles, TheScreenAndItsIdleKeys) {
     ouvre(f9());
     verifie_ecran_fichier();
     EXPECT_EQ(console.forme_curseur, 0);
@@ -85,7 +85,7 @@ TEST_F(FileMenu, TheScreenAndItsIdleKeys) {
     EXPECT_EQ(console.forme_curseur, 2);
 }
 
-TEST_F(FileMenu, FirstSaveAsksTheNameThenShowsTheProgressPopup) {
+TEST_F(MenuFichierCercles, FirstSaveAsksTheNameThenShowsTheProgressPopup) {
     ouvre(script({f9(), f1()}));
     verifie_prompt();
     EXPECT_EQ(console.curx, 39);
@@ -107,7 +107,7 @@ TEST_F(FileMenu, FirstSaveAsksTheNameThenShowsTheProgressPopup) {
     EXPECT_EQ(console.forme_curseur, 0);
 }
 
-TEST_F(FileMenu, AnEmptyLineKeepsThePromptWaiting) {
+TEST_F(MenuFichierCercles, AnEmptyLineKeepsThePromptWaiting) {
     ouvre(script({f9(), f1(), tape("\r   \r")}));
     verifie_prompt();
     EXPECT_EQ(nomfichier[0], '\0');
@@ -115,7 +115,7 @@ TEST_F(FileMenu, AnEmptyLineKeepsThePromptWaiting) {
     EXPECT_TRUE(fs::is_empty(dossier_));
 }
 
-TEST_F(FileMenu, TheNameRunsToTheScreensEdgeAndNoFurther) {
+TEST_F(MenuFichierCercles, TheNameRunsToTheScreensEdgeAndNoFurther) {
     const std::string nom = "abcdefghijklmnopqrstuvwxyz0123456789ABCDE";  // 41 characters
     ouvre(script({f9(), f3(), tape(nom + "FGHIJ\r")}));
     EXPECT_EQ(std::string(nomfichier), nom);
@@ -132,7 +132,7 @@ TEST_F(FileMenu, TheNameRunsToTheScreensEdgeAndNoFurther) {
     }
 }
 
-TEST_F(FileMenu, TheNameIsAskedOnceForSavesAndEveryTimeForReads) {
+TEST_F(MenuFichierCercles, TheNameIsAskedOnceForSavesAndEveryTimeForReads) {
     ouvre(script({f9(), f1(), tape("a.txt\r"), touche(), echap(), f9(), f1()}));
     // Saved again under the same name, without a prompt.
     EXPECT_TRUE(texte_a(22, 16, cp("      Sauvegarde terminée !       "_cp)));
@@ -151,7 +151,7 @@ TEST_F(FileMenu, TheNameIsAskedOnceForSavesAndEveryTimeForReads) {
     EXPECT_TRUE(fs::exists("b.txt"));
 }
 
-TEST_F(FileMenu, A50cmSaveHoldsTheDiameterTheDimensionsAndFiveLinesOfFive) {
+TEST_F(MenuFichierCercles, A50cmSaveHoldsTheDiameterTheDimensionsAndFiveLinesOfFive) {
     reinitialise_cercles();
     prend_disposition(50);
     for (int l = 1; l <= 5; ++l)
@@ -171,7 +171,7 @@ TEST_F(FileMenu, A50cmSaveHoldsTheDiameterTheDimensionsAndFiveLinesOfFive) {
     EXPECT_EQ(attendu.substr(18, 27), "   1    2    3    4    5 \r\n");
 }
 
-TEST_F(FileMenu, ARoundTripAcrossADiameterSwitchGivesBackTheDiameterItsLayoutAndTheCounts) {
+TEST_F(MenuFichierCercles, ARoundTripAcrossADiameterSwitchGivesBackTheDiameterItsLayoutAndTheCounts) {
     reinitialise_cercles();
     prend_disposition(50);
     for (int l = 1; l <= 5; ++l)
@@ -200,7 +200,7 @@ TEST_F(FileMenu, ARoundTripAcrossADiameterSwitchGivesBackTheDiameterItsLayoutAnd
     EXPECT_TRUE(texte_a(10, 9, "21"));
 }
 
-TEST_F(FileMenu, RefusedFilesChangeNothingAndThePopupSaysWhy) {
+TEST_F(MenuFichierCercles, RefusedFilesChangeNothingAndThePopupSaysWhy) {
     std::string grille_25 = " 25\r\n    9    11\r\n";
     for (int l = 0; l < 11; ++l) grille_25 += "   1    1    1    1    1    1    1    1    1 \r\n";
     const struct cas {
@@ -244,7 +244,7 @@ TEST_F(FileMenu, RefusedFilesChangeNothingAndThePopupSaysWhy) {
 // one another program is saving) gives the name back: the next F1 saves
 // under the former name, or asks for one, and never writes over the file
 // it could not read. A name of no file is taken, for a new file.
-TEST_F(FileMenu, ARefusedReadKeepsTheFormerName) {
+TEST_F(MenuFichierCercles, ARefusedReadKeepsTheFormerName) {
     const std::string grille = "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n";
     ecrit("reel.txt", grille);
     ecrit("pris.txt", grille);
@@ -290,7 +290,7 @@ TEST_F(FileMenu, ARefusedReadKeepsTheFormerName) {
     close(fd);
 }
 
-TEST_F(FileMenu, AFailedSaveSaysWhy) {
+TEST_F(MenuFichierCercles, AFailedSaveSaysWhy) {
     fs::create_directory("rep");
     ouvre(script({f9(), f1(), tape("rep\r")}));
     std::string raison = en_cp437("Ce nom désigne un répertoire");
@@ -329,7 +329,7 @@ void joue_en_notant(std::vector<touche_script> t) {
     panne::joue_en_notant(menu_principal, std::move(t), 1000);
 }
 
-TEST_F(FileMenu, AFailingDiskKeepsTheOldFileAndTheProgramGoesOn) {
+TEST_F(MenuFichierCercles, AFailingDiskKeepsTheOldFileAndTheProgramGoesOn) {
     const std::string ancien = fichier_25(3);
     const struct {
         panne::lieu lieu;
@@ -388,7 +388,7 @@ void remplace() {
     fs::rename("neuf.txt", "lu.txt");
 }
 
-TEST_F(FileMenu, AFileThatChangesWhileReadIsRefusedOrReadAsItWas) {
+TEST_F(MenuFichierCercles, AFileThatChangesWhileReadIsRefusedOrReadAsItWas) {
     const struct {
         const char* nom;
         void (*action)();

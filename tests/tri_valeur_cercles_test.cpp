@@ -19,7 +19,7 @@ void verifie_vide_depuis(int r) {
     for (; r < 12; ++r) EXPECT_TRUE(texte_a(21, r + 7, std::string(15, ' '))) << "row " << r;
 }
 
-TEST(ClassList, TheScreen) {
+TEST(ClassesCercles, TheScreen) {
     lance(f2());
     EXPECT_EQ(cellule_ecran(18, 2).car, 0xD5);
     EXPECT_EQ(cellule_ecran(56, 24).car, 0xBE);
@@ -38,7 +38,7 @@ TEST(ClassList, TheScreen) {
     EXPECT_EQ(console.forme_curseur, 0);
 }
 
-TEST(ClassList, EveryCountZero) {
+TEST(ClassesCercles, EveryCountZero) {
     lance(f2());
     verifie_rangee(0, 99, 0);
     verifie_vide_depuis(1);
@@ -47,7 +47,7 @@ TEST(ClassList, EveryCountZero) {
     verifie_vide_depuis(1);
 }
 
-TEST(ClassList, ScrollRules) {
+TEST(ClassesCercles, ScrollRules) {
     const auto k = [](std::initializer_list<uint16_t> c) { return touches(c); };
     const struct cas {
         int highval;
@@ -88,7 +88,7 @@ TEST(ClassList, ScrollRules) {
     }
 }
 
-TEST(ClassList, CountsOutsideTheGridInForceAreNotCounted) {
+TEST(ClassesCercles, CountsOutsideTheGridInForceAreNotCounted) {
     reinitialise_cercles();
     tableau[1][1] = 2;
     tableau[7][8] = 3;  // outside the 50 cm grid
@@ -101,7 +101,7 @@ TEST(ClassList, CountsOutsideTheGridInForceAreNotCounted) {
     verifie_vide_depuis(3);
 }
 
-TEST(ClassList, ACountTypedInACircleIsCountedAndEscapeShowsTheMenuWithTheCursor) {
+TEST(ClassesCercles, ACountTypedInACircleIsCountedAndEscapeShowsTheMenuWithTheCursor) {
     // Line 3, column 2.
     lance(script({une(touche_f1), une(touche_f1), une(touche_bas, 2), une(touche_droite), tape("8"),
                   une(touche_echap), f2()}));
