@@ -118,6 +118,22 @@ void ecrit_phrase_autocorrelation(std::FILE* f, const autocorrelation& a) {
                      unites, nom_voisinage(a.sorte), a.sorte == voisinage::cercles ? "tous" : "toutes");
 }
 
+void ecrit_phrases_spatiales(std::FILE* f, const resultats_spatiaux& sp, const char* avant, const char* apres) {
+    for (int k = 0; k < sp.sortes; ++k) {
+        const autocorrelation& a = sp.autocorrelations[static_cast<std::size_t>(k)];
+        if (a.isolees > 0) {
+            std::fputs(avant, f);
+            ecrit_phrase_isolees(f, a);
+            std::fputs(apres, f);
+        }
+        if (!a.moran.valeur) {
+            std::fputs(avant, f);
+            ecrit_phrase_autocorrelation(f, a);
+            std::fputs(apres, f);
+        }
+    }
+}
+
 const char* texte_remarque(remarque q) {
     switch (q) {
         case remarque_sous_dispersion:

@@ -101,6 +101,9 @@ void ecrit_phrase_isolees(std::FILE* f, const autocorrelation& a);
 // Why Moran's I and Geary's c of that neighbourhood are not given, where
 // they are not: "Attention : …" (nothing written where they are).
 void ecrit_phrase_autocorrelation(std::FILE* f, const autocorrelation& a);
+// Both sentences for each neighbourhood that has them, each between
+// `avant` and `apres`.
+void ecrit_phrases_spatiales(std::FILE* f, const resultats_spatiaux& sp, const char* avant, const char* apres);
 
 // The reasons beside figures the people's forms cannot give.
 const char* texte_remarque(remarque q);

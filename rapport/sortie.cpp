@@ -448,19 +448,7 @@ void ecrit_spatial_texte(std::FILE* f, const resultats_spatiaux& sp) {
     if (sp.permutations > 0)
         std::fprintf(f, "    (%d permutations, graine du fichier %llu)\n", sp.permutations,
                      static_cast<unsigned long long>(sp.graine));
-    for (int k = 0; k < sp.sortes; ++k) {
-        const autocorrelation& a = sp.autocorrelations[static_cast<std::size_t>(k)];
-        if (a.isolees > 0) {
-            std::fputs("  ", f);
-            ecrit_phrase_isolees(f, a);
-            std::fputc('\n', f);
-        }
-        if (!a.moran.valeur) {
-            std::fputs("  ", f);
-            ecrit_phrase_autocorrelation(f, a);
-            std::fputc('\n', f);
-        }
-    }
+    ecrit_phrases_spatiales(f, sp, "  ", "\n");
 
     std::fprintf(f, "\n  %s (%s)\n", titre_correlogramme, nom_voisinage(sp.sorte_correlogramme));
     std::fprintf(f, "    %5s %10s %12s %12s\n", "ordre", "liens", "I", "p");

@@ -66,6 +66,7 @@ figcaption{font-size:.9em;color:#444}
 svg.distribution{display:block;width:100%;max-width:30rem;height:auto;font-size:12px}
 svg.correlogramme{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
 img.carte{display:block;max-width:100%;height:auto;image-rendering:pixelated}
+section.fichier{content-visibility:auto;contain-intrinsic-size:auto 2600px}
 svg.legende{display:block;width:100%;max-width:20rem;height:auto;font-size:12px}
 .image{display:block;width:100%;max-width:50rem;height:auto}
 svg.image.carte{max-width:none}
@@ -154,19 +155,7 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
         std::fputs("</li>\n", f);
     }
     pour_chaque_attention(s, [&](const char* t) { std::fprintf(f, "<li>Attention : %s.</li>\n", t); });
-    for (int k = 0; k < s.spatial.sortes; ++k) {
-        const autocorrelation& a = s.spatial.autocorrelations[static_cast<std::size_t>(k)];
-        if (a.isolees > 0) {
-            std::fputs("<li>", f);
-            ecrit_phrase_isolees(f, a);
-            std::fputs("</li>\n", f);
-        }
-        if (!a.moran.valeur) {
-            std::fputs("<li>", f);
-            ecrit_phrase_autocorrelation(f, a);
-            std::fputs("</li>\n", f);
-        }
-    }
+    ecrit_phrases_spatiales(f, s.spatial, "<li>", "</li>\n");
     std::fputs("</ul>\n", f);
 }
 
@@ -450,8 +439,8 @@ bool ecrit_carte_png(std::FILE* f, int rang, const releve& r) {
     const int plus_long = r.colonnes > r.lignes ? r.colonnes : r.lignes;
     const int echelle = cote_carte / plus_long > 1 ? cote_carte / plus_long : 1;
     std::fprintf(f,
-                 "<img class=\"carte\" id=\"f%d-carte\" width=\"%d\" height=\"%d\" alt=\"Carte des comptes, %d colonnes × %d "
-                 "lignes\" src=\"data:image/png;base64,",
+                 "<img class=\"carte\" id=\"f%d-carte\" width=\"%d\" height=\"%d\" decoding=\"async\" alt=\"Carte des comptes, "
+                 "%d colonnes × %d lignes\" src=\"data:image/png;base64,",
                  rang, r.colonnes * echelle, r.lignes * echelle, r.colonnes, r.lignes);
     ecrit_base64(f, png);
     std::fputs("\">\n", f);

@@ -45,14 +45,34 @@ int regroupe(const int32_t* effectifs, int plus_grand, const double* attendus, c
     return n;
 }
 
-// Pearson's χ² of the pooled classes.
-double khi2_classes(const classe_poisson* classes, int n) {
+// Where a fit of the counts goes: its expected numbers (all but the last
+// filled), its pooled classes and its test.
+struct ajustement {
+    double* attendus;
+    classe_poisson* classes;
+    int& n_classes;
+    int& ddl;
+    std::optional<double>&khi2, &p;
+};
+
+// The last expected number from the tail's probability `queue` (what the
+// others leave when it cannot be had), the classes pooled, and Pearson's
+// χ² on classes − 1 − `estimes` degrees. False with fewer than one.
+bool teste(const int32_t* effectifs, int plus_grand, double n, double somme, double queue, int estimes,
+           const ajustement& a) {
+    if (!std::isfinite(queue)) queue = std::max(0.0, 1 - somme / n);
+    a.attendus[plus_grand] = n * queue;
+    a.n_classes = regroupe(effectifs, plus_grand, a.attendus, a.classes);
+    a.ddl = a.n_classes - 1 - estimes;
+    if (a.ddl < 1) return false;
     double khi2 = 0;
-    for (int i = 0; i < n; ++i) {
-        const double ecart = static_cast<double>(classes[i].observe) - classes[i].attendu;
-        khi2 += ecart * ecart / classes[i].attendu;
+    for (int i = 0; i < a.n_classes; ++i) {
+        const double ecart = static_cast<double>(a.classes[i].observe) - a.classes[i].attendu;
+        khi2 += ecart * ecart / a.classes[i].attendu;
     }
-    return khi2;
+    a.khi2 = khi2;
+    a.p = cdf(complement(loi_khi2(a.ddl), khi2));
+    return true;
 }
 
 void ajuste_poisson(const int32_t* effectifs, statistiques& s) {
@@ -66,19 +86,11 @@ void ajuste_poisson(const int32_t* effectifs, statistiques& s) {
         somme += e;
     }
     // The last count takes the whole tail, P(X ≥ H) = P(H, m), so that the
-    // expected numbers add up to n.
-    double queue = s.plus_grand == 0 ? 1 : boost::math::gamma_p(static_cast<double>(s.plus_grand), m, sans_exception());
-    if (!std::isfinite(queue)) queue = std::max(0.0, 1 - somme / n);
-    s.attendus[static_cast<std::size_t>(s.plus_grand)] = n * queue;
-    s.classes = regroupe(effectifs, s.plus_grand, s.attendus.data(), s.classes_poisson.data());
-    s.ddl_poisson = s.classes - 2;  // the mean is estimated from the counts
-    if (s.ddl_poisson < 1) {
-        s.alertes |= alerte_poisson_classes;
-        return;
-    }
-    const double khi2 = khi2_classes(s.classes_poisson.data(), s.classes);
-    s.khi2_poisson = khi2;
-    s.p_poisson = cdf(complement(loi_khi2(s.ddl_poisson), khi2));
+    // expected numbers add up to n; the mean is estimated from the counts.
+    const double queue =
+        s.plus_grand == 0 ? 1 : boost::math::gamma_p(static_cast<double>(s.plus_grand), m, sans_exception());
+    ajustement a{s.attendus.data(), s.classes_poisson.data(), s.classes, s.ddl_poisson, s.khi2_poisson, s.p_poisson};
+    if (!teste(effectifs, s.plus_grand, n, somme, queue, 1, a)) s.alertes |= alerte_poisson_classes;
 }
 
 // P(X = v) = Γ(k + v)/(Γ(k) v!) (k/(k + m))^k (m/(k + m))^v, in
@@ -93,21 +105,12 @@ void ajuste_binomiale(const int32_t* effectifs, statistiques& s) {
         s.attendus_binomiale[static_cast<std::size_t>(v)] = e;
         somme += e;
     }
-    double queue = s.plus_grand == 0 ? 1
-                                     : boost::math::ibeta(static_cast<double>(s.plus_grand), k, m / (k + m),
-                                                          sans_exception());
-    if (!std::isfinite(queue)) queue = std::max(0.0, 1 - somme / n);
-    s.attendus_binomiale[static_cast<std::size_t>(s.plus_grand)] = n * queue;
-    s.classes_binomiale =
-        regroupe(effectifs, s.plus_grand, s.attendus_binomiale.data(), s.classes_binomiale_ajustees.data());
-    s.ddl_binomiale = s.classes_binomiale - 3;  // m and k estimated
-    if (s.ddl_binomiale < 1) {
-        s.remarques |= remarque_binomiale_classes;
-        return;
-    }
-    const double khi2 = khi2_classes(s.classes_binomiale_ajustees.data(), s.classes_binomiale);
-    s.khi2_binomiale = khi2;
-    s.p_binomiale = cdf(complement(loi_khi2(s.ddl_binomiale), khi2));
+    const double queue =
+        s.plus_grand == 0 ? 1
+                          : boost::math::ibeta(static_cast<double>(s.plus_grand), k, m / (k + m), sans_exception());
+    ajustement a{s.attendus_binomiale.data(), s.classes_binomiale_ajustees.data(), s.classes_binomiale,
+                 s.ddl_binomiale, s.khi2_binomiale, s.p_binomiale};
+    if (!teste(effectifs, s.plus_grand, n, somme, queue, 2, a)) s.remarques |= remarque_binomiale_classes;  // m and k
 }
 
 // Standardized Morisita index of Smith-Gill: Id rescaled to −1..1, with
