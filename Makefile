@@ -14,7 +14,7 @@ PROGRAMMES = vorande02 vorande10 vorande-rapport
 # The build's own makes say nothing of the directories they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all programmes run run10 capture-rapport etats-crash-long test test-simple test-sanitizers bench install droits-install deb paquets-run paquets-test paquets-bench paquets-deb configure clean help
+.PHONY: all programmes run run10 capture-rapport etats-crash-long test test-simple test-sanitizers bench install droits-install deb paquets-run paquets-test paquets-bench paquets-deb navigateur configure clean help
 
 all: programmes ## build the three programs
 
@@ -33,7 +33,7 @@ run10: programmes ## build the programs, start vorande10 (circle edition) in the
 test: ## build and run every test, plain and with the sanitizers
 	@echec=0; $(MAKE) test-simple || echec=1; $(MAKE) test-sanitizers || echec=1; exit $$echec
 
-test-simple: paquets-test ## every test, plain build
+test-simple: paquets-test navigateur ## every test, plain build
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVORANDE_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && { ctest --output-on-failure -j $(JOBS); s=$$?; $(SAUTES); exit $$s; }
@@ -46,7 +46,7 @@ SAUTES = grep -h '^SKIPPED ' Testing/Temporary/LastTest.log 2>/dev/null | sort -
 SANITIZERS_ENV = ASAN_OPTIONS=exitcode=86:detect_stack_use_after_return=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 
-test-sanitizers: paquets-test ## every test, built with AddressSanitizer and UndefinedBehaviorSanitizer
+test-sanitizers: paquets-test navigateur ## every test, built with AddressSanitizer and UndefinedBehaviorSanitizer
 	@cmake -S . -B $(BUILD)-san $(CMAKE_FLAGS) -DVORANDE_TESTS=ON -DVORANDE_SANITIZE=ON >/dev/null
 	cmake --build $(BUILD)-san -j $(JOBS)
 	@cd $(BUILD)-san && { $(SANITIZERS_ENV) ctest --output-on-failure -j $(JOBS); s=$$?; $(SAUTES); exit $$s; }
@@ -93,6 +93,17 @@ deb: paquets-deb programmes ## build the Debian package (CPack) into build/paque
 
 paquets-run paquets-test paquets-bench paquets-deb: paquets-%:
 	@sh .ci/paquets.sh $*
+
+# axe-core for the report page's browser test, from the npm registry (npm
+# comes with the machine's Node.js) at the version its lock file pins,
+# installed again only when that file changes. Without it the test skips
+# its accessibility check, except in CI, where both fail.
+NAVIGATEUR = tests/e2e/navigateur
+navigateur: $(NAVIGATEUR)/node_modules/.package-lock.json ## install the pinned axe-core the page's browser test uses
+
+$(NAVIGATEUR)/node_modules/.package-lock.json: $(NAVIGATEUR)/package-lock.json
+	@npm ci --prefix $(NAVIGATEUR) --no-audit --no-fund --loglevel=error && touch $@ || \
+	  { [ -z "$(CI)" ] && echo "axe-core not installed (npm ci --prefix $(NAVIGATEUR)): the page's accessibility check will be skipped"; }
 
 configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null

@@ -11,6 +11,7 @@
 
 #include "rapport/barre.h"
 #include "rapport/carte.h"
+#include "rapport/carte_sadie.h"
 #include "rapport/echappement.h"
 #include "rapport/graphique.h"
 #include "rapport/messages.h"
@@ -21,6 +22,8 @@ namespace {
 
 releve lu;
 statistiques stats;
+// SADIE for every file of the run, its seed set per file.
+options_sadie sadie_du_run;
 
 // Where a process sends each file's mean and variance: null, straight
 // into the table; in a process of a parallel run, to the parent.
@@ -66,6 +69,9 @@ bool analyse(const options_rapport& o, int i, flux_forme& flux, std::FILE* erreu
         calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
         calcule_spatial(lu, {o.permutations, graine_fichier(o.graine, i + 1), false, o.forme->autocorrelations_seules},
                         stats.spatial);
+        options_sadie os = sadie_du_run;
+        os.graine = graine_fichier(o.graine, i + 1);
+        calcule_sadie(lu, os, stats.sadie);
         garde_mesure(i);
         o.forme->fichier(flux, i + 1, nom, lu, stats, premier);
     } catch (const std::exception& x) {
@@ -81,6 +87,11 @@ bool analyse(const options_rapport& o, int i, flux_forme& flux, std::FILE* erreu
     if (o.format_carte != format_image::inconnu)
         ok = dessine_image(o.carte, i, total, erreurs, [&](const char* n, const char** raison) {
                  return dessine_carte(n, o.format_carte, nom, lu, raison);
+             }) && ok;
+    // With SADIE, the map of ν beside the count map (carte-sadie.svg).
+    if (o.format_carte != format_image::inconnu && stats.sadie.demande && stats.sadie.raison == raison_sadie::aucune)
+        ok = dessine_image(nom_carte_sadie(o.carte.c_str()), i, total, erreurs, [&](const char* n, const char** raison) {
+                 return dessine_carte_sadie(n, o.format_carte, nom, lu, stats.sadie, raison);
              }) && ok;
     return ok;
 }
@@ -236,7 +247,8 @@ int analyse_en_parallele(const options_rapport& o, int processus, flux_forme& fl
 
 // Processes for `total` files: one per processor the report may use, and
 // enough files for each that starting it pays. A permutation test costs
-// far more a file than the rest: two files then pay for a process.
+// far more a file than the rest, and so do SADIE's randomisations: two
+// files then pay for a process.
 int processus_pour(int total, int demandes, bool permutations) {
     const int fichiers_par_processus = permutations ? 2 : 32;
     int n = demandes;
@@ -255,7 +267,13 @@ int analyse_fichiers(const options_rapport& o, flux_forme& flux, std::vector<mes
     mesures.assign(o.fichiers.size(), mesure_releve{});
     mesures_du_run = &mesures;
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
-    const int processus = processus_pour(total, o.processus, o.permutations > 0);
+    const int processus = processus_pour(total, o.processus, o.permutations > 0 || o.sadie > 0);
+    // One process for the files: each file's randomisations are shared out instead.
+    sadie_du_run = {o.sadie, 0, 1, nullptr};
+    if (processus == 1) {
+        sadie_du_run.processus = o.processus > 0 ? o.processus : processus_pour(1 << 20, 0, true);
+        if (!barre_active && isatty(STDERR_FILENO)) sadie_du_run.progression = barre_randomisations;
+    }
     const int echecs =
         processus > 1 ? analyse_en_parallele(o, processus, flux, premier) : analyse_en_ordre(o, 0, flux, premier);
     termine_barre();

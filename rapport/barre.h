@@ -8,8 +8,12 @@ inline constexpr int fichiers_pour_barre = 10;
 // Whether this run draws it: set once, before the files.
 extern bool barre_active;
 
-// `faits` of `total` files done; one write per step of the bar.
-void dessine_barre(int faits, int total);
+// `faits` of `total` done ("fichiers", or what `quoi` names); one write
+// per step of the bar.
+void dessine_barre(int faits, int total, const char* quoi = "fichiers");
+// One file's randomisations, when the files have no bar: the bar goes
+// once they are done.
+void barre_randomisations(int faites, int total);
 // Before anything else goes to the terminal, the bar's line is wiped.
 void efface_barre();
 // The finished bar stays on its line.

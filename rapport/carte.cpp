@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "donnees/format_fichier.h"
 #include "rapport/echappement.h"
@@ -54,9 +55,20 @@ void texte_centre(cairo_t* cr, double x, double y, const char* t) {
     cairo_new_path(cr);  // no line from the text's end to the next shape
 }
 
-void remplit_compte(cairo_t* cr, int v, int plus_grand) {
+// The count map's own content: the sequential scale, the count written.
+void couleur_compte(const void* d, int ligne, int colonne, double rvb[3]) {
+    const releve& r = *static_cast<const releve*>(d);
+    const int v = r.comptes[ligne][colonne];
+    couleur_echelle(r.plus_grand > 0 ? static_cast<double>(v) / r.plus_grand : 0, rvb);
+}
+
+void etiquette_compte(const void* d, int ligne, int colonne, char* t, std::size_t place) {
+    std::snprintf(t, place, "%d", static_cast<const releve*>(d)->comptes[ligne][colonne]);
+}
+
+void remplit(cairo_t* cr, const contenu_carte& k, int ligne, int colonne) {
     double c[3];
-    couleur_echelle(plus_grand > 0 ? static_cast<double>(v) / plus_grand : 0, c);
+    k.couleur(k.donnees, ligne, colonne, c);
     cairo_set_source_rgb(cr, c[0], c[1], c[2]);
 }
 
@@ -71,12 +83,12 @@ double luminance(const double c[3]) {
 // CSS pixel a unit, and smaller text cannot be read.
 constexpr double taille_chiffres = 12;
 
-// The count written in its place when there is room, black or white,
-// whichever stands out more against its cell: one of the two is always
-// at least 4.5:1, so every digit is readable.
-void ecrit_compte(cairo_t* cr, double x, double y, double taille, int v, int plus_grand) {
+// The unit's label written in its place when there is room, black or
+// white, whichever stands out more against its colour: one of the two is
+// always at least 4.5:1, so every digit is readable.
+void ecrit_etiquette(cairo_t* cr, double x, double y, double taille, const contenu_carte& k, int ligne, int colonne) {
     char t[16];
-    std::snprintf(t, sizeof t, "%d", v);
+    k.etiquette(k.donnees, ligne, colonne, t, sizeof t);
     const double corps = std::fmin(14, taille * 0.45);
     if (corps < taille_chiffres) return;
     cairo_set_font_size(cr, corps);
@@ -84,12 +96,23 @@ void ecrit_compte(cairo_t* cr, double x, double y, double taille, int v, int plu
     cairo_text_extents(cr, t, &e);
     if (e.width > taille * 0.9) return;
     double c[3];
-    couleur_echelle(plus_grand > 0 ? static_cast<double>(v) / plus_grand : 0, c);
+    k.couleur(k.donnees, ligne, colonne, c);
     const double lum = luminance(c);
     const double noir = (lum + 0.05) / 0.05, blanc = 1.05 / (lum + 0.05);
     const double encre = noir >= blanc ? 0 : 1;
     cairo_set_source_rgb(cr, encre, encre, encre);
     texte_centre(cr, x, y, t);
+}
+
+// A unit the content marks (a patch, a gap): the current path, its
+// outline, drawn thick.
+void marque(cairo_t* cr, const contenu_carte& k, int ligne, int colonne) {
+    if (k.marquee != nullptr && k.marquee(k.donnees, ligne, colonne)) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, 2.5);
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
 }
 
 // Every how many rows or columns a number fits beside the map: 1, 2, 5,
@@ -138,7 +161,7 @@ void marque_negatif(cairo_t* cr, double x0, double y0, double x1, double y1) {
     cairo_stroke(cr);
 }
 
-void dessine_grille(cairo_t* cr, const releve& r, double x0, double y0, double l, double h) {
+void dessine_grille(cairo_t* cr, const releve& r, const contenu_carte& k, double x0, double y0, double l, double h) {
     const double cote = std::fmin(l / r.colonnes, h / r.lignes);
     const double gx = x0 + (l - cote * r.colonnes) / 2, gy = y0 + (h - cote * r.lignes) / 2;
     for (int li = 0; li < r.lignes; ++li)
@@ -149,10 +172,10 @@ void dessine_grille(cairo_t* cr, const releve& r, double x0, double y0, double l
                 marque_negatif(cr, x, y, x + cote, y + cote);
                 continue;
             }
-            remplit_compte(cr, v, r.plus_grand);
+            remplit(cr, k, li, c);
             cairo_rectangle(cr, x, y, cote, cote);
             cairo_fill(cr);
-            ecrit_compte(cr, x + cote / 2, y + cote / 2, cote, v, r.plus_grand);
+            ecrit_etiquette(cr, x + cote / 2, y + cote / 2, cote, k, li, c);
         }
     // Thin lines between the cells while they are large enough to show them.
     if (cote >= 4) {
@@ -168,10 +191,18 @@ void dessine_grille(cairo_t* cr, const releve& r, double x0, double y0, double l
         }
         cairo_stroke(cr);
     }
+    // Marks over the lines between the cells.
+    if (k.marquee != nullptr)
+        for (int li = 0; li < r.lignes; ++li)
+            for (int c = 0; c < r.colonnes; ++c)
+                if (r.comptes[li][c] >= 0) {
+                    cairo_rectangle(cr, gx + c * cote + 1.25, gy + li * cote + 1.25, cote - 2.5, cote - 2.5);
+                    marque(cr, k, li, c);
+                }
     ecrit_numeros(cr, r.colonnes, r.lignes, gx + cote / 2, cote, gy, gx, gy + cote / 2, cote);
 }
 
-void dessine_cercles(cairo_t* cr, const releve& r, double x0, double y0, double l, double h) {
+void dessine_cercles(cairo_t* cr, const releve& r, const contenu_carte& k, double x0, double y0, double l, double h) {
     const geometrie_cercles& g = geometries[std::max(indice_grille(r.diametre), 0)];
     // In column steps: the circles' width and height, a step each plus the shift.
     const double large = r.colonnes + g.decalage, haut = (r.lignes - 1) * g.pas_ligne + 1;
@@ -192,19 +223,21 @@ void dessine_cercles(cairo_t* cr, const releve& r, double x0, double y0, double 
                 cairo_restore(cr);
                 continue;
             }
-            remplit_compte(cr, v, r.plus_grand);
+            remplit(cr, k, li, c);
             cairo_arc(cr, x, y, rayon, 0, 2 * M_PI);
             cairo_fill_preserve(cr);
             cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
             cairo_set_line_width(cr, 0.8);
-            cairo_stroke(cr);
-            ecrit_compte(cr, x, y, 2 * rayon, v, r.plus_grand);
+            cairo_stroke_preserve(cr);
+            marque(cr, k, li, c);
+            ecrit_etiquette(cr, x, y, 2 * rayon, k, li, c);
         }
     ecrit_numeros(cr, r.colonnes, r.lignes, gx + pas * 0.5, pas, gy, gx, gy + pas * 0.5, pas * g.pas_ligne);
 }
 
 // The scale from 0 to the largest count, with round marks.
-void dessine_legende(cairo_t* cr, const releve& r, double x, double y0, double h) {
+void dessine_legende(cairo_t* cr, const void* d, double x, double y0, double h) {
+    const releve& r = *static_cast<const releve*>(d);
     constexpr double large = 22;
     constexpr int tranches = 64;
     for (int i = 0; i < tranches; ++i) {
@@ -239,44 +272,50 @@ void dessine_legende(cairo_t* cr, const releve& r, double x, double y0, double h
     cairo_show_text(cr, "objets");
 }
 
-void dessine(cairo_t* cr, const char* titre, const releve& r) {
+struct carte_a_dessiner {
+    const char* titre;
+    const releve* r;
+    contenu_carte contenu;
+};
+
+void dessine(cairo_t* cr, const void* donnees) {
+    const auto& a = *static_cast<const carte_a_dessiner*>(donnees);
+    const releve& r = *a.r;
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_font_size(cr, 15);
     const auto [largeur, hauteur] = dimensions(r);
-    texte_centre(cr, largeur / 2, 24, titre);
-    char t[96];
+    // cairo draws only valid UTF-8, and a file name need not be.
+    texte_centre(cr, largeur / 2, 24, echappe(a.titre).c_str());
+    char t[160];
     if (r.ed == edition::cercles)
         std::snprintf(t, sizeof t, "Cercles de %d cm : %d × %d", r.diametre, r.colonnes, r.lignes);
     else
         std::snprintf(t, sizeof t, "Grille : %d colonne%s × %d ligne%s", r.colonnes, r.colonnes > 1 ? "s" : "",
                       r.lignes, r.lignes > 1 ? "s" : "");
+    if (a.contenu.sous_titre != nullptr) {
+        const std::size_t n = std::strlen(t);
+        std::snprintf(t + n, sizeof t - n, " — %s", a.contenu.sous_titre);
+    }
     cairo_set_font_size(cr, 12);
     texte_centre(cr, largeur / 2, 46, t);
     const double x0 = marge, y0 = haut_titre, l = largeur - 2 * marge - place_legende, h = hauteur - haut_titre - marge;
     if (r.ed == edition::cercles)
-        dessine_cercles(cr, r, x0, y0, l, h);
+        dessine_cercles(cr, r, a.contenu, x0, y0, l, h);
     else
-        dessine_grille(cr, r, x0, y0, l, h);
-    dessine_legende(cr, r, largeur - marge - place_legende + 40, y0 + 20, h - 40);
+        dessine_grille(cr, r, a.contenu, x0, y0, l, h);
+    a.contenu.legende(cr, a.contenu.donnees, largeur - marge - place_legende + 40, y0 + 20, h - 40);
 }
-
-struct carte_a_dessiner {
-    const char* titre;
-    const releve* r;
-};
 
 image_a_ecrire image_carte(format_image format, const carte_a_dessiner& c) {
     const dimensions_carte d = dimensions(*c.r);
-    return {format, d.largeur, d.hauteur,
-            [](cairo_t* cr, const void* donnees) {
-                const auto* a = static_cast<const carte_a_dessiner*>(donnees);
-                // cairo draws only valid UTF-8, and a file name need not be.
-                dessine(cr, echappe(a->titre).c_str(), *a->r);
-            },
-            &c};
+    return {format, d.largeur, d.hauteur, dessine, &c};
+}
+
+contenu_carte contenu_comptes(const releve& r) {
+    return {couleur_compte, etiquette_compte, nullptr, dessine_legende, nullptr, &r};
 }
 
 }  // namespace
@@ -289,12 +328,28 @@ void couleur_echelle(double t, double rvb[3]) {
     for (int k = 0; k < 3; ++k) rvb[k] = ancres[i][k] + f * (ancres[i + 1][k] - ancres[i][k]);
 }
 
+void geometrie_cercles_carte(int diametre, double& decalage, double& pas_ligne) {
+    const geometrie_cercles& g = geometries[std::max(indice_grille(diametre), 0)];
+    decalage = g.decalage;
+    pas_ligne = g.pas_ligne;
+}
+
 bool dessine_carte(const char* nom, format_image format, const char* titre, const releve& r, const char** raison) {
-    const carte_a_dessiner c{titre, &r};
-    return ecrit_image(nom, image_carte(format, c), raison);
+    return dessine_carte_contenu(nom, format, titre, r, contenu_comptes(r), raison);
 }
 
 bool dessine_carte_memoire(format_image format, const char* titre, const releve& r, std::string& sortie) {
-    const carte_a_dessiner c{titre, &r};
+    return dessine_carte_contenu_memoire(format, titre, r, contenu_comptes(r), sortie);
+}
+
+bool dessine_carte_contenu(const char* nom, format_image format, const char* titre, const releve& r,
+                           const contenu_carte& k, const char** raison) {
+    const carte_a_dessiner c{titre, &r, k};
+    return ecrit_image(nom, image_carte(format, c), raison);
+}
+
+bool dessine_carte_contenu_memoire(format_image format, const char* titre, const releve& r, const contenu_carte& k,
+                                   std::string& sortie) {
+    const carte_a_dessiner c{titre, &r, k};
     return dessine_en_memoire(image_carte(format, c), sortie);
 }

@@ -137,8 +137,8 @@ void ecrit_figure_distribution(std::FILE* f, int rang, const releve& r, const st
     // Legend, above the plot.
     std::fprintf(f,
                  "<path d=\"M%d 10h12\" stroke=\"#8cb3e6\" stroke-width=\"9\"/>"
-                 "<text x=\"%d\" y=\"15\">observés (n = %lld)</text>\n",
-                 x_axe, x_axe + 17, static_cast<long long>(s.n));
+                 "<text x=\"%d\" y=\"15\">observés (n = %s)</text>\n",
+                 x_axe, x_axe + 17, fr_page(static_cast<double>(s.n), arrondi::entier).c_str());
     char t[96];
     if (poisson) {
         std::snprintf(t, sizeof t, "attendus, loi de Poisson (m = %s)", fr(*s.moyenne).c_str());

@@ -10,6 +10,7 @@
 #include "rapport/formes.h"
 #include "rapport/messages.h"
 #include "rapport/options.h"
+#include "rapport/sortie_sadie.h"
 #include "rapport/statistiques.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     options_rapport o;
     if (const int statut = lit_options(argc, argv, o); statut >= 0) return statut;
     const forme_rapport& forme = *o.forme;
+    sadie_en_colonnes = o.sadie > 0;
 
     // The page is put together once every file is analysed: each file's
     // section, its summary row and the glyphs of its pictures wait in

@@ -9,6 +9,7 @@
 
 #include "rapport/echappement.h"
 #include "rapport/messages.h"
+#include "rapport/sadie.h"
 
 namespace {
 
@@ -112,10 +113,16 @@ int lit_options(int argc, char** argv, options_rapport& o) {
             ->type_name("N")
             ->multi_option_policy(une_fois);
     CLI::Option* option_graine = app.add_option("--graine", graine,
-                                                "Graine des permutations (par défaut 1) ; même sortie pour\n"
-                                                "tout nombre de processus")
+                                                "Graine des permutations et des randomisations (par défaut 1) ;\n"
+                                                "même sortie pour tout nombre de processus")
                                      ->type_name("G")
                                      ->multi_option_policy(une_fois);
+    std::string sadie;
+    CLI::Option* option_sadie = app.add_option("--sadie", sadie,
+                                               "SADIE : distance à la régularité, indice I_a et indices\n"
+                                               "d'agrégation ν des unités, sur R randomisations (99 au moins)")
+                                    ->type_name("R")
+                                    ->multi_option_policy(une_fois);
     app.add_option("fichiers", fichiers, "Fichiers de relevé à analyser, un au moins")->type_name("FICHIER");
     app.footer(
         "Statut de sortie : 0 tous les fichiers analysés, 1 un fichier au moins illisible\n"
@@ -135,7 +142,7 @@ int lit_options(int argc, char** argv, options_rapport& o) {
         if (extra != "--")
             return erreur_usage((extra[0] == '-' ? "option inconnue : " : "argument inattendu : ") + extra);
     for (const CLI::Option* option :
-         {option_format, option_graphique, option_travaux, option_carte, option_permutations, option_graine})
+         {option_format, option_graphique, option_travaux, option_carte, option_permutations, option_graine, option_sadie})
         if (option->count() > 1) return erreur_usage(option->get_name() + " donné deux fois");
     if (option_graphique->count() > 0 && graphique.empty())
         return erreur_usage("nom d'image vide après --graphique");
@@ -156,6 +163,12 @@ int lit_options(int argc, char** argv, options_rapport& o) {
         return erreur_usage("nombre de permutations refusé : " + permutations + " (de 0 à " +
                             std::to_string(permutations_max) + ")");
     if (!permutations.empty()) o.permutations = static_cast<int>(n);
+    o.sadie = 0;
+    if (!sadie.empty() && !entier_borne(sadie, sadie_randomisations_min, sadie_randomisations_max, n))
+        return erreur_usage("nombre de randomisations refusé : " + sadie + " (de " +
+                            std::to_string(sadie_randomisations_min) + " à " +
+                            std::to_string(sadie_randomisations_max) + ")");
+    if (!sadie.empty()) o.sadie = static_cast<int>(n);
     o.graine = 1;
     if (!graine.empty() && !entier_borne(graine, 0, UINT64_MAX, o.graine))
         return erreur_usage("graine refusée : " + graine + " (entier de 0 à 18446744073709551615)");

@@ -21,6 +21,7 @@ struct options_rapport {
     int processus;  // as asked; 0: as many as pays
     int permutations;
     uint64_t graine;
+    int sadie;  // SADIE's randomisations, 0 for none
 };
 
 // Exit statuses.

@@ -7,21 +7,30 @@
 #include "rapport/chiffres.h"
 #include "rapport/echappement.h"
 #include "rapport/libelles.h"
+#include "rapport/sortie_sadie.h"
 
 namespace {
 
-// Width in columns of a UTF-8 text (its characters, all of one column here).
+// Width in columns of a UTF-8 text: its characters, all of one column
+// here but the combining marks U+0300..U+036F (v̄), of none.
 int colonnes(const char* s) {
     int n = 0;
-    for (; *s != '\0'; ++s) n += (static_cast<unsigned char>(*s) & 0xC0) != 0x80;
+    for (; *s != '\0'; ++s) {
+        const auto o = static_cast<unsigned char>(*s);
+        n += (o & 0xC0) != 0x80 && o != 0xCC && o != 0xCD;
+    }
     return n;
 }
 
+}  // namespace
+
 // A statistic's line, its value aligned; a detail of the line before is
 // `niveau` steps further in.
-void ligne_alignee(std::FILE* f, const char* libelle, const char* valeur, int niveau = 0) {
+void ligne_alignee(std::FILE* f, const char* libelle, const char* valeur, int niveau) {
     std::fprintf(f, "  %*s%s%*s %s\n", 2 * niveau, "", libelle, 52 - 2 * niveau - colonnes(libelle), "", valeur);
 }
+
+namespace {
 
 void detail(std::FILE* f, const char* libelle, const char* valeur, int niveau = 1) {
     ligne_alignee(f, libelle, valeur, niveau);
@@ -137,6 +146,7 @@ void ecrit_texte(std::FILE* f, const char* nom, const releve& r, const statistiq
                      egalite_p(s.p_binomiale).c_str());
     pour_chaque_attention(s, [&](const char* t) { std::fprintf(f, "  Attention : %s.\n", t); });
     ecrit_spatial_texte(f, s.spatial);
+    ecrit_sadie_texte(f, s.sadie);
     std::fputc('\n', f);
 }
 
@@ -155,18 +165,18 @@ void champ_csv(std::FILE* f, const char* t, const char* avant = "") {
     std::fputc('"', f);
 }
 
+void entier_csv(std::FILE* f, const forme_csv& forme, long long v) {
+    std::fprintf(f, "%c%lld", forme.separateur, v);
+}
+
+}  // namespace
+
 // The field before each value is ended by the separator.
 void nombre_csv(std::FILE* f, const forme_csv& forme, const std::optional<double>& v) {
     std::fputc(forme.separateur, f);
     if (!v) return;
     std::fputs(nombre(*v, chiffres_tableur, forme.decimale).c_str(), f);
 }
-
-void entier_csv(std::FILE* f, const forme_csv& forme, long long v) {
-    std::fprintf(f, "%c%lld", forme.separateur, v);
-}
-
-}  // namespace
 
 void ecrit_entete_csv(std::FILE* f, const forme_csv& forme) {
     if (forme.marque_utf8) std::fputs("\xEF\xBB\xBF", f);
@@ -182,6 +192,7 @@ void ecrit_entete_csv(std::FILE* f, const forme_csv& forme) {
         "p_geary_reine_permutations,cellules_isolees,k_vraisemblance,k_vraisemblance_bas,"
         "k_vraisemblance_haut,khi2_binomiale,ddl_binomiale,p_binomiale";
     for (const char* c = noms; *c != '\0'; ++c) std::fputc(*c == ',' ? forme.separateur : *c, f);
+    if (sadie_en_colonnes) ecrit_entete_sadie_csv(f, forme);
     std::fputs("\r\n", f);
 }
 
@@ -258,6 +269,7 @@ void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const stati
     std::fputc(sep, f);
     if (s.khi2_binomiale) std::fprintf(f, "%d", s.ddl_binomiale);
     nombre_csv(f, forme, s.p_binomiale);
+    if (s.sadie.demande) ecrit_sadie_csv(f, forme, s.sadie);
     std::fputs("\r\n", f);
 }
 
@@ -366,6 +378,7 @@ void ecrit_objet_json(std::FILE* f, const char* nom, const releve& r, const stat
     } else {
         o["binomiale_negative"] = nullptr;
     }
+    if (s.sadie.demande) o["sadie"] = sadie_json(s.sadie);
     // A file name need not be UTF-8; JSON must be.
     // One object per line, so that thousands of files stay readable.
     const std::string texte = echappe_json(o.dump(-1, ' ', false, json::error_handler_t::replace));

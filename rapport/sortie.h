@@ -29,9 +29,18 @@ struct forme_csv {
 };
 inline constexpr forme_csv csv_rfc4180{',', '.', false, false};
 inline constexpr forme_csv csv_francais{';', ',', true, true};
+// With --sadie (sadie_en_colonnes), its columns after the last earlier one.
 void ecrit_entete_csv(std::FILE* f, const forme_csv& forme = csv_rfc4180);
 void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const statistiques& s,
                      const forme_csv& forme = csv_rfc4180);
+
+// A number field: the separator, then the figure (chiffres_tableur
+// digits, the form's decimal mark) or nothing when undefined.
+void nombre_csv(std::FILE* f, const forme_csv& forme, const std::optional<double>& v);
+
+// A text form line: two blanks (and two more a level), the label, blanks
+// to column 55, the value.
+void ligne_alignee(std::FILE* f, const char* libelle, const char* valeur, int niveau = 0);
 
 // One JSON object per file, in one array: ouvre, then each object, then
 // ferme. Each object starts with its own separator: "\n" for the array's

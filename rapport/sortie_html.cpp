@@ -12,6 +12,7 @@
 
 #include "rapport/carte.h"
 #include "rapport/chiffres.h"
+#include "rapport/sadie_html.h"
 #include "rapport/echappement.h"
 #include "rapport/figure_distribution.h"
 #include "rapport/formes.h"
@@ -57,9 +58,10 @@ dl.identite{display:grid;grid-template-columns:max-content 1fr;gap:.1rem .8rem;m
 dl.identite dt{color:#444}
 dl.identite dd{margin:0}
 .verdict{font-size:1.1rem;margin:.6rem 0;padding:.4rem .6rem;border-left:4px solid #1d4f91;background:#eef3fa}
-.alertes{margin:.4rem 0;padding:.3rem .6rem .3rem 1.6rem;border-left:4px solid #b35900;background:#fdf3e7;color:#6b3500}
+.alertes{margin:.4rem 0;padding:.3rem .6rem;border-left:4px solid #b35900;background:#fdf3e7;color:#6b3500}
+.alertes ul{margin:0;padding-left:1rem}
 .echec{border-left-color:#a00;background:#fbeaea;color:#700}
-.paire{display:grid;grid-template-columns:repeat(auto-fit,minmax(15rem,1fr));gap:0 1.5rem}
+.paire{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,23rem),1fr));gap:0 1.5rem}
 figure{margin:.6rem 0}
 figcaption{font-size:.9em;color:#444}
 .glyphes{position:absolute;width:0;height:0;overflow:hidden}
@@ -146,7 +148,8 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
         spatiales = spatiales || a.isolees > 0 || !a.moran.valeur;
     }
     if (r.negatifs == 0 && s.alertes == 0 && s.remarques == 0 && !spatiales && !r.table_ancienne) return;
-    std::fputs("<ul class=\"alertes\" role=\"note\">\n", f);
+    // The note holds the list: a role on the list itself would unmake it.
+    std::fputs("<div class=\"alertes\" role=\"note\"><ul>\n", f);
     if (r.table_ancienne) std::fprintf(f, "<li>%s</li>\n", phrase_table_ancienne);
     if (r.negatifs > 0) {
         // Numbers and fixed words only: nothing to escape.
@@ -156,7 +159,7 @@ void ecrit_alertes(std::FILE* f, const releve& r, const statistiques& s) {
     }
     pour_chaque_attention(s, [&](const char* t) { std::fprintf(f, "<li>Attention : %s.</li>\n", t); });
     ecrit_phrases_spatiales(f, s.spatial, "<li>", "</li>\n");
-    std::fputs("</ul>\n", f);
+    std::fputs("</ul></div>\n", f);
 }
 
 // The details of an index: its tests and intervals, in one cell.
@@ -465,8 +468,12 @@ bool ecrit_carte_svg(std::FILE* f, glyphes_page& glyphes, int rang, const char* 
 
 void ecrit_carte(std::FILE* f, glyphes_page& glyphes, int rang, const char* nom, const releve& r) {
     // Shown at its own size, so that its digits stay readable: a narrow
-    // screen scrolls it sideways.
-    std::fputs("<h3>Carte des comptes</h3>\n<figure class=\"carte\">\n<div class=\"defile\">\n", f);
+    // screen scrolls it sideways, and the keyboard reaches it to scroll it
+    // (a region named for its file, each map's name its own).
+    std::fprintf(f,
+                 "<h3>Carte des comptes</h3>\n<figure class=\"carte\">\n<div class=\"defile\" tabindex=\"0\" role=\"region\" "
+                 "aria-label=\"Carte des comptes du fichier %d\">\n",
+                 rang);
     const bool ok = r.lignes * r.colonnes <= cellules_carte_svg ? ecrit_carte_svg(f, glyphes, rang, nom, r)
                                                                 : ecrit_carte_png(f, rang, r);
     std::fputs("</div>\n", f);
@@ -604,6 +611,7 @@ void ecrit_fichier_html(std::FILE* f, glyphes_page& glyphes, int rang, const cha
     std::fputs("</div>\n", f);
     ecrit_carte(f, glyphes, rang, nom, r);
     ecrit_spatial(f, s.spatial);
+    ecrit_sadie_html(f, glyphes, rang, nom, r, s.sadie);
     std::fputs("</section>\n", f);
 }
 
@@ -660,7 +668,8 @@ void ecrit_ensemble(std::FILE* f, const ensemble_releves& e) {
     std::fprintf(f, "<section class=\"ensemble\">\n<h2>%s</h2>\n<p>%d fichier%s lu%s.</p>\n", titre_ensemble,
                  e.fichiers, e.fichiers > 1 ? "s" : "", e.fichiers > 1 ? "s" : "");
     if (e.unites_melangees)
-        std::fprintf(f, "<ul class=\"alertes\" role=\"note\"><li>Attention : %s.</li></ul>\n", phrase_unites_melangees);
+        std::fprintf(f, "<div class=\"alertes\" role=\"note\"><ul><li>Attention : %s.</li></ul></div>\n",
+                     phrase_unites_melangees);
     std::fputs("<h3>", f);
     char t[256];
     titre_taylor(t, sizeof t, e.taylor.fichiers);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "rapport/releve.h"
+#include "rapport/sadie.h"
 #include "rapport/spatial.h"
 
 // non_poissonnienne: s²/m close to 1, but the Poisson fit rejects the counts.
@@ -106,6 +107,7 @@ struct statistiques : statistiques_fixes {
     // The same for the negative binomial, where its k is given.
     std::array<double, releve_valeurs> attendus_binomiale;
     std::array<classe_poisson, releve_valeurs> classes_binomiale_ajustees;  // 0..classes_binomiale − 1
+    resultats_sadie sadie;  // filled by calcule_sadie, apart
 };
 
 // From effectifs[0..plus_grand]; s is filled whole but for s.spatial.

@@ -2,7 +2,7 @@
 # its outputs; the real program from the command line and in tmux; the
 # install of the three programs with their man pages.
 add_executable(tests_rapport rapport_statistiques_test.cpp rapport_lecture_test.cpp rapport_sortie_test.cpp
-                             rapport_echappement_test.cpp rapport_spatial_test.cpp)
+                             rapport_echappement_test.cpp rapport_spatial_test.cpp rapport_sadie_test.cpp)
 target_link_libraries(tests_rapport PRIVATE rapport GTest::gtest_main)
 target_compile_definitions(tests_rapport PRIVATE VORANDE_TMP_TESTS="${CMAKE_CURRENT_BINARY_DIR}/tmp"
                                                  VORANDE_RELEVES_TESTS="${CMAKE_CURRENT_SOURCE_DIR}/releves")
@@ -29,9 +29,15 @@ vorande_test_isole(rapport_formes_attendues
                    COMMANDE ${Python3_EXECUTABLE} ${E2E}/rapport_formes.py $<TARGET_FILE:vorande-rapport>
                             ${CMAKE_CURRENT_SOURCE_DIR}/releves)
 
-# The HTML page in headless Chromium, its PDF read back by pdftotext.
-vorande_test_isole(rapport_e2e_page_chromium OUTILS chromium pdftotext
+# The HTML page in headless Chromium, its PDF read back by poppler's tools.
+vorande_test_isole(rapport_e2e_page_chromium OUTILS chromium pdfinfo pdftotext pdftoppm
                    COMMANDE ${Python3_EXECUTABLE} ${E2E}/rapport_chromium.py $<TARGET_FILE:vorande-rapport>
+                            $<TARGET_FILE:ecrit_releve_grille> $<TARGET_FILE:ecrit_releve_cercles>)
+
+# SADIE against SciPy's HiGHS on the same transportation problems, with
+# Debian's python3, where python3-scipy installs SciPy.
+vorande_test_isole(rapport_e2e_sadie OUTILS module:scipy
+                   COMMANDE /usr/bin/python3 ${E2E}/rapport_sadie.py $<TARGET_FILE:vorande-rapport>
                             $<TARGET_FILE:ecrit_releve_grille> $<TARGET_FILE:ecrit_releve_cercles>)
 
 # The spreadsheet CSV opened by LibreOffice.

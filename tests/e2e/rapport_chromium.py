@@ -5,13 +5,20 @@ Usage: rapport_chromium.py VORANDE-RAPPORT ECRIT_RELEVE_GRILLE ECRIT_RELEVE_CERC
 
 The page of a few count files (both editions, a negative count, a table of
 zeros, a hostile name, a missing file) must: come out byte for byte the
-same whatever the number of processes; render to a screenshot and to a
-PDF with each file on its own page; hold the text form's figures and
-warnings in what the browser shows; send no request anywhere (a local
-proxy records every connection, and a control page shows that it would
-see one); keep the hostile name as text; fit 390 px without horizontal
-scrolling, measured in the browser through its debugging pipe.
+same whatever the number of processes; render to a screenshot; print to
+A4 with no file's table of statistics cut across pages, no page ending on
+a heading, and no page but the last left empty below its half; hold the
+text form's figures and warnings in what the browser shows; send no
+request anywhere (a local proxy records every connection, and a control
+page shows that it would see one); keep the hostile name as text; at
+390 px as at 1000, not scroll sideways but in a map's own box, with every
+text of a figure at least 12 CSS px tall; and pass axe-core with no
+violation at either width. The sizes and axe are taken in the browser
+through its debugging pipe.
 
+axe-core is the pinned one of tests/e2e/navigateur (`make navigateur`,
+or npm ci there); without it that check is skipped, and it fails where
+every test tool is meant to be installed (CI, or as root).
 --capture writes the screenshot of the page for the README and stops.
 Exit status 77 (skipped) when no Chromium is installed.
 """
@@ -25,7 +32,10 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from isolement import tout_installe  # noqa: E402
+from tuyau_devtools import Echec, Navigateur  # noqa: E402
 
 DELAI = 60  # s, for each browser run
 EPOQUE = "1766700000"  # 25 December 2025, 22:00 UTC
@@ -33,12 +43,24 @@ ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", SOURCE_DATE_EPOCH=EPOQU
 HOSTILE = "<img src=x onerror=alert(1)>.txt"
 # Every run with the permutation test, whose figures depend on each file's rank.
 OPTIONS = ["--permutations", "99", "--graine", "7"]
-# A figure as the text form writes it: decimal comma, maybe an exponent.
-NOMBRE = re.compile(r"-?\d+(?:,\d+)?(?:e[+-]\d+)?")
+# A figure as the text form writes it: decimal comma, no exponent.
+NOMBRE = re.compile(r"-?\d+(?:,\d+)?")
+# Thousands apart by a (narrow) no-break space.
+MILLIERS = re.compile(r"(?<=\d)[\u202f\u00a0](?=\d{3}(?!\d))")
 
 
-class Echec(Exception):
-    pass
+def figures_de(texte):
+    """The figures of a text, the page's minus sign read as the text form's
+    hyphen and their thousands joined up, as both forms may group them
+    (before espaces(), which takes the no-break spaces for spaces)."""
+    return set(NOMBRE.findall(MILLIERS.sub("", texte.replace("\u2212", "-"))))
+
+
+# The pinned axe-core, as npm ci installs it beside its lock file.
+NAVIGATEUR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "navigateur")
+AXE = os.path.join(NAVIGATEUR, "node_modules", "axe-core")
+# Below this, text in a figure is too small to read on a phone.
+TEXTE_MIN = 12  # CSS px
 
 
 def verifie(condition, quoi):
@@ -121,7 +143,9 @@ class Mandataire:
 
 
 def options(chrome, profil, mandataire):
-    return [chrome, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
+    # Chromium will not start as root with its sandbox; a user keeps it.
+    sans_bac = ["--no-sandbox"] if os.geteuid() == 0 else []
+    return [chrome, "--headless", *sans_bac, "--disable-gpu", "--no-first-run", "--disable-extensions",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--disable-default-apps", f"--user-data-dir={profil}", f"--proxy-server=127.0.0.1:{mandataire.port}",
             "--proxy-bypass-list=<-loopback>", "--hide-scrollbars", "--disable-crash-reporter", "--disable-breakpad"]
@@ -143,6 +167,8 @@ class Elements(html.parser.HTMLParser):
         self.titres = {}  # id -> text of its h2
         self.pile = []  # open section ids
         self.dans_h2 = False
+        self.intitules = []  # text of every h2 and h3
+        self.dans_intitule = False
         self.profondeur = 0
         self.texte = []
 
@@ -158,6 +184,9 @@ class Elements(html.parser.HTMLParser):
             self.profondeur += 1
         if tag == "h2":
             self.dans_h2 = True
+        if tag in ("h2", "h3"):
+            self.dans_intitule = True
+            self.intitules.append("")
         if tag in ("td", "th", "dd", "dt", "li", "p", "caption", "br", "tr"):
             self._ajoute(" ")
 
@@ -168,11 +197,15 @@ class Elements(html.parser.HTMLParser):
                 self.pile.pop()
         if tag == "h2":
             self.dans_h2 = False
+        if tag in ("h2", "h3"):
+            self.dans_intitule = False
         if tag in ("td", "th", "dd", "dt", "li", "p", "caption", "tr"):
             self._ajoute(" ")
 
     def handle_data(self, data):
         self._ajoute(data)
+        if self.dans_intitule:
+            self.intitules[-1] += data
         if self.dans_h2 and self.pile:
             self.titres[self.pile[-1][0]].append(data)
 
@@ -183,9 +216,7 @@ class Elements(html.parser.HTMLParser):
 
 
 def espaces(t):
-    """Blanks as one space (the page's narrow no-break spaces too), the
-    page's minus signs as the text form's hyphens."""
-    return " ".join(t.replace("\u2212", "-").split())
+    return " ".join(t.split())
 
 
 def attendus_du_texte(programme, rep, noms):
@@ -207,7 +238,7 @@ def attendus_du_texte(programme, rep, noms):
     attendus = {}
     for nom, bloc in blocs.items():
         verdict = re.search(r"^ *(Verdict \(.*\) : .*)$", bloc, re.M)
-        attendus[nom] = (set(NOMBRE.findall(bloc)),
+        attendus[nom] = (figures_de(bloc),
                          [espaces(l) for l in bloc.splitlines() if l.strip().startswith("Attention :")],
                          espaces(verdict.group(1)) if verdict else "", "non calculable" in bloc)
     return attendus
@@ -246,15 +277,17 @@ def verifie_dom(dom, programme, rep, noms):
             verifie("Fichier non analysé" in texte, "the missing file's section does not say so")
             continue
         nombres, alertes, verdict, non_calculable = attendus[nom]
-        manquants = nombres - set(NOMBRE.findall(texte))
+        manquants = nombres - figures_de("".join(e.sections[ident]))
         verifie(not manquants, f"{nom}: figures of the text form missing from the page: {sorted(manquants)}")
+        # The page's minus sign where the text form may have a hyphen.
+        sans_moins = texte.replace("\u2212", "-")
         for a in alertes:
-            verifie(a in texte, f"{nom}: warning missing: {a}")
-        verifie(verdict in texte, f"{nom}: « {verdict} » missing")
+            verifie(a.replace("\u2212", "-") in sans_moins, f"{nom}: warning missing: {a}")
+        verifie(verdict.replace("\u2212", "-") in sans_moins, f"{nom}: « {verdict} » missing")
         verifie(non_calculable == ("non calculable" in texte), f"{nom}: « non calculable » differs")
     nombres, _, _, non_calculable = attendus["ensemble"]
     texte = espaces("".join(e.sections["ensemble"]))
-    manquants = nombres - set(NOMBRE.findall(texte))
+    manquants = nombres - figures_de("".join(e.sections["ensemble"]))
     verifie(not manquants, f"fits across surveys: figures of the text form missing: {sorted(manquants)}")
     verifie(non_calculable == ("non calculable" in texte), "fits across surveys: « non calculable » differs")
     verifie("permutations" in espaces("".join(e.sections["f1"])), "the permutation test is not shown")
@@ -263,100 +296,188 @@ def verifie_dom(dom, programme, rep, noms):
         verifie(f"{rang}. {nom}" in resume, f"{nom} is not in the summary")
     cartes = [a for tag, a in e.balises if tag == "img" and a.get("class") == "carte"]
     verifie(len(cartes) == 1, f"one map as PNG data expected, {len(cartes)} found")
+    return e.intitules
 
 
-def verifie_pdf(pdf, noms):
-    verifie(pdf.startswith(b"%PDF"), "not a PDF")
-    if not shutil.which("pdftotext"):
-        return
-    texte = subprocess.run(["pdftotext", "-layout", "-", "-"], input=pdf, capture_output=True, check=True).stdout
-    pages = [espaces(p) for p in texte.decode("utf-8").split("\f")]
-    # The surveys follow each other; each one's table of statistics stays on one page.
-    for p in pages:
-        if "Indice de dispersion s²/m" in p:
-            verifie("k de la binomiale négative" in p.split("Indice de dispersion s²/m")[-1],
-                    "a table of statistics is cut across pages")
+def pgm(octets):
+    """Width, height and grey bytes of a binary PGM (pdftoppm -gray)."""
+    champs, i = [], 2
+    while len(champs) < 3:
+        while octets[i:i + 1].isspace():
+            i += 1
+        j = i
+        while not octets[j:j + 1].isspace():
+            j += 1
+        champs.append(int(octets[i:j]))
+        i = j
+    largeur, hauteur, _ = champs
+    return largeur, hauteur, octets[i + 1:i + 1 + largeur * hauteur]
 
 
-def par_le_tuyau(base, url, temoin, largeur):
-    """Through the debugging pipe: the addresses each page asked for, and
-    the page's width and the boxes that scroll sideways at `largeur`."""
-    a_lu, a_ecrit = os.pipe()
-    b_lu, b_ecrit = os.pipe()
-    lu, ecrit = os.dup(a_lu), os.dup(b_ecrit)
+def bas_de_page(chemin):
+    """How far down a rendered page anything but white reaches, as a part
+    of the page's height."""
+    with open(chemin, "rb") as f:
+        largeur, hauteur, gris = pgm(f.read())
+    encre = [y for y in range(hauteur) if min(gris[y * largeur:(y + 1) * largeur]) < 250]
+    return (encre[-1] + 1) / hauteur if encre else 0
 
-    def tuyaux():  # the browser reads on 3 and answers on 4
-        os.dup2(lu, 3)
-        os.dup2(ecrit, 4)
 
-    p = subprocess.Popen([*base, "--remote-debugging-pipe", "about:blank"], preexec_fn=tuyaux, close_fds=False,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for fd in (a_lu, b_ecrit, lu, ecrit):
-        os.close(fd)
-    sortie, entree = os.fdopen(a_ecrit, "wb", 0), os.fdopen(b_lu, "rb", 0)
-    etat = {"n": 0, "tampon": b"", "adresses": []}
-    fin = time.monotonic() + DELAI
+def verifie_pdf(chemin, noms, intitules, rep):
+    """A4; each file's table of statistics on one page; no page ending on
+    a heading; no page but the last empty below its half."""
+    with open(chemin, "rb") as f:
+        verifie(f.read(5) == b"%PDF-", "not a PDF")
+    if not (shutil.which("pdfinfo") and shutil.which("pdftotext") and shutil.which("pdftoppm")):
+        print("poppler-utils is not installed (apt-get install poppler-utils): the PDF's pages not checked")
+        return 0
+    info = subprocess.run(["pdfinfo", chemin], capture_output=True, check=True).stdout.decode()
+    taille = re.search(r"^Page size: *([\d.]+) x ([\d.]+) pts", info, re.M)
+    verifie(taille, f"no page size in pdfinfo's answer: {info}")
+    # A4 is 210 x 297 mm: 595.3 x 841.9 points.
+    l, h = float(taille.group(1)), float(taille.group(2))
+    verifie(abs(l - 595.3) < 1.5 and abs(h - 841.9) < 1.5, f"pages of {l} x {h} pt, not A4")
+    nb_pages = int(re.search(r"^Pages: *(\d+)", info, re.M).group(1))
 
-    def message():
-        while b"\0" not in etat["tampon"]:
-            verifie(time.monotonic() < fin, "no answer from the browser")
-            bloc = entree.read(65536)
-            verifie(bloc, "the browser closed its pipe")
-            etat["tampon"] += bloc
-        m, etat["tampon"] = etat["tampon"].split(b"\0", 1)
-        o = json.loads(m)
-        if o.get("method") == "Network.requestWillBeSent":
-            etat["adresses"].append(o["params"]["request"]["url"])
-        return o
+    texte = subprocess.run(["pdftotext", chemin, "-"], capture_output=True, check=True).stdout.decode("utf-8")
+    pages = texte.split("\f")[:nb_pages]
+    tout = "\f".join(espaces(p) for p in pages)
+    # Each file's section from its heading (after the summary, which names
+    # every file too) to the next one's.
+    debuts = []
+    for rang, nom in enumerate(noms, 1):
+        debut = tout.rfind(f"{rang}. {nom}")
+        verifie(debut >= 0 and (not debuts or debut > debuts[-1]), f"{nom}: its heading is not in the PDF's text")
+        debuts.append(debut)
+    for rang, nom in enumerate(noms):
+        if nom == "absent.txt":
+            continue
+        section = tout[debuts[rang]:debuts[rang + 1] if rang + 1 < len(debuts) else len(tout)]
+        debut = section.find("Indices de dispersion")
+        fin = section.find("Distribution des comptes", debut)
+        verifie(debut >= 0 and fin > debut, f"{nom}: no table of statistics followed by the distribution in the PDF")
+        verifie("\f" not in section[debut:fin].rstrip("\f "), f"{nom}: its table of statistics is cut across pages")
+    for n, page in enumerate(pages[:-1], 1):
+        page = espaces(page)
+        fini = [i for i in intitules if i and page.endswith(espaces(i))]
+        verifie(not fini, f"page {n} of {nb_pages} ends on the heading « {fini[0] if fini else ''} »")
 
-    def demande(methode, params=None, session=None, attendre=None):
-        etat["n"] += 1
-        m = {"id": etat["n"], "method": methode, "params": params or {}}
-        if session:
-            m["sessionId"] = session
-        sortie.write(json.dumps(m).encode() + b"\0")
-        reponse, vu = None, attendre is None
-        while reponse is None or not vu:
-            o = message()
-            if o.get("id") == etat["n"]:
-                verifie("error" not in o, f"{methode}: {o.get('error')}")
-                reponse = o["result"]
-            elif o.get("method") == attendre:
-                vu = True
-        return reponse
+    images = os.path.join(rep, "pages")
+    os.makedirs(images, exist_ok=True)
+    subprocess.run(["pdftoppm", "-gray", "-r", "36", chemin, os.path.join(images, "p")], check=True)
+    rendues = sorted(os.listdir(images))
+    verifie(len(rendues) == nb_pages, f"{len(rendues)} pages rendered of {nb_pages}")
+    vides = [(n, round(b, 2)) for n, b in ((n, bas_de_page(os.path.join(images, f)))
+                                          for n, f in enumerate(rendues[:-1], 1)) if b < 0.5]
+    verifie(not vides, f"pages left empty below their half (page, how far down they reach): {vides}")
+    return nb_pages
 
+
+# In the page at a width: its width; the boxes that scroll sideways (a
+# map's box may); the texts of figures below TEXTE_MIN CSS px. An SVG text's size
+# is its font size times the scale its figure is drawn at; cairo draws its
+# text (the map's) as glyph outlines (<use>), whose size is told by the ink
+# of each run of them on one baseline against that of the digits of the
+# browser's own sans-serif (the face cairo was given) at that size.
+MESURES = """(() => {
+const decrit = e => e.tagName.toLowerCase() + (e.className && e.className.baseVal === undefined && e.className
+    ? '.' + e.className.split(' ').join('.') : '') + (e.id ? '#' + e.id : '');
+const chemin = e => { const c = []; for (; e && e != document.body; e = e.parentElement) c.unshift(decrit(e));
+    return c.slice(-3).join(' > '); };
+const visible = e => e.getClientRects().length > 0;
+const carte = e => e.classList.contains('defile') && e.querySelector(':scope > .carte') !== null;
+const debordent = [...document.querySelectorAll('body *')].filter(e => e.scrollWidth > e.clientWidth + 1
+    && getComputedStyle(e).overflowX != 'visible');
+const petits = [];
+let textes = 0;
+for (const t of document.querySelectorAll('figure svg text')) {
+    if (!visible(t)) continue;
+    const m = t.getScreenCTM();
+    const taille = parseFloat(getComputedStyle(t).fontSize) * Math.hypot(m.c, m.d);
+    textes++;
+    if (taille < %(min)s - 0.05) petits.push(chemin(t) + ' « ' + t.textContent + ' » ' + taille.toFixed(1) + ' px');
+}
+const c = document.createElement('canvas').getContext('2d');
+c.font = '100px sans-serif';
+const chiffres = c.measureText('0123456789');
+const encre = (chiffres.actualBoundingBoxAscent + chiffres.actualBoundingBoxDescent) / 100;
+let glyphes = 0;
+for (const svg of document.querySelectorAll('figure svg')) {
+    const lignes = new Map();  // group -> baseline -> extent of its glyphs' ink
+    for (const u of svg.querySelectorAll('use')) {
+        if (!visible(u)) continue;
+        const r = u.getBoundingClientRect();
+        if (!lignes.has(u.parentNode)) lignes.set(u.parentNode, new Map());
+        const g = lignes.get(u.parentNode), y = u.getAttribute('y');
+        const l = g.get(y) || {haut: Infinity, bas: -Infinity, n: 0};
+        l.haut = Math.min(l.haut, r.top); l.bas = Math.max(l.bas, r.bottom); l.n++;
+        g.set(y, l);
+    }
+    for (const g of lignes.values()) for (const [y, l] of g) {
+        glyphes++;
+        const taille = (l.bas - l.haut) / encre;
+        if (taille < %(min)s - 0.5) petits.push(chemin(svg) + ' ' + l.n + ' glyph(s) on the baseline y = ' + y
+            + ': ' + taille.toFixed(1) + ' px');
+    }
+}
+return JSON.stringify({page: document.documentElement.scrollWidth, vue: window.innerWidth,
+    debordent: debordent.filter(e => !carte(e)).map(e => chemin(e) + (e.firstElementChild
+        ? ' > ' + decrit(e.firstElementChild) : '') + ' ' + e.scrollWidth + '/' + e.clientWidth + ' px'),
+    cartes: debordent.filter(carte).length, textes: textes, glyphes: glyphes, petits: petits});
+})()""" % {"min": TEXTE_MIN}
+
+
+def axe_installe():
+    """axe-core's script, or None when it is not installed at its pinned version."""
     try:
-        cible = demande("Target.createTarget", {"url": "about:blank"})["targetId"]
-        s = demande("Target.attachToTarget", {"targetId": cible, "flatten": True})["sessionId"]
-        demande("Emulation.setDeviceMetricsOverride",
-                {"width": largeur, "height": 800, "deviceScaleFactor": 1, "mobile": True}, s)
-        demande("Page.enable", session=s)
-        demande("Network.enable", session=s)
-        demande("Page.navigate", {"url": url}, s, attendre="Page.loadEventFired")
-        adresses = etat["adresses"]
-        etat["adresses"] = []
-        mesure = ("JSON.stringify({page: document.documentElement.scrollWidth, vue: window.innerWidth,"
-                  " debordent: [...document.querySelectorAll('body *')]"
-                  ".filter(e => e.scrollWidth > e.clientWidth + 1 && getComputedStyle(e).overflowX != 'visible'"
-                  " && !e.closest('figure.carte'))"
-                  ".map(e => e.tagName + '.' + e.className + ' ' + (e.firstElementChild ? e.firstElementChild.className : '') + ' ' + e.scrollWidth + '/' + e.clientWidth)})")
-        r = demande("Runtime.evaluate", {"expression": mesure, "returnByValue": True}, s)
-        demande("Page.navigate", {"url": temoin}, s, attendre="Page.loadEventFired")
-        demande("Browser.close")
-    finally:
-        sortie.close()
-        try:
-            p.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
-    return adresses, etat["adresses"], json.loads(r["result"]["value"])
+        with open(os.path.join(NAVIGATEUR, "package-lock.json")) as f:
+            voulu = json.load(f)["packages"]["node_modules/axe-core"]["version"]
+        with open(os.path.join(AXE, "package.json")) as f:
+            if json.load(f)["version"] != voulu:
+                return None
+        with open(os.path.join(AXE, "axe.min.js")) as f:
+            return f.read()
+    except (OSError, KeyError, ValueError):
+        return None
+
+
+# Every rule axe runs by default (WCAG A and AA, and its best practices).
+AXE_LANCE = """axe.run(document, {resultTypes: ['violations']}).then(r => JSON.stringify(r.violations.map(v =>
+    v.id + ' (' + v.impact + ', ' + v.help + '): ' + v.nodes.length + ' node(s), '
+    + v.nodes.slice(0, 3).map(n => n.target.join(' ') + ' ' + n.html.slice(0, 100)).join(' | '))))"""
+
+
+LARGEURS = (390, 1000)  # CSS px: a phone, a desktop window
+
+
+def par_le_tuyau(base, url, temoin, axe):
+    """Through the debugging pipe: the addresses the page and the control
+    page asked for; the page's measures and axe's violations (None
+    without axe) at each of LARGEURS."""
+    with Navigateur(base, DELAI) as n:
+        mesures, violations = {}, None if axe is None else {}
+        for largeur in LARGEURS:
+            s = n.onglet(largeur, 800, mobile=largeur < 500)
+            n.demande("Page.navigate", {"url": url}, s, attendre="Page.loadEventFired")
+            if largeur == LARGEURS[0]:
+                adresses, n.adresses = n.adresses, []
+            mesures[largeur] = n.evalue(s, MESURES)
+        n.demande("Page.navigate", {"url": temoin}, s, attendre="Page.loadEventFired")
+        du_temoin = n.adresses
+        for largeur in LARGEURS if axe is not None else ():
+            s = n.onglet(largeur, 800, mobile=largeur < 500)
+            # The page's policy forbids scripts: axe's is let in here only.
+            n.demande("Page.setBypassCSP", {"enabled": True}, s)
+            n.demande("Page.navigate", {"url": url}, s, attendre="Page.loadEventFired")
+            n.demande("Runtime.evaluate", {"expression": axe}, s)
+            violations[largeur] = n.evalue(s, AXE_LANCE, promesse=True)
+    return adresses, du_temoin, mesures, violations
 
 
 def main():
     if len(sys.argv) not in (4, 6) or (len(sys.argv) == 6 and sys.argv[4] != "--capture"):
         sys.exit(__doc__)
-    programme, grille, cercles = sys.argv[1:4]
+    programme, grille, cercles = (os.path.abspath(a) for a in sys.argv[1:4])
     capture = sys.argv[5] if len(sys.argv) == 6 else None
     chrome = navigateur()
     if chrome is None:
@@ -403,10 +524,9 @@ def main():
         for png in (ecran, etroit):
             with open(png, "rb") as f:
                 verifie(f.read(8) == b"\x89PNG\r\n\x1a\n" and os.path.getsize(png) > 10_000, f"{png}: no picture")
-        with open(pdf, "rb") as f:
-            verifie_pdf(f.read(), noms)
         dom = lance(base, "--dump-dom", url)
-        verifie_dom(dom, programme, rep, noms)
+        intitules = verifie_dom(dom, programme, rep, noms)
+        pages = verifie_pdf(pdf, noms, intitules, rep)
 
         # The page's own requests, as the browser reports them: its file and
         # data: pictures only. A control page under the same policy, with a
@@ -416,14 +536,28 @@ def main():
         with open(temoin, "w") as f:
             f.write(f'<!DOCTYPE html><html><head>{politique}</head>'
                     '<body><img src="http://vorande-temoin.invalid/x.png" alt=""></body></html>')
-        demandees, du_temoin, largeur = par_le_tuyau(base, url, "file://" + temoin, 390)
+        axe = axe_installe()
+        if axe is None and tout_installe():  # as for the packages: make test installs it
+            raise Echec(f"axe-core is not installed in {NAVIGATEUR} (make navigateur)")
+        demandees, du_temoin, mesures, violations = par_le_tuyau(base, url, "file://" + temoin, axe)
         autres = [a for a in demandees if a != url and not a.startswith("data:")]
         verifie(url in demandees and not autres, f"the page asked for {autres or demandees}")
         verifie(any(a.startswith("data:image/png") for a in demandees), f"the PNG map was not loaded: {demandees}")
         verifie(any("vorande-temoin.invalid" in a for a in du_temoin), f"the control page's request unseen: {du_temoin}")
-        verifie(largeur["page"] <= largeur["vue"] == 390, f"the page scrolls sideways at 390 px: {largeur}")
-        verifie(not largeur["debordent"], f"boxes that scroll sideways at 390 px: {largeur['debordent']}")
-        print(f"page of {len(page)} bytes, {len(noms)} files: rendered, printed, no request, 390 px wide")
+        for largeur, m in mesures.items():
+            verifie(m["page"] <= m["vue"] == largeur, f"the page scrolls sideways at {largeur} px: {m}")
+            verifie(not m["debordent"], f"boxes other than a map's that scroll sideways at {largeur} px: {m['debordent']}")
+            verifie(m["textes"] and m["glyphes"], f"no text found in the figures at {largeur} px: {m}")
+            verifie(not m["petits"], f"texts of figures under {TEXTE_MIN} px at {largeur} px: {m['petits']}")
+        if violations is None:
+            print(f"axe-core is not installed: not checked (make navigateur, or npm ci --prefix {NAVIGATEUR})")
+        else:
+            for largeur, v in violations.items():
+                verifie(not v, f"axe-core at {largeur} px: " + "; ".join(v))
+        telephone = mesures[LARGEURS[0]]
+        print(f"page of {len(page)} bytes, {len(noms)} files: rendered, printed on {pages} A4 pages, no request; "
+              f"at 390 px {telephone['textes']} texts and {telephone['glyphes']} runs of map glyphs at {TEXTE_MIN} px or "
+              f"more, {telephone['cartes']} map boxes scrolling" + ("" if violations is None else "; axe-core: no violation"))
     except (Echec, subprocess.TimeoutExpired) as x:
         print(f"ÉCHEC: {x}")
         print(f"(files kept in {rep})")

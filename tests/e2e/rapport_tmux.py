@@ -135,7 +135,10 @@ def cas_options(rapport, releves):
                          (("--graine", "abc", fichiers[0]), "graine refusée : abc"),
                          # A minus after a space once wrapped round to a huge seed.
                          (("--graine", " -3", fichiers[0]), "graine refusée :  -3"),
-                         (("--permutations", "+", fichiers[0]), "nombre de permutations refusé : +")):
+                         (("--permutations", "+", fichiers[0]), "nombre de permutations refusé : +"),
+                         (("--sadie", "98", fichiers[0]), "nombre de randomisations refusé : 98 (de 99 à 1000000)"),
+                         (("--sadie", "1e3", fichiers[0]), "nombre de randomisations refusé : 1e3"),
+                         (("--sadie", "99", "--sadie=199", fichiers[0]), "--sadie donné deux fois")):
         r = lance(rapport, *args)
         erreur = r.stderr.decode()
         verifie(r.returncode == 2, f"{args}: status {r.returncode}")

@@ -10,6 +10,8 @@ travail=$2
 # The objects afresh: one left from a source since renamed would be linked too.
 rm -rf "$travail/objets"
 mkdir -p "$travail/corpus" "$travail/objets"
+# Objects of sources since renamed would link twice: each run builds them all anew.
+rm -f "$travail"/objets/*.o
 options="$options_fuzz -I$src"
 for edition in grille cercles; do
     definitions=""
@@ -22,7 +24,7 @@ for edition in grille cercles; do
 done
 clang++ $options -fsanitize=fuzzer "$src/tests/fuzz/fuzz_rapport.cpp" "$src/rapport/releve.cpp" \
     "$src/rapport/statistiques.cpp" "$src/rapport/binomiale_negative.cpp" "$src/rapport/spatial.cpp" \
-    "$src/rapport/sortie.cpp" "$src/rapport/libelles.cpp" "$src/rapport/chiffres.cpp" "$src/rapport/echappement.cpp" \
+    "$src/rapport/sortie.cpp" "$src/rapport/libelles.cpp" "$src/rapport/chiffres.cpp" "$src/rapport/sortie_sadie.cpp" "$src/rapport/echappement.cpp" \
     "$src/toolkit/ecran/cp437.cpp" "$travail"/objets/*.o \
     -o "$travail/fuzz_rapport"
 # Seeds: both editions' own files.
