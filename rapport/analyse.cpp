@@ -77,7 +77,8 @@ bool analyse(const options_rapport& o, int i, flux_forme& flux, std::FILE* erreu
     // A file that the statistics or the outputs cannot handle is one failure, not the end of the run.
     try {
         calcule_statistiques(lu.effectifs.data(), lu.plus_grand, stats);
-        calcule_spatial(lu, {o.permutations, graine_fichier(o.graine, i + 1), false}, stats.spatial);
+        calcule_spatial(lu, {o.permutations, graine_fichier(o.graine, i + 1), false, o.forme->autocorrelations_seules},
+                        stats.spatial);
         options_sadie os = sadie_du_run;
         os.graine = graine_fichier(o.graine, i + 1);
         calcule_sadie(lu, os, stats.sadie);

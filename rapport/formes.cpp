@@ -63,8 +63,8 @@ bool page_html(std::FILE* f, flux_forme& flux, const fin_rapport& fin, bool) {
 
 const forme_rapport toutes[] = {
     {"texte", false, true, '\0', rien, texte, nullptr, fin_texte},
-    {"csv", false, false, '\0', entete_csv<csv_rfc4180>, ligne_csv<csv_rfc4180>, nullptr, sans_suite},
-    {"csv-fr", false, false, '\0', entete_csv<csv_francais>, ligne_csv<csv_francais>, nullptr, sans_suite},
+    {"csv", false, false, '\0', entete_csv<csv_rfc4180>, ligne_csv<csv_rfc4180>, nullptr, sans_suite, true},
+    {"csv-fr", false, false, '\0', entete_csv<csv_francais>, ligne_csv<csv_francais>, nullptr, sans_suite, true},
     {"json", false, true, ',', ouvre_json, objet_json, nullptr, fin_json},
     {"html", true, true, '\0', rien, section_html, echec_html, page_html},
 };

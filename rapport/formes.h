@@ -53,6 +53,9 @@ struct forme_rapport {
     // After the files, to standard output; `vide`: no file's report
     // written. False when a temporary stream could not be read back.
     bool (*termine)(std::FILE* f, flux_forme& flux, const fin_rapport& fin, bool vide);
+    // Writes Moran's I and Geary's c and no more of the spatial figures
+    // (no correlogram, no blocked quadrats): those are not computed.
+    bool autocorrelations_seules = false;
 };
 
 // Every form, --format's default first.

@@ -45,8 +45,16 @@ bool png_indexe(int largeur, int hauteur, const unsigned char* indices, const un
                     ligne);
     // Run-length matching only: a map's rows are long runs of few
     // indices, which it packs smaller than level 9 does, ten times faster.
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK) return false;
+    // One stream for every map, reset between them (the same bytes as a
+    // new one): its 400 KB of state are not made and unmade each time.
+    static z_stream z{};
+    static bool pret = false;
+    if (!pret) {
+        if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK) return false;
+        pret = true;
+    } else if (deflateReset(&z) != Z_OK) {
+        return false;
+    }
     uLongf taille = deflateBound(&z, static_cast<uLong>(brut.size()));
     std::vector<unsigned char> serre(taille);
     z.next_in = brut.data();
@@ -55,7 +63,6 @@ bool png_indexe(int largeur, int hauteur, const unsigned char* indices, const un
     z.avail_out = static_cast<uInt>(taille);
     const bool fini = deflate(&z, Z_FINISH) == Z_STREAM_END;
     taille = z.total_out;
-    deflateEnd(&z);
     if (!fini) return false;
     static constexpr unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png.append(reinterpret_cast<const char*>(signature), sizeof signature);

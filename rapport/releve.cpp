@@ -1,14 +1,8 @@
 #include "rapport/releve.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "donnees/format_fichier.h"
 
 namespace {
 
@@ -59,47 +53,9 @@ entete reconnait_entete(const unsigned char* o, std::size_t n) {
     return nombres == 1 ? entete::cercles : nombres == 2 ? entete::grille : entete::inconnu;
 }
 
-bool lit_releve(const char* nom, releve& r, echec_lecture& e) {
-    // O_NONBLOCK: a pipe must not hang the report; the reader refuses it.
-    const int fd = open(nom, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        echec_ouverture(errno, e);
-        return false;
-    }
-
-    static unsigned char debut[4096];
-    struct stat st {};
-    ssize_t k = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        do k = read(fd, debut, sizeof debut);
-        while (k < 0 && errno == EINTR);
-    }
-    bool lu = false;
-    const std::size_t n = k > 0 ? static_cast<std::size_t>(k) : 0;
-    if (k < 0) {
-        // Directory, device, pipe, or a read that fails: the reader says which.
-        lu = lit_releve_grille(nom, r, e);
-    } else if (n > 0 && debut[0] == static_cast<unsigned char>(marque_interrompue)) {
-        // Its old table is in the copy beside it, of one edition or the
-        // other; else the reader says the save was cut. By the time the
-        // reader has the file, a save still under way may have ended.
-        // The readers open the name again, under their lock: a save by
-        // rename that ends meanwhile gives them the new file.
-        lu = lit_releve_grille(nom, r, e) || lit_releve_cercles(nom, r, e);
-    } else {
-        switch (reconnait_entete(debut, n)) {
-            // A first line that misled (a grid file's dimensions on two
-            // lines): the edition's reader knows the other's layout.
-            case entete::cercles:
-                lu = lit_releve_cercles(nom, r, e) || (e.autre_edition && lit_releve_grille(nom, r, e));
-                break;
-            case entete::grille:
-                lu = lit_releve_grille(nom, r, e) || (e.autre_edition && lit_releve_cercles(nom, r, e));
-                break;
-            case entete::vide: echec_propre(0, "Fichier vide", e); break;
-            case entete::inconnu: echec_propre(ligne_entete(debut, n), "ni grille ni cercles", e); break;
-        }
-    }
-    close(fd);
-    return lu;
+void refus_entete(entete quoi, const unsigned char* o, std::size_t n, echec_lecture& e) {
+    if (quoi == entete::vide)
+        echec_propre(0, "Fichier vide", e);
+    else
+        echec_propre(ligne_entete(o, n), "ni grille ni cercles", e);
 }

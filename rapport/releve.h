@@ -41,12 +41,12 @@ struct releve {
 struct echec_lecture {
     int ligne;  // 0 when the fault is not in the content
     char message[taille_message];
-    bool autre_edition = false;  // the reader found the other edition's layout
 };
 
 // Reads `nom` (a path as given on the command line) with the reader of
-// the edition its first line shows and fills r. False on failure, with
-// the reason in e.
+// the edition its first line shows and fills r: one open, the editions'
+// lock and checks, one read of the whole file, and a parse that tallies
+// as it goes. False on failure, with the reason in e.
 bool lit_releve(const char* nom, releve& r, echec_lecture& e);
 
 // The edition a file's first bytes show: a first line of one number is a
@@ -54,10 +54,25 @@ bool lit_releve(const char* nom, releve& r, echec_lecture& e);
 enum class entete { grille, cercles, vide, inconnu };
 entete reconnait_entete(const unsigned char* octets, std::size_t n);
 
-// Each edition's reader, behind one signature. `chemin` is opened as
-// given (lecture_chemin), not through the editions' CP437 names of at
-// most 79 bytes.
-bool lit_releve_grille(const char* chemin, releve& r, echec_lecture& e);
-bool lit_releve_cercles(const char* chemin, releve& r, echec_lecture& e);
+// A file's bytes as the reader read them whole (lit_releve): [debut, fin),
+// and at fin a byte that ends any number, sixteen more readable past it;
+// panne is the reader's code for what reaching fin means, 0 for the end
+// of the data.
+struct octets_releve {
+    const unsigned char* debut;
+    const unsigned char* fin;
+    int panne;
+};
+// One edition's parse: 0 when r holds the table and its tally, else the
+// reader's code, with the line of a fault in the content.
+struct issue_releve {
+    int code;
+    int ligne;
+};
+issue_releve analyse_releve_grille(const octets_releve& o, releve& r);
+issue_releve analyse_releve_cercles(const octets_releve& o, releve& r);
+// The report's own reason for bytes that are neither edition's file
+// (entete::vide or entete::inconnu).
+void refus_entete(entete quoi, const unsigned char* octets, std::size_t n, echec_lecture& e);
 // The reader's text for a failure to open (errno).
 void echec_ouverture(int erreur, echec_lecture& e);

@@ -536,27 +536,53 @@ void ecrit_texte_html(std::FILE* f, const char* texte, bool nom) {
 }
 
 void espaces_francais::ecrit(const char* o, std::size_t n, std::FILE* vers) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = o[i];
-        if (balise) {
-            std::fputc(c, vers);
-            balise = c != '>';
+    // Runs of bytes into a block of its own, written whole: a byte at a
+    // time through the stream's lock was a tenth of the page's time.
+    char bloc[8192];
+    std::size_t k = 0;
+    auto met = [&](const char* t, std::size_t m) {
+        if (k + m > sizeof bloc) {
+            std::fwrite(bloc, 1, k, vers);
+            k = 0;
+            if (m > sizeof bloc) {
+                std::fwrite(t, 1, m, vers);
+                return;
+            }
+        }
+        std::memcpy(bloc + k, t, m);
+        k += m;
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        if (balise) {  // a tag goes as it is, to its '>'
+            const auto* fin = static_cast<const char*>(std::memchr(o + i, '>', n - i));
+            const std::size_t j = fin != nullptr ? static_cast<std::size_t>(fin - o) + 1 : n;
+            met(o + i, j - i);
+            balise = fin == nullptr;
+            i = j;
             continue;
         }
+        const char c = o[i];
         if (espace) {
             espace = false;
             if (c != '\0' && std::strchr(";:!?%", c) != nullptr)
-                std::fwrite(espace_fine.data(), 1, espace_fine.size(), vers);
+                met(espace_fine.data(), espace_fine.size());
             else
-                std::fputc(' ', vers);
+                met(" ", 1);
         }
-        if (c == ' ')
-            espace = true;
-        else {
-            std::fputc(c, vers);
+        if (c == ' ' || c == '<') {
+            espace = c == ' ';
             balise = c == '<';
+            if (balise) met(&c, 1);
+            ++i;
+            continue;
         }
+        std::size_t j = i + 1;
+        while (j < n && o[j] != ' ' && o[j] != '<') ++j;
+        met(o + i, j - i);
+        i = j;
     }
+    std::fwrite(bloc, 1, k, vers);
 }
 
 void espaces_francais::fin(std::FILE* vers) {

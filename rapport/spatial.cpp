@@ -152,19 +152,28 @@ struct sommes_liens {
     int64_t produits, degres_x, degres_x2;
 };
 
-sommes_liens sommes(const int32_t* x) {
-    sommes_liens s{};
-    for (int i = 0; i < gardees; ++i) {
-        int64_t autour = 0;
-        for (int k = premier_voisin[i]; k < premier_voisin[i + 1]; ++k) autour += x[voisins[k]];
-        const int64_t xi = x[i];
-        s.produits += xi * autour;  // each link twice
-        s.degres_x += degre(i) * xi;
-        s.degres_x2 += degre(i) * xi * xi;
+// The link sums through neighbour lists (CSR) of n cells.
+struct sommes_par_listes {
+    const int32_t* premier;
+    const int32_t* liste;
+    int n;
+
+    sommes_liens operator()(const int32_t* x) const {
+        sommes_liens s{};
+        for (int i = 0; i < n; ++i) {
+            int64_t autour = 0;
+            for (int k = premier[i]; k < premier[i + 1]; ++k) autour += x[liste[k]];
+            const int64_t xi = x[i], deg = premier[i + 1] - premier[i];
+            s.produits += xi * autour;  // each link twice
+            s.degres_x += deg * xi;
+            s.degres_x2 += deg * xi * xi;
+        }
+        s.produits /= 2;
+        return s;
     }
-    s.produits /= 2;
-    return s;
-}
+};
+
+sommes_par_listes listes_construites() { return {premier_voisin, voisins, gardees}; }
 
 // I and c from those sums (m the mean, Σz² fixed by the permutation).
 void statistiques_liens(const sommes_liens& s, const centrees& c, double m, int64_t liens, double& i, double& g) {
@@ -177,35 +186,60 @@ void statistiques_liens(const sommes_liens& s, const centrees& c, double m, int6
 }
 
 int32_t permutes[cellules_max];
+int16_t permutes16[cellules_max];
 
-// The permutation tests of I and c on the cells in valeur_de (gardees of
-// them); `sommes_de` gives the link sums of a permuted copy.
-template <typename Sommes>
-void permute(const options_spatiales& o, generateur& g, const centrees& c, autocorrelation& a, Sommes sommes_de) {
-    if (o.permutations <= 0 || !a.moran.valeur || !a.geary.valeur) return;
+// The permutation tests of I and c of `nombre` (1 or 2) neighbourhoods
+// that keep the same cells, valeurs[0..n): one shuffle per permutation
+// serves them all. sommes(x, s) puts the link sums of each, on the
+// permuted copy x, in s[0..nombre).
+template <typename T, typename Sommes>
+void permute(const options_spatiales& o, generateur& g, const centrees& c, const T* valeurs, T* copie, int n,
+             autocorrelation* const* a, int nombre, Sommes sommes) {
+    if (o.permutations <= 0) return;
+    bool faits[2] = {};
+    bool un = false;
+    for (int k = 0; k < nombre; ++k) un = (faits[k] = a[k]->moran.valeur && a[k]->geary.valeur) || un;
+    if (!un) return;
     int64_t somme = 0;
-    for (int i = 0; i < gardees; ++i) somme += valeur_de[i];
-    const double m = static_cast<double>(somme) / gardees;
+    for (int i = 0; i < n; ++i) somme += valeurs[i];
+    const double m = static_cast<double>(somme) / n;
     // The observed figures by the same sums as the permuted ones, so that
     // a permutation that gives the same table ties exactly.
-    double i_obs, c_obs;
-    statistiques_liens(sommes_de(valeur_de), c, m, a.liens, i_obs, c_obs);
-    std::memcpy(permutes, valeur_de, sizeof(int32_t) * static_cast<std::size_t>(gardees));
-    int loin_i = 0, loin_c = 0;
-    for (int k = 0; k < o.permutations; ++k) {
-        melange(g, permutes, gardees);
-        double i_p, c_p;
-        statistiques_liens(sommes_de(permutes), c, m, a.liens, i_p, c_p);
-        loin_i += aussi_extreme(i_p, i_obs, *a.moran.esperance);
-        loin_c += aussi_extreme(c_p, c_obs, 1.0);
+    sommes_liens sl[2];
+    double i_obs[2], c_obs[2];
+    sommes(valeurs, sl);
+    for (int k = 0; k < nombre; ++k) statistiques_liens(sl[k], c, m, a[k]->liens, i_obs[k], c_obs[k]);
+    std::copy_n(valeurs, n, copie);
+    int loin_i[2] = {}, loin_c[2] = {};
+    for (int p = 0; p < o.permutations; ++p) {
+        melange(g, copie, n);
+        sommes(copie, sl);
+        for (int k = 0; k < nombre; ++k) {
+            if (!faits[k]) continue;
+            double i_p, c_p;
+            statistiques_liens(sl[k], c, m, a[k]->liens, i_p, c_p);
+            loin_i[k] += aussi_extreme(i_p, i_obs[k], *a[k]->moran.esperance);
+            loin_c[k] += aussi_extreme(c_p, c_obs[k], 1.0);
+        }
     }
-    a.moran.p_permutations = (1.0 + loin_i) / (o.permutations + 1.0);
-    a.geary.p_permutations = (1.0 + loin_c) / (o.permutations + 1.0);
+    for (int k = 0; k < nombre; ++k) {
+        if (!faits[k]) continue;
+        a[k]->moran.p_permutations = (1.0 + loin_i[k]) / (o.permutations + 1.0);
+        a[k]->geary.p_permutations = (1.0 + loin_c[k]) / (o.permutations + 1.0);
+    }
 }
 
-// I and c through the lists: tables with negative counts, circles, small tables.
-void autocorrelation_par_listes(const releve& r, voisinage v, const options_spatiales& o, generateur& g,
-                                autocorrelation& a) {
+// One neighbourhood's tests on the cells of the lists just built.
+void permute_listes(const options_spatiales& o, generateur& g, autocorrelation& a) {
+    autocorrelation* une[] = {&a};
+    const sommes_par_listes l = listes_construites();
+    permute(o, g, centre(valeur_de, gardees), valeur_de, permutes, gardees, une, 1,
+            [&](const int32_t* x, sommes_liens* sl) { sl[0] = l(x); });
+}
+
+// I and c through the lists: tables with negative counts, circles, small
+// tables. The permutations are the caller's.
+void autocorrelation_par_listes(const releve& r, voisinage v, autocorrelation& a) {
     a.sorte = v;
     a.isolees = construit(r, v);
     a.cellules = gardees;
@@ -229,7 +263,45 @@ void autocorrelation_par_listes(const releve& r, voisinage v, const options_spat
     const double s0 = 2.0 * static_cast<double>(a.liens);
     a.moran = moran_de(c, s0, deg2, zz);
     a.geary = geary_de(c, s0, deg2, ecarts);
-    permute(o, g, c, a, sommes);
+}
+
+// The grid's rook lists, kept while the queen's are built, for the
+// permutations of both.
+struct listes_gardees {
+    int n;
+    int32_t cellule[cellules_max], valeur[cellules_max];
+    int32_t premier[cellules_max + 1];
+    int32_t liste[cellules_max * voisins_max];
+};
+listes_gardees listes_tour;
+
+void garde_listes(listes_gardees& k) {
+    k.n = gardees;
+    std::copy_n(cellule_de, gardees, k.cellule);
+    std::copy_n(valeur_de, gardees, k.valeur);
+    std::copy_n(premier_voisin, gardees + 1, k.premier);
+    std::copy_n(voisins, premier_voisin[gardees], k.liste);
+}
+
+// Rook and queen of a grid through their lists (the rook's kept, the
+// queen's built): when both keep the same cells, as they do unless a
+// cell has only diagonal neighbours, one shuffle per permutation for
+// both; else each its own, the rook's first.
+void permute_tour_reine(const options_spatiales& o, generateur& g, autocorrelation& tour, autocorrelation& reine) {
+    const sommes_par_listes lt{listes_tour.premier, listes_tour.liste, listes_tour.n}, lr = listes_construites();
+    if (listes_tour.n == gardees && std::equal(cellule_de, cellule_de + gardees, listes_tour.cellule)) {
+        autocorrelation* deux[] = {&tour, &reine};
+        permute(o, g, centre(valeur_de, gardees), valeur_de, permutes, gardees, deux, 2,
+                [&](const int32_t* x, sommes_liens* sl) {
+                    sl[0] = lt(x);
+                    sl[1] = lr(x);
+                });
+        return;
+    }
+    autocorrelation* une[] = {&tour};
+    permute(o, g, centre(listes_tour.valeur, listes_tour.n), listes_tour.valeur, permutes, listes_tour.n, une, 1,
+            [&](const int32_t* x, sommes_liens* sl) { sl[0] = lt(x); });
+    permute_listes(o, g, reine);
 }
 
 // Orders 1..4 by breadth-first search from every kept cell.
@@ -397,7 +469,7 @@ double produits_centres(const somme_decalage& s, int64_t n, int64_t total) {
     return static_cast<double>(v) / (static_cast<double>(n) * static_cast<double>(n));
 }
 
-void grille_entiere(const releve& r, resultats_spatiaux& s) {
+void grille_entiere(const releve& r, int ordres, resultats_spatiaux& s) {
     const int L = r.lignes, C = r.colonnes;
     const bool petits = r.plus_grand <= petit_compte;
     for (cumuls* k : {&cumul_x, &cumul_x2}) {
@@ -456,7 +528,7 @@ void grille_entiere(const releve& r, resultats_spatiaux& s) {
     decalage d[2 * ordres_correlogramme];
     double zz_tour = 0, ecarts_tour = 0, zz_diagonales = 0, ecarts_diagonales = 0;
     int64_t liens_tour = 0, liens_diagonales = 0;
-    for (int k = 1; k <= ordres_correlogramme; ++k) {
+    for (int k = 1; k <= ordres; ++k) {
         const int nd = demi_anneau(k, d);
         double zz = 0;
         int64_t liens = 0;
@@ -494,75 +566,86 @@ void grille_entiere(const releve& r, resultats_spatiaux& s) {
     reine.geary = geary_de(cz, s0_reine, deg.reine, 2 * (ecarts_tour + ecarts_diagonales));
 }
 
-// The permutations of a whole grid: the table in reading order, its link
-// sums by the same shifts. Σx and Σx² do not change with the order, so
+// The permutations of a whole grid: the table in reading order, 16 bits
+// a count, one shuffle for rook and queen (the same cells), and their
+// link sums by the same shifts: the rook's two, and the diagonals' two
+// added for the queen. Σx and Σx² do not change with the order, so
 // Σ deg x is deg_max Σx less the border cells' missing links times x.
 int bords;
 int32_t bord_cellule[cellules_max];
-uint8_t bord_manque[cellules_max];
+uint8_t bord_manque[cellules_max][2];  // rook, queen
 
 struct grille_permutee {
     int lignes, colonnes;
-    const decalage* decalages;
-    int nombre;
-
-    int degre_max;
+    bool petits;  // every count ≤ petit_compte: 32 bits hold a row's products
     int64_t somme, somme_carres;
 
-    sommes_liens operator()(const int32_t* x) const {
+    // Σ x_a x_b over the pairs of shift d.
+    int64_t produits(const int16_t* x, decalage d) const {
         const int L = lignes, C = colonnes;
-        sommes_liens s{};
-        for (int k = 0; k < nombre; ++k) {
-            const decalage d = decalages[k];
-            const int c0 = std::max(0, -d.dc), c1 = C - std::max(0, d.dc);
-            for (int l = 0; l + d.dl < L; ++l) {
-                const int32_t* a = x + l * C;
-                const int32_t* b = x + (l + d.dl) * C + d.dc;
+        const int c0 = std::max(0, -d.dc), n = C - std::max(0, d.dc) - c0;
+        int64_t total = 0;
+        for (int l = 0; l + d.dl < L; ++l) {
+            const int16_t* a = x + l * C + c0;
+            const int16_t* b = x + (l + d.dl) * C + c0 + d.dc;
+            if (petits) {
+                int32_t t = 0;
+                for (int c = 0; c < n; ++c) t += a[c] * b[c];
+                total += t;
+            } else {
                 int64_t t = 0;
-                for (int c = c0; c < c1; ++c) t += a[c] * b[c];  // counts below 2¹⁵: 32 bits hold each product
-                s.produits += t;
+                for (int c = 0; c < n; ++c) t += a[c] * b[c];  // counts below 2¹⁵: 32 bits hold each product
+                total += t;
             }
         }
-        int64_t mx = 0, mx2 = 0;
+        return total;
+    }
+
+    void operator()(const int16_t* x, sommes_liens* s) const {
+        const int64_t tour = produits(x, {0, 1}) + produits(x, {1, 0});
+        const int64_t diagonales = produits(x, demi_diagonales[0]) + produits(x, demi_diagonales[1]);
+        int64_t mx[2] = {}, mx2[2] = {};
         for (int k = 0; k < bords; ++k) {
-            const int64_t v = x[bord_cellule[k]], d = bord_manque[k];
-            mx += d * v;
-            mx2 += d * v * v;
+            const int64_t v = x[bord_cellule[k]];
+            for (int i = 0; i < 2; ++i) {
+                mx[i] += bord_manque[k][i] * v;
+                mx2[i] += bord_manque[k][i] * v * v;
+            }
         }
-        s.degres_x = degre_max * somme - mx;
-        s.degres_x2 = degre_max * somme_carres - mx2;
-        return s;
+        s[0] = {tour, 4 * somme - mx[0], 4 * somme_carres - mx2[0]};
+        s[1] = {tour + diagonales, 8 * somme - mx[1], 8 * somme_carres - mx2[1]};
     }
 };
 
-void permute_grille(const releve& r, const options_spatiales& o, generateur& g, autocorrelation& a) {
+void permute_grille(const releve& r, const options_spatiales& o, generateur& g, resultats_spatiaux& s) {
     const int L = r.lignes, C = r.colonnes;
     gardees = L * C;
     for (int l = 0; l < L; ++l)
         for (int c = 0; c < C; ++c) valeur_de[l * C + c] = r.comptes[l][c];
-    decalage d[4];
-    int n = demi_anneau(1, d);
-    if (a.sorte == voisinage::reine)
-        for (decalage x : demi_diagonales) d[n++] = x;
-    const int degre_max = 2 * n;
     bords = 0;
     int64_t somme = 0, somme_carres = 0;
+    static int16_t valeurs16[cellules_max];
     for (int l = 0; l < L; ++l)
         for (int c = 0; c < C; ++c) {
-            const int64_t v = valeur_de[l * C + c];
+            const int16_t v = r.comptes[l][c];
+            valeurs16[l * C + c] = v;
             somme += v;
-            somme_carres += v * v;
-            int degre = 0;
-            for (int i = 0; i < n; ++i)
-                for (int sens : {-1, 1}) {
-                    const int l2 = l + sens * d[i].dl, c2 = c + sens * d[i].dc;
-                    degre += l2 >= 0 && l2 < L && c2 >= 0 && c2 < C;
+            somme_carres += static_cast<int64_t>(v) * v;
+            int voisins_ici[2] = {};
+            for (int dl = -1; dl <= 1; ++dl)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    if ((dl == 0 && dc == 0) || l + dl < 0 || l + dl >= L || c + dc < 0 || c + dc >= C) continue;
+                    voisins_ici[0] += dl == 0 || dc == 0;
+                    ++voisins_ici[1];
                 }
-            if (degre == degre_max) continue;
+            if (voisins_ici[0] == 4 && voisins_ici[1] == 8) continue;
             bord_cellule[bords] = l * C + c;
-            bord_manque[bords++] = static_cast<uint8_t>(degre_max - degre);
+            bord_manque[bords][0] = static_cast<uint8_t>(4 - voisins_ici[0]);
+            bord_manque[bords++][1] = static_cast<uint8_t>(8 - voisins_ici[1]);
         }
-    permute(o, g, centre(valeur_de, gardees), a, grille_permutee{L, C, d, n, degre_max, somme, somme_carres});
+    autocorrelation* deux[] = {&s.autocorrelations[0], &s.autocorrelations[1]};
+    permute(o, g, centre(valeur_de, gardees), valeurs16, permutes16, gardees, deux, 2,
+            grille_permutee{L, C, r.plus_grand <= petit_compte, somme, somme_carres});
 }
 
 // ---------------------------------------------------------------- blocked quadrats
@@ -611,7 +694,7 @@ int blocs(int transects, int longueur, Valeur valeur, std::array<variance_blocs,
 // A table with no negative count, each size from the last one's block
 // totals: blocks along the rows within each row, and along the columns
 // as whole rows of block totals.
-int32_t niveaux[cellules_max];
+int32_t niveaux[2][cellules_max];
 
 void blocs_entiers(const releve& r, resultats_spatiaux& s) {
     const int L = r.lignes, C = r.colonnes;
@@ -619,19 +702,25 @@ void blocs_entiers(const releve& r, resultats_spatiaux& s) {
     for (int b = 1; 2 * b <= C && tailles < tailles_blocs_max; b *= 2) s.blocs_lignes[static_cast<std::size_t>(tailles++)] = {b, 0, 0, {}};
     s.tailles_lignes = tailles;
     int64_t carres[tailles_blocs_max] = {};
-    int32_t rangee[releve_colonnes_max];
+    // Each level's totals into the other buffer, so that the compiler sees
+    // no overlap; |T1 − T2| squared as 32 × 32 → 64 bits unsigned, which
+    // vector instructions have (signed 64-bit products they lack).
+    int32_t rangee[2][releve_colonnes_max];
     for (int l = 0; l < L; ++l) {
         int blocs_ici = C;
-        for (int c = 0; c < C; ++c) rangee[c] = r.comptes[l][c];
+        for (int c = 0; c < C; ++c) rangee[0][c] = r.comptes[l][c];
         for (int k = 0; k < tailles; ++k) {
             const int paires = blocs_ici / 2;
-            int64_t t = 0;
+            const int32_t* x = rangee[k % 2];
+            int32_t* y = rangee[1 - k % 2];
+            uint64_t t = 0;
             for (int j = 0; j < paires; ++j) {
-                const int64_t e = rangee[2 * j] - rangee[2 * j + 1];
-                t += e * e;
-                rangee[j] = rangee[2 * j] + rangee[2 * j + 1];
+                const int32_t a = x[2 * j], b = x[2 * j + 1];
+                const auto e = static_cast<uint32_t>(a > b ? a - b : b - a);
+                t += static_cast<uint64_t>(e) * e;
+                y[j] = a + b;
             }
-            carres[k] += t;
+            carres[k] += static_cast<int64_t>(t);
             blocs_ici = paires;
         }
     }
@@ -646,18 +735,20 @@ void blocs_entiers(const releve& r, resultats_spatiaux& s) {
     for (int b = 1; 2 * b <= L && tailles < tailles_blocs_max; b *= 2) s.blocs_colonnes[static_cast<std::size_t>(tailles++)] = {b, 0, 0, {}};
     s.tailles_colonnes = tailles;
     for (int l = 0; l < L; ++l)
-        for (int c = 0; c < C; ++c) niveaux[l * C + c] = r.comptes[l][c];
+        for (int c = 0; c < C; ++c) niveaux[0][l * C + c] = r.comptes[l][c];
     int blocs_ici = L;
     for (int k = 0; k < tailles; ++k) {
         const int paires = blocs_ici / 2;
-        int64_t t = 0;
+        const int32_t* x = niveaux[k % 2];
+        int32_t* y = niveaux[1 - k % 2];
+        uint64_t t = 0;
         for (int j = 0; j < paires; ++j) {
-            int32_t* haut = niveaux + 2 * j * C;
+            const int32_t* haut = x + 2 * j * C;
             const int32_t* bas = haut + C;
-            int32_t* somme = niveaux + j * C;
+            int32_t* somme = y + j * C;
             for (int c = 0; c < C; ++c) {
-                const int64_t e = haut[c] - bas[c];
-                t += e * e;
+                const auto e = static_cast<uint32_t>(haut[c] > bas[c] ? haut[c] - bas[c] : bas[c] - haut[c]);
+                t += static_cast<uint64_t>(e) * e;
                 somme[c] = haut[c] + bas[c];
             }
         }
@@ -717,21 +808,26 @@ void calcule_spatial(const releve& r, const options_spatiales& o, resultats_spat
     const bool grille = r.ed == edition::grille;
     s.sortes = grille ? 2 : 1;
     s.sorte_correlogramme = grille ? voisinage::tour : voisinage::cercles;
+    const bool tout = !o.autocorrelations_seules;
     if (grille && r.negatifs == 0 && r.lignes * r.colonnes >= 2 && !o.sans_raccourci) {
-        grille_entiere(r, s);
-        if (o.permutations > 0)
-            for (autocorrelation& a : s.autocorrelations) permute_grille(r, o, g, a);
+        grille_entiere(r, tout ? ordres_correlogramme : 1, s);
+        if (o.permutations > 0) permute_grille(r, o, g, s);
     } else if (grille) {
         // In the shifts' order, so that the permutations draw alike.
-        autocorrelation_par_listes(r, voisinage::tour, o, g, s.autocorrelations[0]);
-        autocorrelation_par_listes(r, voisinage::reine, o, g, s.autocorrelations[1]);
-        construit(r, voisinage::tour);
-        correlogramme_par_listes(s);
+        autocorrelation_par_listes(r, voisinage::tour, s.autocorrelations[0]);
+        if (o.permutations > 0) garde_listes(listes_tour);
+        autocorrelation_par_listes(r, voisinage::reine, s.autocorrelations[1]);
+        if (o.permutations > 0) permute_tour_reine(o, g, s.autocorrelations[0], s.autocorrelations[1]);
+        if (tout) {
+            construit(r, voisinage::tour);
+            correlogramme_par_listes(s);
+        }
     } else {
-        autocorrelation_par_listes(r, voisinage::cercles, o, g, s.autocorrelations[0]);
-        correlogramme_par_listes(s);
+        autocorrelation_par_listes(r, voisinage::cercles, s.autocorrelations[0]);
+        permute_listes(o, g, s.autocorrelations[0]);
+        if (tout) correlogramme_par_listes(s);
     }
-    if (!grille) return;
+    if (!grille || !tout) return;
     if (r.negatifs == 0 && !o.sans_raccourci) {
         blocs_entiers(r, s);
         return;
@@ -768,7 +864,10 @@ uint64_t tirage_borne(generateur& g, uint64_t borne) {
     return static_cast<uint64_t>(m >> 64);
 }
 
-void melange(generateur& g, int32_t* v, int n) {
+namespace {
+
+template <typename T>
+void melange_de(generateur& g, T* v, int n) {
     // Tables hold far fewer than 2³² cells: each output gives two 32-bit
     // draws, bounded as tirage_borne does with 64 bits.
     uint64_t reserve = 0;
@@ -795,6 +894,11 @@ void melange(generateur& g, int32_t* v, int n) {
         std::swap(v[i], v[m >> 32]);
     }
 }
+
+}  // namespace
+
+void melange(generateur& g, int32_t* v, int n) { melange_de(g, v, n); }
+void melange(generateur& g, int16_t* v, int n) { melange_de(g, v, n); }
 
 uint64_t graine_fichier(uint64_t graine, int rang) {
     uint64_t x = static_cast<uint64_t>(rang);

@@ -75,6 +75,10 @@ struct options_spatiales {
     int permutations;  // 0: no permutation test
     uint64_t graine;   // the file's own, from graine_fichier
     bool sans_raccourci;  // for the tests: a full grid through the neighbour lists too
+    // Moran's I and Geary's c of each neighbourhood only, for the forms
+    // that write no more (CSV): no correlogram past order 1, no
+    // blocked-quadrat variance (left empty).
+    bool autocorrelations_seules = false;
 };
 
 void calcule_spatial(const releve& r, const options_spatiales& o, resultats_spatiaux& s);
@@ -113,6 +117,7 @@ uint64_t tirage_borne(generateur& g, uint64_t borne);
 // Fisher-Yates, from the last element down, each place drawn as
 // tirage_borne draws but on 32 bits, two draws from each output.
 void melange(generateur& g, int32_t* v, int n);
+void melange(generateur& g, int16_t* v, int n);  // the same draws, for 16-bit counts
 uint64_t splitmix64(uint64_t& x);
 // Each file's seed from the run's seed and the file's rank (from 1) on
 // the command line: the same in one process or many.

@@ -32,6 +32,7 @@
 #include "donnees/fichier.h"
 #include "outils_fichier.h"
 #include "ecriture_piegee.h"
+#include "tests/fuzz/lecture_reference.h"
 
 namespace fs = std::filesystem;
 
@@ -366,6 +367,54 @@ TEST_F(Fichier, Lectures) {
         EXPECT_EQ(r.code, c.code) << message_fichier(r);
         EXPECT_EQ(r.ligne, c.ligne);
         EXPECT_TRUE(etat::actuel() == (c.code == fichier_ok ? voulu : avant));
+    }
+}
+
+// The writer's layout is read a row at a time; anything else in a row,
+// count by count. Every byte of a table in that layout, changed into each
+// of a few bytes that break it, must read as the content rules say
+// (lecture_reference.h): the same result, line and table, whichever way
+// the row was read. A full-width table too, so that a row is many blocks
+// of the reader's wide checks.
+TEST_F(Fichier, LaMiseEnPageDesEditionsEtLesAutres) {
+    const std::string nom = "releve.txt";
+    for (const int largeur : {3, colonnes_max}) {
+        remplit_motif();
+#if defined(VORANDE_CERCLES)
+        (void)largeur;
+        if (largeur != 3) continue;
+#else
+        xfintab = static_cast<int16_t>(largeur);
+        yfintab = 2;
+#endif
+        for (int l = 1; l <= yfintab; ++l)
+            for (int c = 1; c <= xfintab; ++c) tableau[l][c] = static_cast<int16_t>((l * 37 + c * 11) % 1200);
+        const std::string juste = attendu();
+        const std::size_t debut_table = juste.find('\n') + 1;
+        int essais = 0;
+        for (std::size_t k = debut_table; k < juste.size(); ++k)
+            for (const char o : {'-', '+', 'x', '\t', '\n', ' ', '7', '\0'}) {
+                std::string octets = juste;
+                if (octets[k] == o) continue;
+                octets[k] = o;
+                SCOPED_TRACE(testing::Message() << largeur << " colonnes, octet " << k << " : " << static_cast<int>(o));
+                reference::table voulu{};
+                const resultat_fichier ref =
+                    reference::analyse(reinterpret_cast<const uint8_t*>(octets.data()), octets.size(), voulu);
+                ecrit(nom, octets);
+                remplit_motif();
+                nomme(nom.c_str());
+                const resultat_fichier r = lecture_disc();
+                ASSERT_EQ(r.code, ref.code) << message_fichier(r);
+                ASSERT_EQ(r.ligne, ref.ligne);
+                if (r.code == fichier_ok) {
+                    ASSERT_EQ(xfintab, voulu.x);
+                    ASSERT_EQ(yfintab, voulu.y);
+                    ASSERT_EQ(std::memcmp(tableau, voulu.t, sizeof tableau), 0);
+                }
+                ++essais;
+            }
+        EXPECT_GT(essais, 0);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "donnees/format_fichier.h"
 #include "rapport/releve.h"
@@ -123,6 +124,65 @@ TEST_F(RapportLecture, EditionCercles) {
         EXPECT_EQ(r.effectifs[0] + r.effectifs[1] + r.effectifs[2], g.colonnes * g.lignes);
         EXPECT_EQ(r.comptes[g.lignes - 1][g.colonnes - 1], (g.lignes + g.colonnes) % 3);
     }
+}
+
+// The tally is made as the counts are read, by the rows the editions
+// write and count by count alike: each file's is its own, after a larger
+// file, and after a file refused half-way through.
+TEST_F(RapportLecture, LeDecompteDeChaqueFichier) {
+    std::string grand = "  100     3\r\n";
+    for (int l = 0; l < 3; ++l) {
+        for (int c = 0; c < 100; ++c) {
+            char champ[8];
+            std::snprintf(champ, sizeof champ, "%4d ", (l * 100 + c) * 7 % 41);
+            grand += champ;
+        }
+        grand += "\r\n";
+    }
+    std::string coupe = grand;
+    coupe[coupe.size() - 8] = 'x';
+    struct cas {
+        const char* nom;
+        std::string contenu;
+        bool lu;
+    };
+    const cas liste[] = {
+        {"grand", grand, true},
+        {"refuse sur sa derniere ligne", coupe, false},
+        {"petit", "    3     2\r\n   0    2    2 \r\n   5    0    2 \r\n", true},
+        {"petit, un compte par ligne", "3 2\n0\n2\n2\n5\n0\n2\n", true},
+        {"grand encore", grand, true},
+    };
+    for (const cas& c : liste) {
+        SCOPED_TRACE(c.nom);
+        const std::string f = fichier("t.txt", c.contenu);
+        echec_lecture e{};
+        ASSERT_EQ(lit_releve(f.c_str(), r, e), c.lu) << e.message;
+        if (!c.lu) continue;
+        std::vector<int32_t> attendu(1, 0);
+        for (int l = 0; l < r.lignes; ++l)
+            for (int col = 0; col < r.colonnes; ++col) {
+                const int v = r.comptes[l][col];
+                if (v >= static_cast<int>(attendu.size())) attendu.resize(static_cast<std::size_t>(v) + 1, 0);
+                ++attendu[static_cast<std::size_t>(v)];
+            }
+        ASSERT_EQ(r.plus_grand + 1, static_cast<int>(attendu.size()));
+        for (int v = 0; v <= r.plus_grand; ++v) EXPECT_EQ(r.effectifs[static_cast<std::size_t>(v)], attendu[static_cast<std::size_t>(v)]) << v;
+    }
+}
+
+// The edition is told from the first line that holds anything, however
+// many blank lines come before it.
+TEST_F(RapportLecture, EnteteApresDesMilliersDeLignesVides) {
+    std::string cercles = std::string(5000, '\n') + " 50\r\n    5     5\r\n";
+    for (int i = 0; i < 25; ++i) cercles += "   1 ";
+    const std::string f = fichier("v.txt", cercles);
+    echec_lecture e{};
+    ASSERT_TRUE(lit_releve(f.c_str(), r, e)) << e.message;
+    EXPECT_EQ(r.ed, edition::cercles);
+    const std::string texte = fichier("w.txt", std::string(5000, '\n') + "Parcelle 12\n");
+    EXPECT_FALSE(lit_releve(texte.c_str(), r, e));
+    EXPECT_STREQ(e.message, "Ligne 5001 : ni grille ni cercles");
 }
 
 // A first line that points to the wrong edition: the file is read by the

@@ -356,4 +356,39 @@ TEST(RapportPermutations, SurDesTables) {
     EXPECT_FALSE(s.autocorrelations[0].moran.p_permutations);
 }
 
+// Rook and queen keep the same cells unless a cell has only diagonal
+// neighbours: then one shuffle per permutation serves both. In one row
+// the queen has no diagonal, so its figures are the rook's and, drawn
+// from the same shuffles, so are its p, whichever way the table goes.
+TEST(RapportPermutations, UnMelangePourTourEtReine) {
+    struct cas {
+        const char* nom;
+        lignes table;
+        bool sans_raccourci;
+        bool memes_cellules;
+    };
+    const cas liste[] = {
+        {"une rangee", {{1, 4, 0, 2, 5, 3, 0, 1, 6, 2}}, false, true},
+        {"une rangee par les listes", {{1, 4, 0, 2, 5, 3, 0, 1, 6, 2}}, true, true},
+        {"une rangee avec un negatif", {{1, 4, 0, 2, -1, 3, 0, 1, 6, 2}}, false, true},
+        // (0, 0) has only (1, 1) once the negatives are out.
+        {"voisin en diagonale seulement", {{5, -1, 2, 0, 3}, {-1, 2, 0, 4, 1}, {3, 0, 1, 2, 6}}, false, false},
+    };
+    for (const cas& c : liste) {
+        SCOPED_TRACE(c.nom);
+        const resultats_spatiaux un = calcule(c.table, edition::grille, 199, c.sans_raccourci, 7);
+        const autocorrelation &tour = un.autocorrelations[0], &reine = un.autocorrelations[1];
+        ASSERT_TRUE(tour.moran.p_permutations && reine.moran.p_permutations);
+        EXPECT_EQ(tour.cellules == reine.cellules, c.memes_cellules);
+        if (c.table.size() == 1) {
+            EXPECT_EQ(*tour.moran.p_permutations, *reine.moran.p_permutations);
+            EXPECT_EQ(*tour.geary.p_permutations, *reine.geary.p_permutations);
+        }
+        // The same seed, the same p.
+        const resultats_spatiaux deux = calcule(c.table, edition::grille, 199, c.sans_raccourci, 7);
+        EXPECT_EQ(*deux.autocorrelations[1].moran.p_permutations, *reine.moran.p_permutations);
+        EXPECT_EQ(*deux.autocorrelations[1].geary.p_permutations, *reine.geary.p_permutations);
+    }
+}
+
 }  // namespace

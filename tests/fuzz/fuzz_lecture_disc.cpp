@@ -2,6 +2,8 @@
 // current directory. A refused file must leave the table, its dimensions
 // and the diameter exactly as they were; an accepted one must leave a table
 // in range that ecriture_disc writes and lecture_disc reads back the same.
+// Either way the outcome, its line and the table are those of the content
+// rules restated byte by byte (lecture_reference.h).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "donnees/donnees.h"
 #include "donnees/fichier.h"
 #include "tests/etat_donnees.h"
+#include "tests/fuzz/lecture_reference.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ void remplit(std::size_t graine) {
 }
 
 etat avant, apres;
+reference::table attendue;
 
 }  // namespace
 
@@ -68,6 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     nomme("entree.txt");
     const resultat_fichier r = lecture_disc();
     if (std::strlen(message_fichier(r)) == 0) echec("empty message", r);
+    // A first byte '*' is a cut save's mark: the reader looks for the copy.
+    if (size == 0 || data[0] != static_cast<uint8_t>(marque_interrompue)) {
+        const resultat_fichier ref = reference::analyse(data, size, attendue);
+        if (ref.code != r.code || ref.ligne != r.ligne) echec("not the reference's outcome", r);
+        if (r.code == fichier_ok) {
+            bool pareil = xfintab == attendue.x && yfintab == attendue.y;
+#if defined(VORANDE_CERCLES)
+            pareil = pareil && varcercle == attendue.diametre;
+#endif
+            if (!pareil || std::memcmp(tableau, attendue.t, sizeof tableau) != 0) echec("not the reference's table", r);
+        }
+    }
 
     if (r.code != fichier_ok) {
         apres = etat::actuel();

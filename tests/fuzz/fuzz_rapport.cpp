@@ -1,5 +1,6 @@
 // libFuzzer target of vorande-rapport's read path: any bytes as a count
-// file, told apart by edition, read by that edition's reader, then every
+// file, told apart by edition, read by that edition's reader (its tally
+// checked against the table), then every
 // statistic, the spatial ones, and the three outputs. A crash, an exception or a NaN in a
 // given statistic fails.
 #include <unistd.h>
@@ -37,6 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t n) {
         if (e.message[0] == '\0') std::abort();  // every refusal has its reason
         return 0;
     }
+    // The tally made as the counts were read is the table's.
+    static int32_t tally[releve_valeurs];
+    std::memset(tally, 0, sizeof tally);
+    int plus_grand = 0, negatifs = 0;
+    for (int l = 0; l < r.lignes; ++l)
+        for (int c = 0; c < r.colonnes; ++c) {
+            const int v = r.comptes[l][c];
+            if (v < 0) {
+                ++negatifs;
+                continue;
+            }
+            ++tally[v];
+            if (v > plus_grand) plus_grand = v;
+        }
+    if (plus_grand != r.plus_grand || negatifs != r.negatifs) std::abort();
+    for (int v = 0; v <= plus_grand; ++v)
+        if (tally[v] != r.effectifs[static_cast<std::size_t>(v)]) std::abort();
     calcule_statistiques(r.effectifs.data(), r.plus_grand, s);
     for (const auto* v : {&s.moyenne, &s.variance, &s.indice_dispersion, &s.khi2_dispersion, &s.p_agregee,
                           &s.p_reguliere, &s.green, &s.encombrement, &s.agregation, &s.morisita, &s.khi2_morisita,
