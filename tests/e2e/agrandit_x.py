@@ -29,12 +29,10 @@ import sys
 import tempfile
 import time
 
-DELAI = 60.0  # s, deadline of every wait
+from attente import DELAI, Echec, attend
+from ecran_x import Affichage
+
 ATTENTE_REFUS = 2.0  # s the size must stay 80x24 where the terminal does not resize
-
-
-class Echec(Exception):
-    pass
 
 
 class Saute(Exception):
@@ -66,35 +64,6 @@ def lit(chemin):
             return f.read().strip()
     except FileNotFoundError:
         return None
-
-
-def attend(condition, quoi):
-    fin = time.monotonic() + DELAI
-    while True:
-        v = condition()
-        if v:
-            return v
-        if time.monotonic() > fin:
-            raise Echec(f"waited {DELAI} s for {quoi}")
-        time.sleep(0.1)
-
-
-def demarre_xvfb():
-    lecture, ecriture = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                            pass_fds=(ecriture,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(ecriture)
-    numero = b""
-    while not numero.endswith(b"\n"):
-        morceau = os.read(lecture, 16)
-        if not morceau:
-            break
-        numero += morceau
-    os.close(lecture)
-    if not numero.strip():
-        xvfb.wait()
-        raise Saute("Xvfb did not start")
-    return xvfb, ":" + numero.decode().strip()
 
 
 def taille_du_programme(shell):
@@ -135,9 +104,9 @@ def lance(programme, cas, dossier):
     os.chmod(script, 0o755)
     maison = os.path.join(dossier, "maison")
     os.mkdir(maison)
-    xvfb, affichage = demarre_xvfb()
-    env = dict(os.environ, DISPLAY=affichage, HOME=maison, LANG="C.UTF-8", LC_ALL="C.UTF-8",
-               GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
+    affichage = Affichage(taille="1920x1200x24")
+    env = dict(affichage.env, HOME=maison, LANG="C.UTF-8", LC_ALL="C.UTF-8", GSETTINGS_BACKEND="memory",
+               NO_AT_BRIDGE="1")
     for v in ("TMUX", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY",
               "SESSION_MANAGER"):
         env.pop(v, None)
@@ -153,17 +122,18 @@ def lance(programme, cas, dossier):
             time.sleep(0.1)
         if lit(fichiers["depart"]) != "24 80":
             raise Echec(f"the terminal opened at {lit(fichiers['depart'])}, not 24 80")
-        shell = int(attend(lambda: lit(fichiers["shell.pid"]), "the shell's pid"))
+        shell = int(attend(lambda: lit(fichiers["shell.pid"]), bool, "the shell's pid"))
         if cas in GRANDIT:
-            attend(lambda: taille_du_programme(shell) == "25 80", "the terminal grown to 25 lines")
+            attend(lambda: taille_du_programme(shell), lambda t: t == "25 80", "the terminal grown to 25 lines")
         else:
-            attend(lambda: taille_du_programme(shell), "the program reading keys")
+            attend(lambda: taille_du_programme(shell), bool, "the program reading keys")
             time.sleep(ATTENTE_REFUS)
             if taille_du_programme(shell) != "24 80":
                 raise Echec(f"the terminal is {taille_du_programme(shell)}, although it does not resize")
         if cas in PAR_MAJ_F10:
             fenetre = attend(lambda: subprocess.run(["xdotool", "search", "--pid", str(terminal.pid)], env=env,
-                                                    capture_output=True, text=True).stdout.split(), "its window")[0]
+                                                    capture_output=True, text=True).stdout.split(), bool,
+                             "its window")[0]
             subprocess.run(["xdotool", "windowfocus", "--sync", fenetre], env=env, capture_output=True)
             subprocess.run(["xdotool", "key", "shift+F10"], env=env, check=True, capture_output=True)
             statut = "1"
@@ -171,10 +141,10 @@ def lance(programme, cas, dossier):
             with open(f"/proc/{shell}/task/{shell}/children") as f:
                 os.kill(int(f.read().split()[0]), signal.SIGTERM)
             statut = str(128 + signal.SIGTERM)
-        attend(lambda: lit(fichiers["statut"]) is not None, "the program's end")
+        attend(lambda: lit(fichiers["statut"]), lambda v: v is not None, "the program's end")
         if lit(fichiers["statut"]) != statut:
             raise Echec(f"the program ended with status {lit(fichiers['statut'])}, expected {statut}")
-        attend(lambda: lit(fichiers["taille"]) == "24 80", "the terminal back at 80x24")
+        attend(lambda: lit(fichiers["taille"]), lambda t: t == "24 80", "the terminal back at 80x24")
     finally:
         try:
             os.killpg(terminal.pid, signal.SIGTERM)
@@ -186,8 +156,7 @@ def lance(programme, cas, dossier):
                 pass
             terminal.wait()
         journal.close()
-        xvfb.terminate()
-        xvfb.wait()
+        affichage.ferme()
 
 
 def main():
