@@ -102,7 +102,9 @@ NAVIGATEUR = tests/e2e/navigateur
 navigateur: $(NAVIGATEUR)/node_modules/.package-lock.json ## install the pinned axe-core the page's browser test uses
 
 $(NAVIGATEUR)/node_modules/.package-lock.json: $(NAVIGATEUR)/package-lock.json
-	@npm ci --prefix $(NAVIGATEUR) --no-audit --no-fund --loglevel=error && touch $@ || \
+	@# Its cache and logs in the build folder: nothing written in the home.
+	@npm ci --prefix $(NAVIGATEUR) --cache $(CURDIR)/$(BUILD)/npm --no-update-notifier --no-audit --no-fund \
+	  --loglevel=error && touch $@ || \
 	  { [ -z "$(CI)" ] && echo "axe-core not installed (npm ci --prefix $(NAVIGATEUR)): the page's accessibility check will be skipped"; }
 
 configure:
