@@ -238,19 +238,10 @@ void dessine_cercles(cairo_t* cr, const releve& r, const contenu_carte& k, doubl
 // The scale from 0 to the largest count, with round marks.
 void dessine_legende(cairo_t* cr, const void* d, double x, double y0, double h) {
     const releve& r = *static_cast<const releve*>(d);
-    constexpr double large = 22;
-    constexpr int tranches = 64;
-    for (int i = 0; i < tranches; ++i) {
-        double c[3];
-        couleur_echelle(1 - (i + 0.5) / tranches, c);
-        cairo_set_source_rgb(cr, c[0], c[1], c[2]);
-        cairo_rectangle(cr, x, y0 + h * i / tranches, large, h / tranches + 0.5);
-        cairo_fill(cr);
-    }
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, x, y0, large, h);
-    cairo_stroke(cr);
+    constexpr double large = largeur_barre_legende;
+    dessine_barre_legende(
+        cr, x, y0, h, [](int i, int tranches, const void*, double c[3]) { couleur_echelle(1 - (i + 0.5) / tranches, c); },
+        nullptr);
     const int haut = r.plus_grand > 0 ? r.plus_grand : 1;
     // A round step, 1, 2 or 5 times a power of ten, for at most 8 marks.
     double pas = 1;
@@ -332,6 +323,23 @@ void geometrie_cercles_carte(int diametre, double& decalage, double& pas_ligne) 
     const geometrie_cercles& g = geometries[std::max(indice_grille(diametre), 0)];
     decalage = g.decalage;
     pas_ligne = g.pas_ligne;
+}
+
+void dessine_barre_legende(cairo_t* cr, double x, double y0, double h,
+                           void (*couleur)(int i, int tranches, const void* donnees, double rvb[3]),
+                           const void* donnees) {
+    constexpr int tranches = 64;
+    for (int i = 0; i < tranches; ++i) {
+        double c[3];
+        couleur(i, tranches, donnees, c);
+        cairo_set_source_rgb(cr, c[0], c[1], c[2]);
+        cairo_rectangle(cr, x, y0 + h * i / tranches, largeur_barre_legende, h / tranches + 0.5);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, x, y0, largeur_barre_legende, h);
+    cairo_stroke(cr);
 }
 
 bool dessine_carte(const char* nom, format_image format, const char* titre, const releve& r, const char** raison) {

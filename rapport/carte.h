@@ -42,6 +42,14 @@ bool dessine_carte_contenu(const char* nom, format_image format, const char* tit
 bool dessine_carte_contenu_memoire(format_image format, const char* titre, const releve& r, const contenu_carte& k,
                                    std::string& sortie);
 
+// A legend's colour bar at x from y0 over h, framed, in 64 slices from
+// the top: couleur(i, 64, donnees, rvb) colours slice i.
+void dessine_barre_legende(cairo_t* cr, double x, double y0, double h,
+                           void (*couleur)(int i, int tranches, const void* donnees, double rvb[3]),
+                           const void* donnees);
+// Its width.
+inline constexpr double largeur_barre_legende = 22;
+
 // The circle picture's geometry for a diameter, in column steps: the
 // shift of its even rows (from 1) and the distance between rows.
 void geometrie_cercles_carte(int diametre, double& decalage, double& pas_ligne);

@@ -54,19 +54,14 @@ bool marquee(const void* d, int ligne, int colonne) {
 // across it and named.
 void legende(cairo_t* cr, const void* d, double x, double y0, double h) {
     const double limite = static_cast<const carte_nu*>(d)->limite;
-    constexpr double large = 22;
-    constexpr int tranches = 64;
-    for (int i = 0; i < tranches; ++i) {
-        double c[3];
-        couleur_nu(limite * (1 - 2 * (i + 0.5) / tranches), limite, c);
-        cairo_set_source_rgb(cr, c[0], c[1], c[2]);
-        cairo_rectangle(cr, x, y0 + h * i / tranches, large, h / tranches + 0.5);
-        cairo_fill(cr);
-    }
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, x, y0, large, h);
-    cairo_stroke(cr);
+    constexpr double large = largeur_barre_legende;
+    dessine_barre_legende(
+        cr, x, y0, h,
+        [](int i, int tranches, const void* donnees, double c[3]) {
+            const double l = *static_cast<const double*>(donnees);
+            couleur_nu(l * (1 - 2 * (i + 0.5) / tranches), l, c);
+        },
+        &limite);
     auto hauteur = [&](double nu) { return y0 + h * (limite - nu) / (2 * limite); };
     cairo_set_font_size(cr, 12);
     char t[32];
