@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <queue>
 #include <string_view>
 #include <vector>
 
@@ -33,48 +36,209 @@ void ajoute_bloc(std::string& png, const char type[5], const unsigned char* donn
     ajoute_entier(png, static_cast<uint32_t>(crc32(0, crc_depuis, static_cast<uInt>(n + 4))));
 }
 
+// Huffman code lengths of at most `limite` bits for the frequencies
+// `frequences[0..n)`, a complete code (Kraft sum 1, as inflaters
+// require), a symbol of frequency 0 left without a code.
+void longueurs_huffman(const uint32_t* frequences, int n, int limite, uint8_t* longueurs) {
+    std::memset(longueurs, 0, static_cast<std::size_t>(n));
+    // Nodes 0..n − 1 the symbols, then the merged ones; each its parent.
+    std::vector<uint64_t> poids;
+    std::vector<int> parent, feuilles;
+    for (int s = 0; s < n; ++s)
+        if (frequences[s] > 0) feuilles.push_back(s);
+    if (feuilles.empty()) return;
+    if (feuilles.size() == 1) {
+        // One symbol still needs a complete code: a second one beside it.
+        longueurs[feuilles[0]] = 1;
+        longueurs[feuilles[0] == 0 ? 1 : 0] = 1;
+        return;
+    }
+    using noeud = std::pair<uint64_t, int>;  // weight, node
+    std::priority_queue<noeud, std::vector<noeud>, std::greater<>> tas;
+    for (const int s : feuilles) {
+        tas.emplace(frequences[s], static_cast<int>(poids.size()));
+        poids.push_back(frequences[s]);
+        parent.push_back(-1);
+    }
+    while (tas.size() > 1) {
+        const noeud a = tas.top();
+        tas.pop();
+        const noeud b = tas.top();
+        tas.pop();
+        const int fusion = static_cast<int>(poids.size());
+        poids.push_back(a.first + b.first);
+        parent.push_back(-1);
+        parent[static_cast<std::size_t>(a.second)] = parent[static_cast<std::size_t>(b.second)] = fusion;
+        tas.emplace(a.first + b.first, fusion);
+    }
+    // Depths from the root down (a parent is always made after its children).
+    std::vector<int> profondeur(poids.size(), 0);
+    for (int k = static_cast<int>(poids.size()) - 2; k >= 0; --k)
+        profondeur[static_cast<std::size_t>(k)] = profondeur[static_cast<std::size_t>(parent[static_cast<std::size_t>(k)])] + 1;
+    // Past the limit: cut to it, then lengthen the longest codes still
+    // under it until the code fits (Kraft sum ≤ 1, counted in units of
+    // 2^−limite), then shorten the longest ones while the sum stays ≤ 1
+    // to make it complete.
+    const uint32_t plein = 1u << limite;
+    uint32_t somme = 0;
+    for (std::size_t k = 0; k < feuilles.size(); ++k) {
+        const int l = std::min(profondeur[k], limite);
+        longueurs[feuilles[k]] = static_cast<uint8_t>(l);
+        somme += plein >> l;
+    }
+    // Rarest first: their codes are the ones to lengthen.
+    std::vector<int> ordre(feuilles);
+    std::stable_sort(ordre.begin(), ordre.end(), [&](int a, int b) { return frequences[a] < frequences[b]; });
+    while (somme > plein)
+        for (const int s : ordre)
+            if (longueurs[s] < limite && somme > plein) {
+                somme -= plein >> (longueurs[s] + 1);
+                ++longueurs[s];
+            }
+    // The longest code always fits what is missing, so each pass shortens one.
+    while (somme < plein)
+        for (auto it = ordre.rbegin(); it != ordre.rend(); ++it)
+            if (longueurs[*it] > 1 && somme + (plein >> longueurs[*it]) <= plein) {
+                somme += plein >> longueurs[*it];
+                --longueurs[*it];
+                break;
+            }
+}
+
+// Canonical codes for the lengths (RFC 1951, 3.2.2), bit-reversed: deflate
+// writes a code from its first bit, into the low bits of each byte.
+void codes_canoniques(const uint8_t* longueurs, int n, uint16_t* codes) {
+    int compte[16] = {};
+    for (int s = 0; s < n; ++s) ++compte[longueurs[s]];
+    compte[0] = 0;
+    int prochain[16] = {};
+    for (int l = 1, c = 0; l < 16; ++l) prochain[l] = c = (c + compte[l - 1]) << 1;
+    for (int s = 0; s < n; ++s) {
+        const int l = longueurs[s];
+        if (l == 0) continue;
+        const int c = prochain[l]++;
+        int inverse = 0;
+        for (int b = 0; b < l; ++b) inverse |= ((c >> b) & 1) << (l - 1 - b);
+        codes[s] = static_cast<uint16_t>(inverse);
+    }
+}
+
+struct bits_sortie {
+    std::string& octets;
+    uint64_t tampon = 0;
+    int nombre = 0;
+    void ecrit(uint32_t valeur, int n) {
+        tampon |= static_cast<uint64_t>(valeur) << nombre;
+        nombre += n;
+        if (nombre >= 32) {
+            for (int k = 0; k < 4; ++k) octets += static_cast<char>((tampon >> (8 * k)) & 0xFF);
+            tampon >>= 32;
+            nombre -= 32;
+        }
+    }
+    void termine() {
+        for (; nombre > 0; nombre -= 8, tampon >>= 8) octets += static_cast<char>(tampon & 0xFF);
+        nombre = 0;
+    }
+};
+
 }  // namespace
+
+void comprime_litteraux(const unsigned char* octets, std::size_t n, std::string& sortie) {
+    // The literals 0..255, the end of block 256; two distance codes of
+    // one bit, never used, as zlib writes them for a block without matches.
+    constexpr int litteraux = 257, distances = 2;
+    uint32_t frequences[litteraux] = {};
+    for (std::size_t k = 0; k < n; ++k) ++frequences[octets[k]];
+    frequences[256] = 1;
+    uint8_t longueurs[litteraux + distances];
+    longueurs_huffman(frequences, litteraux, 15, longueurs);
+    longueurs[litteraux] = longueurs[litteraux + 1] = 1;
+    uint16_t codes[litteraux] = {};
+    codes_canoniques(longueurs, litteraux, codes);
+
+    // The lengths themselves, zero runs as 17 (3..10) and 18 (11..138):
+    // {symbol, extra bits' value}.
+    std::vector<std::pair<uint8_t, uint8_t>> suite;
+    for (int k = 0; k < litteraux + distances;) {
+        int fin = k;
+        while (fin < litteraux + distances && longueurs[fin] == longueurs[k]) ++fin;
+        int reste = fin - k;
+        if (longueurs[k] == 0)
+            while (reste >= 3) {
+                const int m = std::min(reste, 138);
+                suite.emplace_back(m >= 11 ? 18 : 17, static_cast<uint8_t>(m >= 11 ? m - 11 : m - 3));
+                reste -= m;
+            }
+        for (; reste > 0; --reste) suite.emplace_back(longueurs[k], 0);
+        k = fin;
+    }
+    uint32_t frequences_longueurs[19] = {};
+    for (const auto& [symbole, extra] : suite) ++frequences_longueurs[symbole];
+    uint8_t longueurs_longueurs[19];
+    longueurs_huffman(frequences_longueurs, 19, 7, longueurs_longueurs);
+    uint16_t codes_longueurs[19] = {};
+    codes_canoniques(longueurs_longueurs, 19, codes_longueurs);
+    static constexpr uint8_t ordre[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    int nombre_ordre = 19;
+    while (nombre_ordre > 4 && longueurs_longueurs[ordre[nombre_ordre - 1]] == 0) --nombre_ordre;
+
+    sortie += '\x78';  // zlib: deflate, 32 KiB window
+    sortie += '\x01';  // no dictionary, a check making 0x7801 a multiple of 31
+    bits_sortie b{sortie};
+    b.ecrit(1, 1);  // the last block
+    b.ecrit(2, 2);  // dynamic Huffman codes
+    b.ecrit(litteraux - 257, 5);
+    b.ecrit(distances - 1, 5);
+    b.ecrit(static_cast<uint32_t>(nombre_ordre - 4), 4);
+    for (int k = 0; k < nombre_ordre; ++k) b.ecrit(longueurs_longueurs[ordre[k]], 3);
+    for (const auto& [symbole, extra] : suite) {
+        b.ecrit(codes_longueurs[symbole], longueurs_longueurs[symbole]);
+        if (symbole == 17) b.ecrit(extra, 3);
+        if (symbole == 18) b.ecrit(extra, 7);
+    }
+    for (std::size_t k = 0; k < n; ++k) b.ecrit(codes[octets[k]], longueurs[octets[k]]);
+    b.ecrit(codes[256], longueurs[256]);
+    b.termine();
+    const auto adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), octets, static_cast<uInt>(n)));
+    ajoute_entier(sortie, adler);
+}
 
 bool png_indexe(int largeur, int hauteur, const unsigned char* indices, const unsigned char (*palette)[3],
                 int couleurs, std::string& png) {
-    const std::size_t ligne = static_cast<std::size_t>(largeur);
+    if (couleurs < 1 || couleurs > 256) return false;
+    // As few bits an index as the palette needs, packed from the high
+    // bits: a map of counts up to 14 takes half the bytes, so half the
+    // time to pack and fewer bytes once packed.
+    const int bits = couleurs <= 2 ? 1 : couleurs <= 4 ? 2 : couleurs <= 16 ? 4 : 8;
+    const std::size_t ligne = (static_cast<std::size_t>(largeur) * static_cast<std::size_t>(bits) + 7) / 8;
     // Each row after its filter byte, 0: none.
     std::vector<unsigned char> brut((ligne + 1) * static_cast<std::size_t>(hauteur));
-    for (int y = 0; y < hauteur; ++y)
-        std::memcpy(&brut[static_cast<std::size_t>(y) * (ligne + 1) + 1], indices + static_cast<std::size_t>(y) * ligne,
-                    ligne);
-    // Run-length matching only: a map's rows are long runs of few
-    // indices, which it packs smaller than level 9 does, ten times faster.
-    // One stream for every map, reset between them (the same bytes as a
-    // new one): its 400 KB of state are not made and unmade each time.
-    static z_stream z{};
-    static bool pret = false;
-    if (!pret) {
-        if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK) return false;
-        pret = true;
-    } else if (deflateReset(&z) != Z_OK) {
-        return false;
+    for (int y = 0; y < hauteur; ++y) {
+        const unsigned char* de = indices + static_cast<std::size_t>(y) * static_cast<std::size_t>(largeur);
+        unsigned char* vers = &brut[static_cast<std::size_t>(y) * (ligne + 1) + 1];
+        if (bits == 8) {
+            std::memcpy(vers, de, ligne);
+            continue;
+        }
+        const int par_octet = 8 / bits;
+        for (int x = 0; x < largeur; ++x)
+            vers[x / par_octet] = static_cast<unsigned char>(
+                vers[x / par_octet] | de[x] << (8 - bits * (x % par_octet + 1)));
     }
-    uLongf taille = deflateBound(&z, static_cast<uLong>(brut.size()));
-    std::vector<unsigned char> serre(taille);
-    z.next_in = brut.data();
-    z.avail_in = static_cast<uInt>(brut.size());
-    z.next_out = serre.data();
-    z.avail_out = static_cast<uInt>(taille);
-    const bool fini = deflate(&z, Z_FINISH) == Z_STREAM_END;
-    taille = z.total_out;
-    if (!fini) return false;
+    std::string serre;
+    comprime_litteraux(brut.data(), brut.size(), serre);
     static constexpr unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png.append(reinterpret_cast<const char*>(signature), sizeof signature);
     std::string entete;
     ajoute_entier(entete, static_cast<uint32_t>(largeur));
     ajoute_entier(entete, static_cast<uint32_t>(hauteur));
-    entete += '\x08';  // 8 bits an index
+    entete += static_cast<char>(bits);
     entete += '\x03';  // indexed colour
     entete.append(3, '\0');  // deflate, adaptive filters, no interlace
     ajoute_bloc(png, "IHDR", reinterpret_cast<const unsigned char*>(entete.data()), entete.size());
     ajoute_bloc(png, "PLTE", palette[0], static_cast<std::size_t>(couleurs) * 3);
-    ajoute_bloc(png, "IDAT", serre.data(), taille);
+    ajoute_bloc(png, "IDAT", reinterpret_cast<const unsigned char*>(serre.data()), serre.size());
     ajoute_bloc(png, "IEND", nullptr, 0);
     return true;
 }

@@ -16,10 +16,17 @@ cairo_status_t ajoute_a_chaine(void* chaine, const unsigned char* octets, unsign
 cairo_status_t png_en_memoire(cairo_surface_t* surface, std::string& png);
 
 // A PNG of `largeur` × `hauteur` pixels, each an index (one byte) into
-// `palette` (couleurs entries of red, green, blue), appended to `png`: a
-// third of the bytes of cairo's RGB for a map. False when zlib fails.
+// `palette` (couleurs entries of red, green, blue, 1 to 256), appended to
+// `png`: a third of the bytes of cairo's RGB for a map, or less. False
+// for a palette it cannot hold.
 bool png_indexe(int largeur, int hauteur, const unsigned char* indices, const unsigned char (*palette)[3],
                 int couleurs, std::string& png);
+
+// `n` bytes as a zlib stream (RFC 1950) of one deflate block of literals
+// coded by their own frequencies, appended to `sortie`: a map's indices
+// hold few repeats for a match finder to use, and this is what zlib's
+// Huffman-only strategy makes of them, several times faster.
+void comprime_litteraux(const unsigned char* octets, std::size_t n, std::string& sortie);
 
 // Base64 (RFC 4648, with padding), one run without line breaks.
 void ecrit_base64(std::FILE* f, const std::string& octets);
