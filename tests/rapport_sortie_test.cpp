@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <cairo.h>
+#include <zlib.h>
 
 #include "rapport/carte.h"
 #include "rapport/chiffres.h"
@@ -572,26 +573,67 @@ cairo_status_t lit_chaine(void* source, unsigned char* octets, unsigned int n) {
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Each palette size at its bit depth (1, 2, 4, 8), on a width that leaves
+// a row's last byte part full: every pixel reads back as its entry.
 TEST(RapportHtml, PngIndexe) {
-    const unsigned char palette[3][3] = {{255, 255, 217}, {8, 29, 88}, {191, 191, 191}};
-    const unsigned char indices[] = {0, 1, 2, 2, 1, 0};
+    for (const int couleurs : {1, 2, 3, 5, 16, 17, 256}) {
+        unsigned char palette[256][3];
+        for (int k = 0; k < couleurs; ++k) palette[k][0] = palette[k][1] = palette[k][2] = static_cast<unsigned char>(k);
+        constexpr int largeur = 7, hauteur = 3;
+        unsigned char indices[largeur * hauteur];
+        for (int k = 0; k < largeur * hauteur; ++k) indices[k] = static_cast<unsigned char>((k * 5 + k / 3) % couleurs);
+        std::string png;
+        ASSERT_TRUE(png_indexe(largeur, hauteur, indices, palette, couleurs, png));
+        std::string_view lu = png;
+        cairo_surface_t* image = cairo_image_surface_create_from_png_stream(lit_chaine, &lu);
+        ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << couleurs;
+        ASSERT_EQ(cairo_image_surface_get_width(image), largeur);
+        ASSERT_EQ(cairo_image_surface_get_height(image), hauteur);
+        const unsigned char* pixels = cairo_image_surface_get_data(image);
+        const int pas = cairo_image_surface_get_stride(image);
+        for (int y = 0; y < hauteur; ++y)
+            for (int x = 0; x < largeur; ++x) {
+                uint32_t p;
+                std::memcpy(&p, pixels + y * pas + x * 4, sizeof p);
+                const unsigned v = indices[y * largeur + x];
+                EXPECT_EQ(p & 0xFFFFFF, v << 16 | v << 8 | v) << couleurs << " colours, " << x << "," << y;
+            }
+        cairo_surface_destroy(image);
+    }
     std::string png;
-    ASSERT_TRUE(png_indexe(3, 2, indices, palette, 3, png));
-    std::string_view lu = png;
-    cairo_surface_t* image = cairo_image_surface_create_from_png_stream(lit_chaine, &lu);
-    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
-    ASSERT_EQ(cairo_image_surface_get_width(image), 3);
-    ASSERT_EQ(cairo_image_surface_get_height(image), 2);
-    const unsigned char* pixels = cairo_image_surface_get_data(image);
-    const int pas = cairo_image_surface_get_stride(image);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) {
-            uint32_t p;
-            std::memcpy(&p, pixels + y * pas + x * 4, sizeof p);
-            const unsigned char* c = palette[indices[y * 3 + x]];
-            EXPECT_EQ(p & 0xFFFFFF, static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2])) << x << "," << y;
+    const unsigned char palette[1][3] = {};
+    const unsigned char indice = 0;
+    EXPECT_FALSE(png_indexe(1, 1, &indice, palette, 0, png));
+}
+
+// zlib inflates what the literal coder writes, back to the same bytes: no
+// byte, one value alone, all 256, skewed, and Fibonacci frequencies whose
+// Huffman code would be 23 bits deep (the coder holds it to 15).
+TEST(RapportHtml, ComprimeLitteraux) {
+    std::vector<std::pair<const char*, std::vector<unsigned char>>> cas;
+    cas.emplace_back("vide", std::vector<unsigned char>{});
+    cas.emplace_back("une valeur", std::vector<unsigned char>(5000, 9));
+    std::vector<unsigned char> v(70000);
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] = static_cast<unsigned char>((k * 2654435761u) >> 13);
+    cas.emplace_back("toutes", v);
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] = static_cast<unsigned char>(k % 97 == 0 ? k % 251 : k % 3);
+    cas.emplace_back("asymetrique", v);
+    v.clear();
+    for (long a = 1, b = 1, rang = 0; rang < 24; ++rang, b += a, a = b - a)
+        v.insert(v.end(), static_cast<std::size_t>(a), static_cast<unsigned char>(rang));
+    cas.emplace_back("fibonacci", v);
+    for (const auto& [nom, octets] : cas) {
+        std::string z;
+        comprime_litteraux(octets.data(), octets.size(), z);
+        std::vector<unsigned char> lu(octets.size() + 1);
+        uLongf n = lu.size();
+        ASSERT_EQ(uncompress(lu.data(), &n, reinterpret_cast<const Bytef*>(z.data()), z.size()), Z_OK) << nom;
+        EXPECT_EQ(n, octets.size()) << nom;
+        EXPECT_TRUE(std::equal(octets.begin(), octets.end(), lu.begin())) << nom;
+        if (octets.size() > 1000) {
+            EXPECT_LT(z.size(), octets.size() + 300) << nom;
         }
-    cairo_surface_destroy(image);
+    }
 }
 
 // A small survey's map is the report's drawing, inline; past 2500 cells,
