@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <queue>
@@ -123,33 +124,73 @@ void codes_canoniques(const uint8_t* longueurs, int n, uint16_t* codes) {
     }
 }
 
+// Bits from the low end of each byte, into a buffer sized for the worst
+// case (15 bits a byte coded), four bytes at a time.
 struct bits_sortie {
-    std::string& octets;
+    unsigned char* o;
     uint64_t tampon = 0;
     int nombre = 0;
     void ecrit(uint32_t valeur, int n) {
         tampon |= static_cast<uint64_t>(valeur) << nombre;
         nombre += n;
         if (nombre >= 32) {
-            for (int k = 0; k < 4; ++k) octets += static_cast<char>((tampon >> (8 * k)) & 0xFF);
+            for (int k = 0; k < 4; ++k) *o++ = static_cast<unsigned char>(tampon >> (8 * k));
             tampon >>= 32;
             nombre -= 32;
         }
     }
     void termine() {
-        for (; nombre > 0; nombre -= 8, tampon >>= 8) octets += static_cast<char>(tampon & 0xFF);
+        for (; nombre > 0; nombre -= 8, tampon >>= 8) *o++ = static_cast<unsigned char>(tampon & 0xFF);
         nombre = 0;
     }
 };
 
 }  // namespace
 
-void comprime_litteraux(const unsigned char* octets, std::size_t n, std::string& sortie) {
-    // The literals 0..255, the end of block 256; two distance codes of
-    // one bit, never used, as zlib writes them for a block without matches.
-    constexpr int litteraux = 257, distances = 2;
+void comprime_plages(const unsigned char* octets, std::size_t n, std::string& sortie) {
+    // Runs of the byte before, at distance 1, as zlib's run-length
+    // strategy finds them (a sparse or patchy map is mostly runs), the
+    // rest literals. Each token a literal (< 256) or 256 + a run's length.
+    constexpr int longueur_max = 258;
+    std::vector<uint16_t> jetons(n);
+    std::size_t nombre_jetons = 0;
+    for (std::size_t k = 0; k < n;) {
+        // Most bytes of a busy map differ from the one before: no run to measure.
+        if (k == 0 || octets[k] != octets[k - 1]) {
+            jetons[nombre_jetons++] = octets[k++];
+            continue;
+        }
+        const std::size_t fin = std::min(n, k + longueur_max);
+        std::size_t j = k + 1;
+        while (j < fin && octets[j] == octets[k - 1]) ++j;
+        if (j - k >= 3) {
+            jetons[nombre_jetons++] = static_cast<uint16_t>(256 + (j - k));
+            k = j;
+        } else {
+            jetons[nombre_jetons++] = octets[k++];
+        }
+    }
+    jetons.resize(nombre_jetons);
+    // A run's length code 257 + i covers base[i] .. base[i + 1] − 1 with
+    // bits_extra[i] bits (RFC 1951, 3.2.5); 258 has its own code, 285.
+    static constexpr uint16_t base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr uint8_t bits_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const auto code_de = [] {
+        std::array<uint8_t, longueur_max + 1> c{};
+        for (int l = 3, i = 0; l <= longueur_max; ++l) {
+            while (i < 28 && base[i + 1] <= l) ++i;
+            c[static_cast<std::size_t>(l)] = static_cast<uint8_t>(i);
+        }
+        return c;
+    }();
+
+    // The literals 0..255, the end of block 256, the run lengths 257..285;
+    // the only distance, 1, and a second code of one bit beside it, never
+    // used, so that the distance code is complete as inflaters want it.
+    constexpr int litteraux = 286, distances = 2;
     uint32_t frequences[litteraux] = {};
-    for (std::size_t k = 0; k < n; ++k) ++frequences[octets[k]];
+    for (const uint16_t j : jetons) ++frequences[j < 256 ? j : 257 + code_de[j - 256u]];
     frequences[256] = 1;
     uint8_t longueurs[litteraux + distances];
     longueurs_huffman(frequences, litteraux, 15, longueurs);
@@ -185,7 +226,10 @@ void comprime_litteraux(const unsigned char* octets, std::size_t n, std::string&
 
     sortie += '\x78';  // zlib: deflate, 32 KiB window
     sortie += '\x01';  // no dictionary, a check making 0x7801 a multiple of 31
-    bits_sortie b{sortie};
+    // The header's lengths take at most 3 × 19 + 7 × 288 + 17 bits.
+    const std::size_t debut = sortie.size();
+    sortie.resize(debut + 2 * n + 400);
+    bits_sortie b{reinterpret_cast<unsigned char*>(sortie.data()) + debut};
     b.ecrit(1, 1);  // the last block
     b.ecrit(2, 2);  // dynamic Huffman codes
     b.ecrit(litteraux - 257, 5);
@@ -197,9 +241,18 @@ void comprime_litteraux(const unsigned char* octets, std::size_t n, std::string&
         if (symbole == 17) b.ecrit(extra, 3);
         if (symbole == 18) b.ecrit(extra, 7);
     }
-    for (std::size_t k = 0; k < n; ++k) b.ecrit(codes[octets[k]], longueurs[octets[k]]);
+    for (const uint16_t j : jetons)
+        if (j < 256) {
+            b.ecrit(codes[j], longueurs[j]);
+        } else {
+            const int i = code_de[j - 256u];
+            b.ecrit(codes[257 + i], longueurs[257 + i]);
+            if (bits_extra[i] > 0) b.ecrit(static_cast<uint32_t>(j - 256 - base[i]), bits_extra[i]);
+            b.ecrit(0, 1);  // distance code 0: one byte back
+        }
     b.ecrit(codes[256], longueurs[256]);
     b.termine();
+    sortie.resize(static_cast<std::size_t>(reinterpret_cast<char*>(b.o) - sortie.data()));
     const auto adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), octets, static_cast<uInt>(n)));
     ajoute_entier(sortie, adler);
 }
@@ -227,7 +280,7 @@ bool png_indexe(int largeur, int hauteur, const unsigned char* indices, const un
                 vers[x / par_octet] | de[x] << (8 - bits * (x % par_octet + 1)));
     }
     std::string serre;
-    comprime_litteraux(brut.data(), brut.size(), serre);
+    comprime_plages(brut.data(), brut.size(), serre);
     static constexpr unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png.append(reinterpret_cast<const char*>(signature), sizeof signature);
     std::string entete;

@@ -22,11 +22,11 @@ cairo_status_t png_en_memoire(cairo_surface_t* surface, std::string& png);
 bool png_indexe(int largeur, int hauteur, const unsigned char* indices, const unsigned char (*palette)[3],
                 int couleurs, std::string& png);
 
-// `n` bytes as a zlib stream (RFC 1950) of one deflate block of literals
-// coded by their own frequencies, appended to `sortie`: a map's indices
-// hold few repeats for a match finder to use, and this is what zlib's
-// Huffman-only strategy makes of them, several times faster.
-void comprime_litteraux(const unsigned char* octets, std::size_t n, std::string& sortie);
+// `n` bytes as a zlib stream (RFC 1950) of one deflate block, coded by
+// its own frequencies: literals, and runs of the byte before. That is
+// what zlib's run-length strategy makes of a map, a few times faster
+// than zlib's loop over each byte.
+void comprime_plages(const unsigned char* octets, std::size_t n, std::string& sortie);
 
 // Base64 (RFC 4648, with padding), one run without line breaks.
 void ecrit_base64(std::FILE* f, const std::string& octets);

@@ -606,10 +606,11 @@ TEST(RapportHtml, PngIndexe) {
     EXPECT_FALSE(png_indexe(1, 1, &indice, palette, 0, png));
 }
 
-// zlib inflates what the literal coder writes, back to the same bytes: no
-// byte, one value alone, all 256, skewed, and Fibonacci frequencies whose
-// Huffman code would be 23 bits deep (the coder holds it to 15).
-TEST(RapportHtml, ComprimeLitteraux) {
+// zlib inflates what the map's coder writes, back to the same bytes: no
+// byte, one value alone, all 256, skewed, runs of every length from 1 to
+// 600 (each length code and its extra bits), and Fibonacci frequencies
+// whose Huffman code would be 23 bits deep (the coder holds it to 15).
+TEST(RapportHtml, ComprimePlages) {
     std::vector<std::pair<const char*, std::vector<unsigned char>>> cas;
     cas.emplace_back("vide", std::vector<unsigned char>{});
     cas.emplace_back("une valeur", std::vector<unsigned char>(5000, 9));
@@ -619,12 +620,15 @@ TEST(RapportHtml, ComprimeLitteraux) {
     for (std::size_t k = 0; k < v.size(); ++k) v[k] = static_cast<unsigned char>(k % 97 == 0 ? k % 251 : k % 3);
     cas.emplace_back("asymetrique", v);
     v.clear();
+    for (int l = 1; l <= 600; ++l) v.insert(v.end(), static_cast<std::size_t>(l), static_cast<unsigned char>(l % 5));
+    cas.emplace_back("plages", v);
+    v.clear();
     for (long a = 1, b = 1, rang = 0; rang < 24; ++rang, b += a, a = b - a)
         v.insert(v.end(), static_cast<std::size_t>(a), static_cast<unsigned char>(rang));
     cas.emplace_back("fibonacci", v);
     for (const auto& [nom, octets] : cas) {
         std::string z;
-        comprime_litteraux(octets.data(), octets.size(), z);
+        comprime_plages(octets.data(), octets.size(), z);
         std::vector<unsigned char> lu(octets.size() + 1);
         uLongf n = lu.size();
         ASSERT_EQ(uncompress(lu.data(), &n, reinterpret_cast<const Bytef*>(z.data()), z.size()), Z_OK) << nom;
