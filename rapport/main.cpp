@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     std::vector<mesure_releve> mesures;
     std::vector<unites_releve> unites;
     const int total = static_cast<int>(o.fichiers.size());
-    const bool avec_plan = total > 1 && forme.plan;
+    const bool avec_plan = total > 1 && forme.plan && !o.plan.aucun;
     const int echecs = analyse_fichiers(o, flux, mesures, vide, avec_plan ? &unites : nullptr);
 
     // The fits across surveys, once every file's figures are here, and the plan they give.

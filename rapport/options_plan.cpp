@@ -10,6 +10,9 @@ std::vector<CLI::Option*> ajoute_options_plan(CLI::App& app, textes_plan& t) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_flag("--sans-plan", t.sans_plan,
+                 "Rapport sans le plan du prochain relevé (plus rapide sur de\n"
+                 "nombreux relevés)");
     return {app.add_option("--seuil", t.seuil,
                            "Densité seuil M de la classification séquentielle d'Iwao ; les\n"
                            "tailles d'échantillon sont aussi données à M")

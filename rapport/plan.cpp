@@ -98,6 +98,20 @@ bool lit_options_plan(const textes_plan& t, options_plan& o, std::string& erreur
         }
         o.max_unites = static_cast<int>(n);
     }
+    if (t.sans_plan) {
+        // The plan's own settings would then be dropped without a word.
+        const char* reglage = !t.precisions.empty() ? "--precision"
+                              : !t.seuil.empty()    ? "--seuil"
+                              : !t.sprt.empty()     ? "--sprt"
+                              : !t.risques.empty()  ? "--risques"
+                              : !t.max_unites.empty() ? "--max-unites"
+                                                      : nullptr;
+        if (reglage != nullptr) {
+            erreur = std::string("--sans-plan et ") + reglage + " ne vont pas ensemble";
+            return false;
+        }
+        o.aucun = true;
+    }
     return true;
 }
 

@@ -31,6 +31,9 @@ struct options_plan {
     double risque_a = 0.10, risque_b = 0.10;
     int max_unites = 100;
     uint64_t graine = 1;
+    // --sans-plan: the report without its plan, whose resampled runs can
+    // cost as much as the rest of a report over many surveys.
+    bool aucun = false;
 };
 
 // The options as typed (numbers with a decimal point or comma); false, with
@@ -38,6 +41,7 @@ struct options_plan {
 struct textes_plan {
     std::vector<std::string> precisions;
     std::string seuil, sprt, risques, max_unites;
+    bool sans_plan = false;
 };
 bool lit_options_plan(const textes_plan& t, options_plan& o, std::string& erreur);
 

@@ -102,6 +102,10 @@ TEST(RapportPlan, Options) {
         {{{}, "", "", "", "4"}, false, "--max-unites"},
         {{{}, "", "", "", "10001"}, false, "--max-unites"},
         {{{}, "", "", "", "50.5"}, false, "--max-unites"},
+        {{{}, "", "", "", "", true}, true, ""},
+        {{{"0,2"}, "", "", "", "", true}, false, "--sans-plan et --precision"},
+        {{{}, "", "2:3", "", "", true}, false, "--sans-plan et --sprt"},
+        {{{}, "", "", "", "50", true}, false, "--sans-plan et --max-unites"},
     };
     for (const cas& c : table) {
         options_plan o;
@@ -131,6 +135,11 @@ TEST(RapportPlan, Options) {
     EXPECT_EQ(o.max_unites, 100);
     EXPECT_FALSE(o.seuil || o.m0);
     EXPECT_DOUBLE_EQ(o.risque_a, 0.10);
+    EXPECT_FALSE(o.aucun);
+    textes_plan sans{};
+    sans.sans_plan = true;
+    ASSERT_TRUE(lit_options_plan(sans, o, erreur));
+    EXPECT_TRUE(o.aucun);
 }
 
 // Each case where a figure cannot be computed: its alert, the figure

@@ -202,6 +202,16 @@ def cas_processus(rapport, noms):
     graine = lance(rapport, ["--format", "json", "--graine", "7"] + noms).stdout
     verifie(graine != points, "the seed does not change the runs")
     print("same bytes for -j 1, 2 and 4 in json, texte and html; decimal comma = decimal point")
+    # --sans-plan: the same report, its plan left out.
+    avec = json.loads(lance(rapport, ["--format", "json"] + noms).stdout)
+    sans = json.loads(lance(rapport, ["--format", "json", "--sans-plan"] + noms).stdout)
+    del avec[-1]["ensemble"]["plan"]
+    verifie(sans == avec, "--sans-plan changes more than the plan in json")
+    for forme in ("texte", "html"):
+        r = lance(rapport, ["--format", forme, "--sans-plan"] + noms)
+        verifie(r.returncode == 0 and b"Plan du prochain" not in r.stdout and b"Taylor" in r.stdout,
+                f"{forme} --sans-plan: status {r.returncode}, plan still there or fits gone")
+    print("--sans-plan: the report without its plan in json, texte and html")
 
 
 def cas_usage(rapport, noms):
@@ -215,6 +225,7 @@ def cas_usage(rapport, noms):
         (["--risques", "0,5:0,1"], "--risques"),
         (["--max-unites", "4"], "--max-unites"),
         (["--seuil", "1", "--seuil", "2"], "--seuil"),
+        (["--sans-plan", "--seuil", "2"], "--sans-plan"),
     ]
     for args, option in table:
         r = lance(rapport, args + noms)
