@@ -3,10 +3,11 @@
 grid-edition files of 100 x 200 counts (the first thousand of
 bench_rapport.py's files), without permutations, with the plan's every part
 (two precisions, Iwao's classification, Wald's test: 1,000 resampled runs a
-file for each of six plans) against the same files in CSV, the form that has
-no part across surveys, hence no plan. The difference also holds the JSON's
-writing, so it is the plan's cost or more. It must stay under PART_MAX of the
-report, with the processors the report takes and in one process.
+file for each of six plans) against the same report in the same form
+without it (--sans-plan), in JSON and in text. The difference is the plan's
+whole cost: its units kept, its runs, its section written. It must stay
+under PART_MAX of the report, with the processors the report takes and in
+one process.
 
 Usage: bench_plan.py VORANDE-RAPPORT GENERE_RELEVES DIRECTORY
 """
@@ -49,13 +50,14 @@ def main():
     processus = len(os.sched_getaffinity(0))
     print(f"The plan of the next survey on {len(noms)} files of 100 x 200 counts (best of {ESSAIS}):")
     for quoi, travaux in ((f"{processus} processors", []), ("--travaux 1", ["--travaux", "1"])):
-        sans = meilleur([rapport, "--format", "csv", *travaux, *noms], rep)
-        avec = meilleur([rapport, "--format", "json", *PLAN, *travaux, *noms], rep)
-        part = (avec - sans) / sans
-        print(f"  {quoi:<16} report {sans:6.3f} s, with the plan {avec:6.3f} s: the plan {100 * part:5.1f} % "
-              f"of the report (target ≤ {100 * PART_MAX:.0f} %)")
-        if part > PART_MAX:
-            echecs.append(quoi)
+        for forme in ("json", "texte"):
+            sans = meilleur([rapport, "--format", forme, "--sans-plan", *travaux, *noms], rep)
+            avec = meilleur([rapport, "--format", forme, *PLAN, *travaux, *noms], rep)
+            part = (avec - sans) / sans
+            print(f"  {quoi:<16} {forme:<5} report {sans:6.3f} s, with the plan {avec:6.3f} s: the plan "
+                  f"{100 * part:5.1f} % of the report (target ≤ {100 * PART_MAX:.0f} %)")
+            if part > PART_MAX:
+                echecs.append(f"{quoi}, {forme}")
     if echecs:
         sys.exit(f"the plan costs more than {100 * PART_MAX:.0f} % of the report ({', '.join(echecs)})")
 

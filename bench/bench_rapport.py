@@ -110,13 +110,16 @@ def allure(rapport, genere, lecture_nue, pic, rep, noms):
     print(f"  the first {len(autres)} laid out with single blanks and LF, read count by count: "
           f"{min(t_csv):.3f} s beside {min(t_nue):.3f} s, {min(t_csv) / min(t_nue):.1f} times the reading")
     page = noms[:PAGE_FICHIERS]
-    t_csv, t_page = [], []
+    t_csv, t_page, t_sans_plan = [], [], []
     for _ in range(ESSAIS):
         t_csv.append(chrono([rapport, "--format", "csv", "--travaux", "1", *page], rep)[0])
         t_page.append(chrono([rapport, "--format", "html", "--travaux", "1", *page], rep, env_page)[0])
+        t_sans_plan.append(chrono([rapport, "--format", "html", "--sans-plan", "--travaux", "1", *page], rep,
+                                  env_page)[0])
     csv_page, html = min(t_csv), min(t_page)
     print(f"{len(page)} files, one process: CSV {csv_page:.3f} s, HTML page {html:.3f} s, "
-          f"{html / csv_page:.1f} times the CSV (at most {PAGE_MAX})")
+          f"{html / csv_page:.1f} times the CSV (at most {PAGE_MAX}); without the plan of the next survey "
+          f"{min(t_sans_plan):.3f} s, {min(t_sans_plan) / csv_page:.1f} times")
     if html / csv_page > PAGE_MAX:
         manques.append(f"the page at {html / csv_page:.1f} times the CSV, over {PAGE_MAX}")
     permutes = noms[:FICHIERS_PERMUTES]
