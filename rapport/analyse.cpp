@@ -30,7 +30,7 @@ options_sadie sadie_du_run;
 std::FILE* vers_mesures = nullptr;
 std::vector<mesure_releve>* mesures_du_run = nullptr;
 // And its units, for the plan of the next survey, when the form writes one.
-std::vector<unites_releve>* unites_du_run = nullptr;
+unites_du_plan* unites_du_run = nullptr;
 int unites_gardees = 0;
 
 void garde_mesure(int i) {
@@ -48,7 +48,7 @@ void garde_mesure(int i) {
     if (vers_mesures != nullptr)
         envoie_unites(vers_mesures, u);
     else
-        (*unites_du_run)[static_cast<std::size_t>(i)] = std::move(u);
+        garde_unites(*unites_du_run, i, u);
 }
 
 // The picture of file i drawn by `dessin` into the name from `modele`;
@@ -203,7 +203,7 @@ void lit_mesures(const part& p, std::vector<mesure_releve>& m) {
            (unites_du_run == nullptr || recoit_unites(p.flux[mesures], u)))
         if (rang >= p.debut && rang < p.fin) {
             m[static_cast<std::size_t>(rang)] = une;
-            if (unites_du_run != nullptr) (*unites_du_run)[static_cast<std::size_t>(rang)] = std::move(u);
+            if (unites_du_run != nullptr) garde_unites(*unites_du_run, rang, u);
         }
 }
 
@@ -278,11 +278,11 @@ int processus_pour(int total, int demandes, bool permutations) {
 }  // namespace
 
 int analyse_fichiers(const options_rapport& o, flux_forme& flux, std::vector<mesure_releve>& mesures, bool& premier,
-                     std::vector<unites_releve>* unites) {
+                     unites_du_plan* unites) {
     const int total = static_cast<int>(o.fichiers.size());
     mesures.assign(o.fichiers.size(), mesure_releve{});
     mesures_du_run = &mesures;
-    if (unites != nullptr) unites->assign(o.fichiers.size(), unites_releve{});
+    if (unites != nullptr) prepare_unites(*unites, total);
     unites_du_run = unites;
     unites_gardees = o.plan.max_unites;
     barre_active = total >= fichiers_pour_barre && isatty(STDERR_FILENO);
@@ -296,6 +296,7 @@ int analyse_fichiers(const options_rapport& o, flux_forme& flux, std::vector<mes
     const int echecs =
         processus > 1 ? analyse_en_parallele(o, processus, flux, premier) : analyse_en_ordre(o, 0, flux, premier);
     termine_barre();
+    if (unites != nullptr) termine_reserve(unites->reserve);
     return echecs;
 }
 

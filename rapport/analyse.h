@@ -17,6 +17,6 @@
 // and pictures that failed.
 // With `unites`, each file's units too, for the plan of the next survey.
 int analyse_fichiers(const options_rapport& o, flux_forme& flux, std::vector<mesure_releve>& mesures, bool& premier,
-                     std::vector<unites_releve>* unites = nullptr);
+                     unites_du_plan* unites = nullptr);
 // The processes the run shares its files out to (the plan's runs take as many).
 int processus_du_run(const options_rapport& o);

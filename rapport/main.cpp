@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     forme.commence(stdout);
     bool vide = true;
     std::vector<mesure_releve> mesures;
-    std::vector<unites_releve> unites;
+    unites_du_plan unites;
     const int total = static_cast<int>(o.fichiers.size());
     const bool avec_plan = total > 1 && forme.plan && !o.plan.aucun;
     const int echecs = analyse_fichiers(o, flux, mesures, vide, avec_plan ? &unites : nullptr);
@@ -46,7 +46,13 @@ int main(int argc, char** argv) {
     ensemble_releves ensemble{};
     if (total > 1) ajuste_releves(mesures.data(), total, ensemble);
     resultats_plan plan{};
-    if (avec_plan) calcule_plan(ensemble, mesures.data(), unites.data(), total, o.plan, plan, processus_du_run(o));
+    if (avec_plan) {
+        calcule_plan(ensemble, mesures.data(), unites, total, o.plan, plan, processus_du_run(o));
+        if (unites.reserve.en_erreur || plan.figures_tirees.en_erreur) {
+            signale(stderr, "fichier temporaire impossible pour le plan du prochain relevé");
+            return statut_echecs;
+        }
+    }
     const std::string nom_version = std::string(programme) + " " + version;
     const fin_rapport fin{total, total > 1 ? &ensemble : nullptr, nom_version.c_str(), avec_plan ? &plan : nullptr,
                           &o.fichiers};

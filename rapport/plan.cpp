@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,23 +134,23 @@ void garde_unites(const releve& r, int max_unites, unites_releve& u) {
             if (r.comptes[l][c] >= 0) u.premieres.push_back(r.comptes[l][c]);
 }
 
-void envoie_unites(std::FILE* f, const unites_releve& u) {
+namespace {
+
+// A survey's units as one record: its numbers of values and of first
+// units, then those.
+void serialise_unites(const unites_releve& u, std::string& octets) {
     const int32_t tailles[2] = {static_cast<int32_t>(u.valeurs.size()), static_cast<int32_t>(u.premieres.size())};
-    (void)!std::fwrite(tailles, sizeof tailles, 1, f);
-    (void)!std::fwrite(u.valeurs.data(), sizeof u.valeurs[0], u.valeurs.size(), f);
-    (void)!std::fwrite(u.premieres.data(), sizeof(int16_t), u.premieres.size(), f);
+    octets.assign(reinterpret_cast<const char*>(tailles), sizeof tailles);
+    octets.append(reinterpret_cast<const char*>(u.valeurs.data()), u.valeurs.size() * sizeof u.valeurs[0]);
+    octets.append(reinterpret_cast<const char*>(u.premieres.data()), u.premieres.size() * sizeof(int16_t));
 }
 
-bool recoit_unites(std::FILE* f, unites_releve& u) {
-    int32_t tailles[2];
-    if (std::fread(tailles, sizeof tailles, 1, f) != 1 || tailles[0] < 0 || tailles[0] > releve_valeurs ||
-        tailles[1] < 0 || tailles[1] > unites_plan_max)
-        return false;
-    u.valeurs.resize(static_cast<std::size_t>(tailles[0]));
-    u.premieres.resize(static_cast<std::size_t>(tailles[1]));
-    if (std::fread(u.valeurs.data(), sizeof u.valeurs[0], u.valeurs.size(), f) != u.valeurs.size() ||
-        std::fread(u.premieres.data(), sizeof(int16_t), u.premieres.size(), f) != u.premieres.size())
-        return false;
+bool tailles_valides(const int32_t tailles[2]) {
+    return tailles[0] >= 0 && tailles[0] <= releve_valeurs && tailles[1] >= 0 && tailles[1] <= unites_plan_max;
+}
+
+// Its values checked, and its units counted.
+bool compte_unites(unites_releve& u) {
     u.lu = true;
     u.n = 0;
     for (const auto& [v, e] : u.valeurs) {
@@ -156,6 +158,108 @@ bool recoit_unites(std::FILE* f, unites_releve& u) {
         u.n += e;
     }
     return true;
+}
+
+}  // namespace
+
+void envoie_unites(std::FILE* f, const unites_releve& u) {
+    std::string octets;
+    serialise_unites(u, octets);
+    (void)!std::fwrite(octets.data(), 1, octets.size(), f);
+}
+
+bool recoit_unites(std::FILE* f, unites_releve& u) {
+    int32_t tailles[2];
+    if (std::fread(tailles, sizeof tailles, 1, f) != 1 || !tailles_valides(tailles)) return false;
+    u.valeurs.resize(static_cast<std::size_t>(tailles[0]));
+    u.premieres.resize(static_cast<std::size_t>(tailles[1]));
+    if (std::fread(u.valeurs.data(), sizeof u.valeurs[0], u.valeurs.size(), f) != u.valeurs.size() ||
+        std::fread(u.premieres.data(), sizeof(int16_t), u.premieres.size(), f) != u.premieres.size())
+        return false;
+    return compte_unites(u);
+}
+
+reserve_releves::reserve_releves(reserve_releves&& r) noexcept { *this = std::move(r); }
+
+reserve_releves& reserve_releves::operator=(reserve_releves&& r) noexcept {
+    if (this != &r) {
+        if (f != nullptr) std::fclose(f);
+        f = std::exchange(r.f, nullptr);
+        memoire = std::move(r.memoire);
+        ou = std::move(r.ou);
+        fin = std::exchange(r.fin, 0);
+        en_erreur = std::exchange(r.en_erreur, false);
+    }
+    return *this;
+}
+
+reserve_releves::~reserve_releves() {
+    if (f != nullptr) std::fclose(f);
+}
+
+void prepare_reserve(reserve_releves& r, int rangs) {
+    r = reserve_releves{};
+    r.f = std::tmpfile();
+    r.ou.assign(static_cast<std::size_t>(rangs), -1);
+}
+
+void ajoute_a_reserve(reserve_releves& r, int rang, const std::string& octets) {
+    r.ou[static_cast<std::size_t>(rang)] = r.fin;
+    r.fin += static_cast<int64_t>(octets.size());
+    if (r.f == nullptr)
+        r.memoire += octets;
+    else if (std::fwrite(octets.data(), 1, octets.size(), r.f) != octets.size())
+        r.en_erreur = true;
+}
+
+bool termine_reserve(reserve_releves& r) {
+    if (r.f != nullptr && (std::fflush(r.f) != 0 || std::ferror(r.f) != 0)) r.en_erreur = true;
+    return !r.en_erreur;
+}
+
+bool lit_reserve(const reserve_releves& r, int rang, int64_t decalage, void* octets, std::size_t n) {
+    if (rang < 0 || static_cast<std::size_t>(rang) >= r.ou.size() || r.ou[static_cast<std::size_t>(rang)] < 0)
+        return false;
+    const int64_t de = r.ou[static_cast<std::size_t>(rang)] + decalage;
+    if (de < 0 || de + static_cast<int64_t>(n) > r.fin) return false;
+    if (n == 0) return true;
+    if (r.f == nullptr) {
+        std::memcpy(octets, r.memoire.data() + de, n);
+        return true;
+    }
+    auto* o = static_cast<char*>(octets);
+    for (std::size_t fait = 0; fait < n;) {
+        const ssize_t k = pread(fileno(r.f), o + fait, n - fait, static_cast<off_t>(de) + static_cast<off_t>(fait));
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        fait += static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+void prepare_unites(unites_du_plan& u, int fichiers) {
+    prepare_reserve(u.reserve, fichiers);
+    u.n.assign(static_cast<std::size_t>(fichiers), 0);
+}
+
+void garde_unites(unites_du_plan& u, int rang, const unites_releve& une) {
+    std::string octets;
+    serialise_unites(une, octets);
+    ajoute_a_reserve(u.reserve, rang, octets);
+    u.n[static_cast<std::size_t>(rang)] = une.n;
+}
+
+bool lit_unites(const unites_du_plan& u, int rang, unites_releve& une) {
+    une = unites_releve{};
+    int32_t tailles[2];
+    if (!lit_reserve(u.reserve, rang, 0, tailles, sizeof tailles) || !tailles_valides(tailles)) return false;
+    une.valeurs.resize(static_cast<std::size_t>(tailles[0]));
+    une.premieres.resize(static_cast<std::size_t>(tailles[1]));
+    const int64_t apres = sizeof tailles + static_cast<int64_t>(une.valeurs.size() * sizeof une.valeurs[0]);
+    if (!lit_reserve(u.reserve, rang, sizeof tailles, une.valeurs.data(), une.valeurs.size() * sizeof une.valeurs[0]) ||
+        !lit_reserve(u.reserve, rang, apres, une.premieres.data(), une.premieres.size() * sizeof(int16_t)))
+        return false;
+    return compte_unites(une);
 }
 
 // ---------------------------------------------------------------- closed forms
@@ -215,7 +319,56 @@ std::optional<double> ligne_wald(const resultats_plan& p, int n, bool haut) {
     return fini(*p.pente * n + (haut ? *p.h1 : *p.h0));
 }
 
-void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const unites_releve* unites, int n,
+tailles_echantillon tailles_de(const resultats_plan& p, std::size_t k) {
+    const std::optional<double>& m = p.densites[k];
+    bool negative;
+    return m ? tailles_a(p, *m, negative) : tailles_echantillon{};
+}
+
+namespace {
+
+// A row: green[0..nd), kuno[0..nd), iwao, wald, each {oc, asn, precision}.
+std::size_t figures_par_releve(const options_plan& o) { return 3 * (2 * static_cast<std::size_t>(o.nb_precisions) + 2); }
+
+constexpr double aucune = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+void garde_comportement(resultats_plan& p, const comportement_releve& c) {
+    std::vector<double> rangee;
+    auto garde = [&](const comportement_plan& b) {
+        for (const std::optional<double>& v : {b.oc, b.asn, b.precision}) rangee.push_back(v.value_or(aucune));
+    };
+    const auto nd = static_cast<std::size_t>(p.options.nb_precisions);
+    for (std::size_t d = 0; d < nd; ++d) garde(c.green[d]);
+    for (std::size_t d = 0; d < nd; ++d) garde(c.kuno[d]);
+    garde(c.iwao);
+    garde(c.wald);
+    ajoute_a_reserve(p.figures_tirees, c.rang - 1,
+                     std::string(reinterpret_cast<const char*>(rangee.data()), rangee.size() * sizeof(double)));
+}
+
+std::optional<comportement_releve> comportement_de(const resultats_plan& p, int rang) {
+    std::vector<double> rangee(figures_par_releve(p.options));
+    if (!lit_reserve(p.figures_tirees, rang - 1, 0, rangee.data(), rangee.size() * sizeof(double))) return std::nullopt;
+    const double* v = rangee.data();
+    auto lit = [&](comportement_plan& b) {
+        for (std::optional<double>* x : {&b.oc, &b.asn, &b.precision}) {
+            if (!std::isnan(*v)) *x = *v;
+            ++v;
+        }
+    };
+    comportement_releve c{};
+    c.rang = rang;
+    const auto nd = static_cast<std::size_t>(p.options.nb_precisions);
+    for (std::size_t d = 0; d < nd; ++d) lit(c.green[d]);
+    for (std::size_t d = 0; d < nd; ++d) lit(c.kuno[d]);
+    lit(c.iwao);
+    lit(c.wald);
+    return c;
+}
+
+void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const unites_du_plan& unites, int n,
                   const options_plan& o, resultats_plan& p, int processus) {
     p = resultats_plan{};
     p.options = o;
@@ -238,14 +391,15 @@ void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const
         if (!mesures[i].lu) continue;
         p.rangs.push_back(i + 1);
         const double m = mesures[i].moyenne;
-        if (!(m > 0) || unites[i].n == 0) {
+        if (!(m > 0) || unites.n[static_cast<std::size_t>(i)] == 0) {
             ++p.moyennes_nulles;
             p.alertes |= alerte_plan_moyenne_nulle;
-            p.tailles.push_back({});
+            p.densites.emplace_back();
             continue;
         }
         bool negative;
-        p.tailles.push_back(tailles_a(p, m, negative));
+        tailles_a(p, m, negative);
+        p.densites.emplace_back(m);
         if (negative) ++p.tailles_iwao_negatives;
     }
     if (o.seuil) {
@@ -297,9 +451,10 @@ void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const
         double sxx = 0, sxy = 0;
         for (int i = 0; i < n; ++i) {
             const mesure_releve& m = mesures[i];
-            if (!m.lu || !(m.moyenne > 0) || !m.avec_variance || unites[i].n == 0) continue;
+            const int64_t unites_i = unites.n[static_cast<std::size_t>(i)];
+            if (!m.lu || !(m.moyenne > 0) || !m.avec_variance || unites_i == 0) continue;
             ++p.fichiers_k;
-            const double x = m.moyenne * m.moyenne - m.variance / static_cast<double>(unites[i].n);
+            const double x = m.moyenne * m.moyenne - m.variance / static_cast<double>(unites_i);
             const double y = m.variance - m.moyenne;
             sxx += x * x;
             sxy += x * y;
@@ -327,15 +482,18 @@ void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const
         }
     }
 
+    unites_releve u;
     for (int i = 0; i < n && static_cast<int>(p.totaux_courants.size()) < releves_dessines_max; ++i) {
-        if (!mesures[i].lu || unites[i].premieres.empty()) continue;
+        if (!mesures[i].lu || !lit_unites(unites, i, u) || u.premieres.empty()) continue;
         std::vector<int64_t> t;
         int64_t s = 0;
-        for (int16_t x : unites[i].premieres) t.push_back(s += x);
+        for (int16_t x : u.premieres) t.push_back(s += x);
         p.totaux_courants.push_back(std::move(t));
     }
 
+    prepare_reserve(p.figures_tirees, n);
     reechantillonne(unites, n, p, processus);
+    termine_reserve(p.figures_tirees);
 }
 
 // ---------------------------------------------------------------- resampling
@@ -490,7 +648,7 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
     // roots and divisions overlap instead of waiting for each other.
     std::vector<std::array<double, tirages_plan>> variances(np), totaux_arret(np);
     for (int i = debut; i < fin; ++i) {
-        const unites_releve& u = unites[i];
+        const unites_releve& u = unites[i - debut];
         if (!u.lu) continue;
         comportement_releve cr{};
         cr.rang = i + 1;
@@ -576,10 +734,33 @@ void resample_plan(const unites_releve* unites, int debut, int fin, resultats_pl
 
 static_assert(std::is_trivially_copyable_v<comportement_releve>);
 
-void reechantillonne(const unites_releve* unites, int n, resultats_plan& p, int processus) {
+namespace {
+
+// The runs of surveys debut..fin − 1 by slices, each slice's figures given
+// to `garde`: what is held at once stays a slice's, whatever the surveys.
+template <typename F>
+void resample_par_tranches(const unites_du_plan& unites, int debut, int fin, resultats_plan& p, F garde) {
+    constexpr int tranche = 64;
+    std::vector<comportement_releve> v;
+    std::vector<unites_releve> lues(tranche);
+    for (int d = debut; d < fin; d += tranche) {
+        const int a = std::min(fin, d + tranche);
+        // A survey whose record cannot be read back is left out, as one never read.
+        for (int i = d; i < a; ++i)
+            if (!lit_unites(unites, i, lues[static_cast<std::size_t>(i - d)])) lues[static_cast<std::size_t>(i - d)] = {};
+        v.clear();
+        resample_plan(lues.data(), d, a, p, v);
+        for (const comportement_releve& c : v) garde(c);
+    }
+}
+
+}  // namespace
+
+void reechantillonne(const unites_du_plan& unites, int n, resultats_plan& p, int processus) {
     processus = std::clamp(processus, 1, std::max(1, n));
+    auto garde = [&p](const comportement_releve& c) { garde_comportement(p, c); };
     if (processus == 1) {
-        resample_plan(unites, 0, n, p, p.comportements);
+        resample_par_tranches(unites, 0, n, p, garde);
         return;
     }
     struct part {
@@ -596,33 +777,36 @@ void reechantillonne(const unites_releve* unites, int n, resultats_plan& p, int 
         q.f = std::tmpfile();
         q.pid = q.f != nullptr ? fork() : -1;
         if (q.pid == 0) {
-            std::vector<comportement_releve> v;
-            resample_plan(unites, q.debut, q.fin, p, v);
-            const std::size_t nb = v.size();
-            const bool ecrit = std::fwrite(&nb, sizeof nb, 1, q.f) == 1 &&
-                               std::fwrite(v.data(), sizeof(comportement_releve), nb, q.f) == nb && std::fflush(q.f) == 0;
-            _exit(ecrit ? 0 : 1);
+            bool ecrit = true;
+            resample_par_tranches(unites, q.debut, q.fin, p, [&](const comportement_releve& c) {
+                ecrit = ecrit && std::fwrite(&c, sizeof c, 1, q.f) == 1;
+            });
+            _exit(ecrit && std::fflush(q.f) == 0 ? 0 : 1);
         }
     }
-    // Each share in the files' order; one whose process failed is drawn here.
+    // Each share in the files' order; one whose process failed, or whose
+    // file does not hold whole figures for at most its surveys, is drawn here.
     for (part& q : parts) {
         bool lu = false;
         if (q.pid > 0) {
             int statut = 0;
             while (waitpid(q.pid, &statut, 0) < 0 && errno == EINTR) {
             }
-            std::size_t nb = 0;
             std::rewind(q.f);
-            if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0 && std::fread(&nb, sizeof nb, 1, q.f) == 1 &&
-                nb <= static_cast<std::size_t>(q.fin - q.debut)) {
-                const std::size_t avant = p.comportements.size();
-                p.comportements.resize(avant + nb);
-                lu = std::fread(p.comportements.data() + avant, sizeof(comportement_releve), nb, q.f) == nb;
-                if (!lu) p.comportements.resize(avant);
+            if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) {
+                comportement_releve c;
+                int nb = 0;
+                std::size_t n_lu;
+                while ((n_lu = std::fread(&c, 1, sizeof c, q.f)) == sizeof c && nb < q.fin - q.debut) {
+                    garde_comportement(p, c);
+                    ++nb;
+                }
+                lu = n_lu == 0 && std::feof(q.f) != 0;
             }
         }
         if (q.f != nullptr) std::fclose(q.f);
-        if (!lu) resample_plan(unites, q.debut, q.fin, p, p.comportements);
+        // What a failed share gave already is drawn again: its records replace those.
+        if (!lu) resample_par_tranches(unites, q.debut, q.fin, p, garde);
     }
 }
 

@@ -61,6 +61,41 @@ void garde_unites(const releve& r, int max_unites, unites_releve& u);
 void envoie_unites(std::FILE* f, const unites_releve& u);
 bool recoit_unites(std::FILE* f, unites_releve& u);
 
+// Records of each survey kept out of memory until the plan reads them:
+// appended to an unnamed temporary file (to memory where none can be
+// made) and read back by rank with pread, which forked processes may
+// share. Ten thousand surveys' units and runs' figures would otherwise be
+// ten megabytes, more than all the rest of such a report.
+struct reserve_releves {
+    std::FILE* f = nullptr;
+    std::string memoire;      // where no file could be made
+    std::vector<int64_t> ou;  // each rank's record (from 0), −1: none
+    int64_t fin = 0;
+    bool en_erreur = false;   // a write failed: the records cannot be trusted
+    reserve_releves() = default;
+    reserve_releves(reserve_releves&& r) noexcept;
+    reserve_releves& operator=(reserve_releves&& r) noexcept;
+    reserve_releves(const reserve_releves&) = delete;
+    reserve_releves& operator=(const reserve_releves&) = delete;
+    ~reserve_releves();
+};
+void prepare_reserve(reserve_releves& r, int rangs);
+void ajoute_a_reserve(reserve_releves& r, int rang, const std::string& octets);
+// Once the records are in, before any is read or a process forked: false
+// if the file could not take them (the report then fails, as it does when
+// the page's temporary files cannot be written).
+bool termine_reserve(reserve_releves& r);
+bool lit_reserve(const reserve_releves& r, int rang, int64_t decalage, void* octets, std::size_t n);
+
+// Every survey's units, by rank (from 0), as the analysis gives them.
+struct unites_du_plan {
+    reserve_releves reserve;
+    std::vector<int64_t> n;  // each survey's units, 0 where none was read
+};
+void prepare_unites(unites_du_plan& u, int fichiers);
+void garde_unites(unites_du_plan& u, int rang, const unites_releve& une);
+bool lit_unites(const unites_du_plan& u, int rang, unites_releve& une);
+
 // Why a part of the plan is not given (bits of resultats_plan::alertes).
 enum alerte_plan : unsigned {
     alerte_plan_taylor = 1u << 0,          // fewer than 3 surveys with m > 0 and s² > 0
@@ -101,7 +136,9 @@ struct resultats_plan {
     std::optional<double> a, b, alpha, beta;  // the fits used
 
     std::vector<int> rangs;  // surveys read, from 1
-    std::vector<tailles_echantillon> tailles;  // one a survey of `rangs`
+    // One a survey of `rangs`: its mean, none where it is 0; the sizes at
+    // it are worked out when written (tailles_de), not kept a survey.
+    std::vector<std::optional<double>> densites;
     std::optional<tailles_echantillon> au_seuil;
     int tailles_iwao_negatives;  // densities where Iwao's n ≤ 0
     int moyennes_nulles;
@@ -115,7 +152,9 @@ struct resultats_plan {
     int fichiers_k;
     std::optional<double> inverse_k, k, pente, h0, h1;
 
-    std::vector<comportement_releve> comportements;
+    // The runs' figures, a survey's a row of doubles (NaN: none) in the
+    // reserve, read back by comportement_de.
+    reserve_releves figures_tirees;
     // The first surveys' own running totals T_n, n = 1.., for the page's chart.
     std::vector<std::vector<int64_t>> totaux_courants;
 };
@@ -124,15 +163,21 @@ inline constexpr int releves_dessines_max = 100;
 // The plan from the fits and each survey's figures (mesures[i], unites[i],
 // i = 0..n − 1, in the files' order); the resampled runs shared out
 // between `processus` processes, the same figures for any number.
-void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const unites_releve* unites, int n,
+void calcule_plan(const ensemble_releves& e, const mesure_releve* mesures, const unites_du_plan& unites, int n,
                   const options_plan& o, resultats_plan& p, int processus = 1);
-void reechantillonne(const unites_releve* unites, int n, resultats_plan& p, int processus);
-// The resampled runs alone, for surveys debut..fin − 1 of the same
-// arguments: what calcule_plan does last, given apart so that a parallel
-// run shares it out. Each survey draws from its own seed: the same figures
-// in any process.
+void reechantillonne(const unites_du_plan& unites, int n, resultats_plan& p, int processus);
+// The resampled runs alone, for surveys debut..fin − 1 (unites[0] is
+// survey debut's): what calcule_plan does last, given apart so that a
+// parallel run shares it out. Each survey draws from its own seed: the
+// same figures in any process.
 void resample_plan(const unites_releve* unites, int debut, int fin, resultats_plan& p,
                    std::vector<comportement_releve>& vers);
+
+// The sample sizes at the mean of survey `rangs[k]`.
+tailles_echantillon tailles_de(const resultats_plan& p, std::size_t k);
+// The runs' figures of the survey of rank `rang`, if it was drawn.
+std::optional<comportement_releve> comportement_de(const resultats_plan& p, int rang);
+void garde_comportement(resultats_plan& p, const comportement_releve& c);
 
 // The stop lines at n units; empty where undefined.
 std::optional<double> ligne_green(const resultats_plan& p, int d, int n);

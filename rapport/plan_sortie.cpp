@@ -48,12 +48,6 @@ std::string taille(const std::optional<double>& exacte, const std::optional<doub
     return nombre(exacte, page) + " (" + std::string(fr(*entiere, arrondi::entier)) + ")";
 }
 
-const comportement_releve* comportement_de(const resultats_plan& p, int rang) {
-    for (const comportement_releve& c : p.comportements)
-        if (c.rang == rang) return &c;
-    return nullptr;
-}
-
 // An alert's reason, with where it holds: Kuno's n for each precision,
 // the densities where Iwao's n is not positive.
 std::string attention(const resultats_plan& p, alerte_plan a) {
@@ -175,8 +169,9 @@ void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<s
     for (std::size_t k = 0; k < p.rangs.size(); ++k) {
         const int rang = p.rangs[k];
         std::fprintf(f, "  Relevé %d : %s, m = %s\n", rang, echappe(noms[static_cast<std::size_t>(rang - 1)]).c_str(),
-                     nombre(p.tailles[k].densite).c_str());
-        bloc(p.tailles[k], plans_tires(p) ? comportement_de(p, rang) : nullptr);
+                     nombre(p.densites[k]).c_str());
+        const std::optional<comportement_releve> c = plans_tires(p) ? comportement_de(p, rang) : std::nullopt;
+        bloc(tailles_de(p, k), c ? &*c : nullptr);
     }
     if (p.au_seuil) {
         std::fprintf(f, "  Au seuil M = %s\n", donne(*o.seuil).c_str());
@@ -249,8 +244,8 @@ json plan_json(const resultats_plan& p) {
 
     json releves = json::array();
     for (std::size_t k = 0; k < p.rangs.size(); ++k) {
-        json r = {{"rang", p.rangs[k]}, {"m", valeur(p.tailles[k].densite)}, {"tailles", tailles_json(p, p.tailles[k])}};
-        if (const comportement_releve* c = plans_tires(p) ? comportement_de(p, p.rangs[k]) : nullptr) {
+        json r = {{"rang", p.rangs[k]}, {"m", valeur(p.densites[k])}, {"tailles", tailles_json(p, tailles_de(p, k))}};
+        if (const std::optional<comportement_releve> c = plans_tires(p) ? comportement_de(p, p.rangs[k]) : std::nullopt) {
             json green = json::array(), kuno = json::array();
             for (int d = 0; d < nd; ++d) {
                 const auto i = static_cast<std::size_t>(d);
@@ -441,7 +436,7 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
     };
     for (std::size_t k = 0; k < p.rangs.size(); ++k)
         groupe_tailles(std::to_string(p.rangs[k]) + ". " + noms[static_cast<std::size_t>(p.rangs[k] - 1)], true,
-                       p.tailles[k]);
+                       tailles_de(p, k));
     if (p.au_seuil) groupe_tailles("Au seuil M", false, *p.au_seuil);
     std::fputs("</table></div>\n", f);
 
@@ -462,11 +457,11 @@ void ecrit_plan_html(std::FILE* f, const resultats_plan& p, const std::vector<st
             std::fputs("</tr>\n", f);
         };
         for (std::size_t k = 0; k < p.rangs.size(); ++k) {
-            const comportement_releve* c = comportement_de(p, p.rangs[k]);
-            if (c == nullptr) continue;
+            const std::optional<comportement_releve> c = comportement_de(p, p.rangs[k]);
+            if (!c) continue;
             std::fputs("<tbody>\n", f);
             titre_releve(4, std::to_string(p.rangs[k]) + ". " + noms[static_cast<std::size_t>(p.rangs[k] - 1)], true,
-                         p.tailles[k].densite);
+                         p.densites[k]);
             for (int d = 0; d < nd; ++d) {
                 const auto i = static_cast<std::size_t>(d);
                 const std::string dd = donne(o.precisions[i]);

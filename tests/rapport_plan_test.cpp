@@ -57,8 +57,12 @@ void ajoute_tally(jeu& j, const std::vector<int32_t>& effectifs) {
 }
 
 resultats_plan plan_de(const jeu& j, const options_plan& o, int processus = 1) {
+    unites_du_plan unites;
+    prepare_unites(unites, static_cast<int>(j.unites.size()));
+    for (std::size_t i = 0; i < j.unites.size(); ++i) garde_unites(unites, static_cast<int>(i), j.unites[i]);
+    EXPECT_TRUE(termine_reserve(unites.reserve));
     resultats_plan p;
-    calcule_plan(j.ensemble, j.mesures.data(), j.unites.data(), static_cast<int>(j.mesures.size()), o, p, processus);
+    calcule_plan(j.ensemble, j.mesures.data(), unites, static_cast<int>(j.mesures.size()), o, p, processus);
     return p;
 }
 
@@ -142,6 +146,46 @@ TEST(RapportPlan, Options) {
     EXPECT_TRUE(o.aucun);
 }
 
+// The plan's records kept out of memory, in a temporary file or, where
+// none can be made, in memory: each read back by rank, whatever order they
+// came in; a rank never given, or a read past the records, refused; a
+// file that cannot take them (/dev/full) said so.
+TEST(RapportPlan, ReserveReleves) {
+    for (const bool fichier : {true, false}) {
+        SCOPED_TRACE(fichier);
+        reserve_releves r;
+        prepare_reserve(r, 4);
+        if (!fichier) {
+            std::fclose(r.f);
+            r.f = nullptr;
+        }
+        ajoute_a_reserve(r, 2, "deux");
+        ajoute_a_reserve(r, 0, "zero!");
+        ajoute_a_reserve(r, 3, std::string(5000, 'x'));
+        ASSERT_TRUE(termine_reserve(r));
+        char t[8] = {};
+        ASSERT_TRUE(lit_reserve(r, 0, 0, t, 5));
+        EXPECT_EQ(std::string(t, 5), "zero!");
+        ASSERT_TRUE(lit_reserve(r, 2, 1, t, 3));
+        EXPECT_EQ(std::string(t, 3), "eux");
+        std::string grand(5000, '\0');
+        ASSERT_TRUE(lit_reserve(r, 3, 0, grand.data(), grand.size()));
+        EXPECT_EQ(grand, std::string(5000, 'x'));
+        EXPECT_FALSE(lit_reserve(r, 1, 0, t, 1));     // never given
+        EXPECT_FALSE(lit_reserve(r, 3, 4999, t, 2));  // past the last record
+        EXPECT_FALSE(lit_reserve(r, 4, 0, t, 1));
+        reserve_releves deplacee = std::move(r);
+        EXPECT_TRUE(lit_reserve(deplacee, 0, 0, t, 5));
+    }
+    reserve_releves plein;
+    prepare_reserve(plein, 1);
+    std::fclose(plein.f);
+    plein.f = std::fopen("/dev/full", "w+");
+    ASSERT_NE(plein.f, nullptr);
+    ajoute_a_reserve(plein, 0, "rien");
+    EXPECT_FALSE(termine_reserve(plein));
+}
+
 // Each case where a figure cannot be computed: its alert, the figure
 // empty, and neither NaN nor infinity in the text or the page.
 TEST(RapportPlan, NonCalculable) {
@@ -201,12 +245,12 @@ TEST(RapportPlan, NonCalculable) {
         const std::string j = plan_json(p).dump();
         EXPECT_EQ(j.find("nan"), std::string::npos);
         if (p.alertes & alerte_plan_taylor) {
-            EXPECT_FALSE(p.tailles[0].taylor[0] || p.green_coefficient[0]);
+            EXPECT_FALSE(tailles_de(p, 0).taylor[0] || p.green_coefficient[0]);
         }
         if (p.alertes & (alerte_plan_green_b | alerte_plan_green_puissance)) {
             EXPECT_FALSE(p.green_coefficient[0] || p.green_coefficient[1]);
             EXPECT_FALSE(ligne_green(p, 0, 10));
-            EXPECT_TRUE(p.tailles[0].taylor[0]);  // the sizes do not need the line
+            EXPECT_TRUE(tailles_de(p, 0).taylor[0]);  // the sizes do not need the line
         }
         if (p.alertes & alerte_plan_iwao_lignes) {
             EXPECT_FALSE(p.variance_iwao || ligne_iwao(p, 10, true));
@@ -218,7 +262,7 @@ TEST(RapportPlan, NonCalculable) {
             EXPECT_FALSE(p.k || p.pente || ligne_wald(p, 10, false));
         }
         if (p.alertes & alerte_plan_moyenne_nulle) {
-            EXPECT_FALSE(p.tailles.back().taylor[0] || p.tailles.back().iwao[0]);
+            EXPECT_FALSE(tailles_de(p, p.rangs.size() - 1).taylor[0] || tailles_de(p, p.rangs.size() - 1).iwao[0]);
         }
     }
     // Kuno late: (β − 1)/D² = 8 at D = 0,25, 50 at D = 0,10: defined
@@ -263,22 +307,25 @@ TEST(RapportPlan, ReechantillonnageDecide) {
     o.m0 = 2;
     o.m1 = 4;
     const resultats_plan p = plan_de(j, o);
-    ASSERT_EQ(p.comportements.size(), 5u);
+    std::vector<comportement_releve> comportements;
+    for (const int rang : p.rangs)
+        if (const std::optional<comportement_releve> c = comportement_de(p, rang)) comportements.push_back(*c);
+    ASSERT_EQ(comportements.size(), 5u);
     ASSERT_TRUE(p.pente && p.variance_iwao);
     // Well under M0 and M = 3: "under" nearly always; well over M1: almost never.
-    for (const comportement_plan& c : {p.comportements[0].iwao, p.comportements[0].wald}) {
+    for (const comportement_plan& c : {comportements[0].iwao, comportements[0].wald}) {
         EXPECT_GT(*c.oc, 0.9);
         EXPECT_GE(*c.asn, unites_plan_min);
     }
-    for (const comportement_plan& c : {p.comportements[4].iwao, p.comportements[4].wald}) {
+    for (const comportement_plan& c : {comportements[4].iwao, comportements[4].wald}) {
         EXPECT_LT(*c.oc, 0.1);
         EXPECT_LT(*c.asn, 30);  // 12 a unit against a band around 3: decided soon
     }
     // OC falls as the density rises.
-    for (std::size_t i = 1; i < 5; ++i) EXPECT_LE(*p.comportements[i].wald.oc, *p.comportements[i - 1].wald.oc);
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_LE(*comportements[i].wald.oc, *comportements[i - 1].wald.oc);
     // Estimation plans: from 5 units to the maximum, their precision near the one asked
     // where the maximum is not reached (λ = 12: n ≈ 1/(12 · 0,0625) is under 5).
-    for (const comportement_releve& c : p.comportements)
+    for (const comportement_releve& c : comportements)
         for (int d = 0; d < o.nb_precisions; ++d) {
             const comportement_plan& g = c.green[static_cast<std::size_t>(d)];
             ASSERT_TRUE(g.asn && g.precision);
@@ -286,8 +333,8 @@ TEST(RapportPlan, ReechantillonnageDecide) {
             EXPECT_LE(*g.asn, o.max_unites);
             EXPECT_FALSE(g.oc);
         }
-    EXPECT_NEAR(*p.comportements[2].green[0].precision, 0.25, 0.05);
-    EXPECT_NEAR(*p.comportements[2].kuno[1].precision, 0.10, 0.02);
+    EXPECT_NEAR(*comportements[2].green[0].precision, 0.25, 0.05);
+    EXPECT_NEAR(*comportements[2].kuno[1].precision, 0.10, 0.02);
 
     // The same figures from any number of processes, and from the same seed.
     for (int processus : {2, 5, 8}) {
