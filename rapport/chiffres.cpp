@@ -1,14 +1,22 @@
 #include "rapport/chiffres.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 chiffre nombre(double v, int chiffres, char decimale) {
+    // to_chars writes what printf's %.*g does, byte for byte, without its
+    // format parsing and locale: a CSV of 2,000 surveys writes 80,000 numbers.
     chiffre c;
-    std::snprintf(c.t_.data(), c.t_.size(), "%.*g", chiffres, v);
+    const auto [fin, erreur] = std::to_chars(c.t_.data(), c.t_.data() + c.t_.size() - 1, v, std::chars_format::general, chiffres);
+    if (erreur != std::errc{}) {
+        std::snprintf(c.t_.data(), c.t_.size(), "%.*g", chiffres, v);
+    } else {
+        *fin = '\0';
+    }
     for (char& o : c.t_)
         if (o == '.') o = decimale;
     return c;
@@ -34,7 +42,11 @@ void milliers(std::string& t, const char* chiffres) {
 // v ≥ 0 with `decimales` decimals.
 void fixe(std::string& t, double v, int decimales) {
     char brut[400];
-    std::snprintf(brut, sizeof brut, "%.*f", decimales, v);
+    const auto [fin, erreur] = std::to_chars(brut, brut + sizeof brut - 1, v, std::chars_format::fixed, decimales);
+    if (erreur != std::errc{})
+        std::snprintf(brut, sizeof brut, "%.*f", decimales, v);
+    else
+        *fin = '\0';
     char* point = std::strchr(brut, '.');
     if (point != nullptr) *point = '\0';
     milliers(t, brut);
