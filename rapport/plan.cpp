@@ -250,15 +250,26 @@ void garde_unites(unites_du_plan& u, int rang, const unites_releve& une) {
 }
 
 bool lit_unites(const unites_du_plan& u, int rang, unites_releve& une) {
-    une = unites_releve{};
+    une.lu = false;
+    // One read for most records (a few hundred bytes), a second for a longer one.
+    const reserve_releves& r = u.reserve;
+    if (rang < 0 || static_cast<std::size_t>(rang) >= r.ou.size() || r.ou[static_cast<std::size_t>(rang)] < 0) return false;
+    char tampon[4096];
+    const auto d = static_cast<std::size_t>(std::min<int64_t>(sizeof tampon, r.fin - r.ou[static_cast<std::size_t>(rang)]));
     int32_t tailles[2];
-    if (!lit_reserve(u.reserve, rang, 0, tailles, sizeof tailles) || !tailles_valides(tailles)) return false;
+    if (d < sizeof tailles || !lit_reserve(r, rang, 0, tampon, d)) return false;
+    std::memcpy(tailles, tampon, sizeof tailles);
+    if (!tailles_valides(tailles)) return false;
     une.valeurs.resize(static_cast<std::size_t>(tailles[0]));
     une.premieres.resize(static_cast<std::size_t>(tailles[1]));
-    const int64_t apres = sizeof tailles + static_cast<int64_t>(une.valeurs.size() * sizeof une.valeurs[0]);
-    if (!lit_reserve(u.reserve, rang, sizeof tailles, une.valeurs.data(), une.valeurs.size() * sizeof une.valeurs[0]) ||
-        !lit_reserve(u.reserve, rang, apres, une.premieres.data(), une.premieres.size() * sizeof(int16_t)))
+    const std::size_t nv = une.valeurs.size() * sizeof une.valeurs[0], np = une.premieres.size() * sizeof(int16_t);
+    if (sizeof tailles + nv + np <= d) {
+        if (nv > 0) std::memcpy(une.valeurs.data(), tampon + sizeof tailles, nv);
+        if (np > 0) std::memcpy(une.premieres.data(), tampon + sizeof tailles + nv, np);
+    } else if (!lit_reserve(r, rang, sizeof tailles, une.valeurs.data(), nv) ||
+               !lit_reserve(r, rang, static_cast<int64_t>(sizeof tailles + nv), une.premieres.data(), np)) {
         return false;
+    }
     return compte_unites(une);
 }
 
