@@ -76,10 +76,10 @@ void longueurs_huffman(const uint32_t* frequences, int n, int limite, uint8_t* l
     std::vector<int> profondeur(poids.size(), 0);
     for (int k = static_cast<int>(poids.size()) - 2; k >= 0; --k)
         profondeur[static_cast<std::size_t>(k)] = profondeur[static_cast<std::size_t>(parent[static_cast<std::size_t>(k)])] + 1;
-    // Past the limit: cut to it, then lengthen the longest codes still
-    // under it until the code fits (Kraft sum ≤ 1, counted in units of
-    // 2^−limite), then shorten the longest ones while the sum stays ≤ 1
-    // to make it complete.
+    // Past the limit: cut to it, then lengthen the rarest symbols' codes
+    // still under it until the code fits (Kraft sum ≤ 1, counted in units
+    // of 2^−limite), then shorten codes while the sum stays ≤ 1 to make it
+    // complete.
     const uint32_t plein = 1u << limite;
     uint32_t somme = 0;
     for (std::size_t k = 0; k < feuilles.size(); ++k) {
