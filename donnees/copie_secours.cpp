@@ -104,10 +104,14 @@ int synchronise_dossier(const char* chemin) {
 // (link never replaces a name that exists). 0, or errno.
 int ecrit_recuperation_dans(const char* dossier) {
     const char* barre = barre_apres(dossier);
-    const int n = std::snprintf(temporaire_recup, sizeof temporaire_recup, "%s%s.vorande-recup-%ld-XXXXXX", dossier,
-                                barre, static_cast<long>(getpid()));
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof temporaire_recup) return ENAMETOOLONG;
-    const int fd = mkostemp(temporaire_recup, O_CLOEXEC);
+    char rep[PATH_MAX + 2];
+    const int n = std::snprintf(rep, sizeof rep, "%s%s", dossier, barre);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof rep) return ENAMETOOLONG;
+    // Named as the saves' temporary files are, so that what a killed run
+    // left in the folder is told from a living one's and removed, as the
+    // first copy into a folder does.
+    if (chemin_recup[0] == '\0') nettoie_temporaires_dans(rep);
+    const int fd = cree_temporaire_dans(rep, temporaire_recup, sizeof temporaire_recup);
     if (fd < 0) return errno;
     const mode_t masque = umask(0);
     umask(masque);

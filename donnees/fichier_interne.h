@@ -86,9 +86,13 @@ code_fichier verrouille(int fd, short type);
 // by a process that has ended: its descriptor, or -1 and errno. nom gets
 // its path.
 int cree_temporaire(char* nom, std::size_t taille);
+// The same in the directory rep ("" or ending in '/').
+int cree_temporaire_dans(const char* rep, char* nom, std::size_t taille);
 // Removes from the directory of cible the temporary files of this host's
 // processes that have ended.
 void nettoie_temporaires();
+// The same in the directory rep.
+void nettoie_temporaires_dans(const char* rep);
 
 }  // namespace fichier_interne
 

@@ -155,26 +155,26 @@ bool temporaire_abandonne(const char* nom) {
 
 }  // namespace
 
-int cree_temporaire(char* nom, std::size_t taille) {
+int cree_temporaire_dans(const char* rep, char* nom, std::size_t taille) {
     unsigned long long debut = 0;
     (void)mon_debut(debut);
-    if (longueur_rep >= taille) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(nom, cible, longueur_rep);
-    const int ecrits = std::snprintf(nom + longueur_rep, taille - longueur_rep, "%s%s-%ld-%llu-XXXXXX", prefixe,
-                                     hote(), static_cast<long>(getpid()), debut);
-    if (ecrits < 0 || static_cast<std::size_t>(ecrits) >= taille - longueur_rep) {
+    const int ecrits = std::snprintf(nom, taille, "%s%s%s-%ld-%llu-XXXXXX", rep, prefixe, hote(),
+                                     static_cast<long>(getpid()), debut);
+    if (ecrits < 0 || static_cast<std::size_t>(ecrits) >= taille) {
         errno = ENAMETOOLONG;
         return -1;
     }
     return mkostemp(nom, O_CLOEXEC);
 }
 
+int cree_temporaire(char* nom, std::size_t taille) {
+    char rep[PATH_MAX];
+    std::memcpy(rep, cible, longueur_rep);
+    rep[longueur_rep] = '\0';
+    return cree_temporaire_dans(rep, nom, taille);
+}
+
 void nettoie_temporaires() {
-    unsigned long long debut = 0;
-    if (!mon_debut(debut)) return;
     char rep[PATH_MAX];
     if (longueur_rep == 0) {
         std::strcpy(rep, ".");
@@ -182,6 +182,12 @@ void nettoie_temporaires() {
         std::memcpy(rep, cible, longueur_rep);
         rep[longueur_rep] = '\0';
     }
+    nettoie_temporaires_dans(rep);
+}
+
+void nettoie_temporaires_dans(const char* rep) {
+    unsigned long long debut = 0;
+    if (!mon_debut(debut)) return;
     const int fd = open(rep, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     DIR* d = fdopendir(fd);

@@ -513,6 +513,17 @@ TEST_F(Concurrence, TemporairesAbandonnes) {
     // A save through a path cleans the directory of its file.
     sauve(2, "dossier/releve.txt");
     for (const auto& c : liste) EXPECT_EQ(fs::exists("dossier/" + c.nom), !c.retire) << c.nom;
+    // The first recovery copy into a folder cleans it too (what a run
+    // killed while writing its copy left), and leaves no file of its own.
+    for (const auto& c : liste) std::ofstream(c.nom) << "x";
+    tableau[1][1] = static_cast<int16_t>(tableau[1][1] + 1);
+    ASSERT_EQ(ecriture_recuperation().code, fichier_ok);
+    for (const auto& c : liste) EXPECT_EQ(fs::exists(c.nom), !c.retire) << c.nom << ", recovery copy";
+    std::size_t temporaires = 0;
+    for (const auto& e : fs::directory_iterator("."))
+        temporaires += e.path().filename().string().rfind(".vorande-" + h + "-" + moi + "-", 0) == 0;
+    EXPECT_EQ(temporaires, 1u) << "only the living one of the list";
+    retire_recuperation();
 }
 
 }  // namespace
