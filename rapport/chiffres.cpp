@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 chiffre nombre(double v, int chiffres, char decimale) {
     // to_chars writes what printf's %.*g does, byte for byte, without its
     // format parsing and locale: a CSV of 2,000 surveys writes 80,000 numbers.
+    // Any double at 17 figures fits; on a failure fin is the buffer's last byte.
     chiffre c;
-    const auto [fin, erreur] = std::to_chars(c.t_.data(), c.t_.data() + c.t_.size() - 1, v, std::chars_format::general, chiffres);
-    if (erreur != std::errc{}) {
-        std::snprintf(c.t_.data(), c.t_.size(), "%.*g", chiffres, v);
-    } else {
-        *fin = '\0';
-    }
+    *std::to_chars(c.t_.data(), c.t_.data() + c.t_.size() - 1, v, std::chars_format::general, chiffres).ptr = '\0';
     for (char& o : c.t_)
         if (o == '.') o = decimale;
     return c;
@@ -41,12 +36,9 @@ void milliers(std::string& t, const char* chiffres) {
 
 // v ≥ 0 with `decimales` decimals.
 void fixe(std::string& t, double v, int decimales) {
+    // The smallest double's 324 decimals fit.
     char brut[400];
-    const auto [fin, erreur] = std::to_chars(brut, brut + sizeof brut - 1, v, std::chars_format::fixed, decimales);
-    if (erreur != std::errc{})
-        std::snprintf(brut, sizeof brut, "%.*f", decimales, v);
-    else
-        *fin = '\0';
+    *std::to_chars(brut, brut + sizeof brut - 1, v, std::chars_format::fixed, decimales).ptr = '\0';
     char* point = std::strchr(brut, '.');
     if (point != nullptr) *point = '\0';
     milliers(t, brut);

@@ -151,12 +151,12 @@ bool tailles_valides(const int32_t tailles[2]) {
 
 // Its values checked, and its units counted.
 bool compte_unites(unites_releve& u) {
-    u.lu = true;
     u.n = 0;
     for (const auto& [v, e] : u.valeurs) {
         if (v < 0 || v >= releve_valeurs || e < 0) return false;
         u.n += e;
     }
+    u.lu = true;
     return true;
 }
 
@@ -756,9 +756,9 @@ void resample_par_tranches(const unites_du_plan& unites, int debut, int fin, res
     std::vector<unites_releve> lues(tranche);
     for (int d = debut; d < fin; d += tranche) {
         const int a = std::min(fin, d + tranche);
-        // A survey whose record cannot be read back is left out, as one never read.
-        for (int i = d; i < a; ++i)
-            if (!lit_unites(unites, i, lues[static_cast<std::size_t>(i - d)])) lues[static_cast<std::size_t>(i - d)] = {};
+        // A survey whose record cannot be read back is left out, as one never
+        // read: lit_unites leaves it not `lu`.
+        for (int i = d; i < a; ++i) (void)lit_unites(unites, i, lues[static_cast<std::size_t>(i - d)]);
         v.clear();
         resample_plan(lues.data(), d, a, p, v);
         for (const comportement_releve& c : v) garde(c);
