@@ -21,7 +21,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import courbe_xterm  # noqa: E402
 from attente import Echec  # noqa: E402
-from courbe_xterm import fond_bleu  # noqa: E402
+from courbe_xterm import fond_bleu, stable  # noqa: E402
 from ecran_x import Xterm, proche  # noqa: E402
 
 # (class 4, class 5) as the window shows them, in the xterm-256 palette;
@@ -53,7 +53,7 @@ def lance(programme, cas):
         try:
             x.attend(fond_bleu(80, 25), "the main menu")
             x.touches("F4")
-            im = x.attend(lambda im: compte(im, classe5) > 100, f"class 5 in {classe5}")
+            im = x.attend(stable(lambda im: compte(im, classe5) > 100, 80, 25), f"class 5 in {classe5}, the map whole")
             n4, n5 = compte(im, classe4), compte(im, classe5)
             if n4 < 100:
                 raise Echec(f"class 4 not in {classe4}: {n4} pixels")

@@ -86,6 +86,20 @@ def graphe_visible(im):
     return len(im.points(ROUGE_CLAIR)) > 300
 
 
+def stable(condition, colonnes, lignes):
+    """The condition, on a window that has stopped changing: two captures in
+    a row alike but for at most one cell (the spinner's). xterm paints a
+    sixel picture as its bytes arrive, so a capture can hold its top half."""
+    avant = []
+
+    def vu(im):
+        cl, ch = im.largeur // colonnes, im.hauteur // lignes
+        d = difference(avant[0], im) if avant else None
+        avant[:] = [im]
+        return d is not None and d[0] <= cl and d[1] <= ch and condition(im)
+    return vu
+
+
 def verifie_graphe(im):
     gris = im.points(GRIS_CLAIR)
     rouge = im.points(ROUGE_CLAIR)
@@ -185,9 +199,9 @@ def lance(programme, colonnes, lignes, taille_police):
             x.touches_lues(3, "F1")
             x.touches_lues(4, "3", "Return", "2", "Return")
             x.touches("Return", "Return", "2", "Return", "2", "Return", "2", "Return", "5", "Return")
-            avant = x.attend(fond_bleu(colonnes, lignes), "the menu after the last cell")
+            avant = x.attend(stable(fond_bleu(colonnes, lignes), colonnes, lignes), "the menu after the last cell")
             x.touches("F3")
-            image = x.attend(graphe_visible, "the graph as a sixel picture")
+            image = x.attend(stable(graphe_visible, colonnes, lignes), "the graph as a sixel picture, whole")
             verifie_graphe(image)
             verifie_place(image, colonnes, lignes)
             x.touches("Escape")
