@@ -1,6 +1,7 @@
 #include "rapport/formes.h"
 
 #include <cstring>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "rapport/sortie.h"
@@ -62,11 +63,12 @@ bool page_html(std::FILE* f, flux_forme& flux, const fin_rapport& fin, bool) {
 }
 
 const forme_rapport toutes[] = {
-    {"texte", false, true, '\0', rien, texte, nullptr, fin_texte},
-    {"csv", false, false, '\0', entete_csv<csv_rfc4180>, ligne_csv<csv_rfc4180>, nullptr, sans_suite, true},
-    {"csv-fr", false, false, '\0', entete_csv<csv_francais>, ligne_csv<csv_francais>, nullptr, sans_suite, true},
-    {"json", false, true, ',', ouvre_json, objet_json, nullptr, fin_json},
-    {"html", true, true, '\0', rien, section_html, echec_html, page_html},
+    {"texte", nullptr, false, true, '\0', rien, texte, nullptr, fin_texte},
+    {"csv", nullptr, false, false, '\0', entete_csv<csv_rfc4180>, ligne_csv<csv_rfc4180>, nullptr, sans_suite, true},
+    {"csv-fr", "tableur en français : point-virgule, virgule décimale", false, false, '\0',
+     entete_csv<csv_francais>, ligne_csv<csv_francais>, nullptr, sans_suite, true},
+    {"json", nullptr, false, true, ',', ouvre_json, objet_json, nullptr, fin_json},
+    {"html", "une page autonome, images comprises", true, true, '\0', rien, section_html, echec_html, page_html},
 };
 
 }  // namespace
@@ -79,11 +81,44 @@ const forme_rapport* forme_nommee(const char* nom) {
     return nullptr;
 }
 
-std::string noms_des_formes() {
+namespace {
+
+std::string liste_des_formes(bool gloses) {
     std::string noms;
-    for (std::size_t k = 0; k < formes.size(); ++k)
+    for (std::size_t k = 0; k < formes.size(); ++k) {
         noms += std::string(k == 0 ? "" : k + 1 < formes.size() ? ", " : " ou ") + formes[k].nom;
+        if (gloses && k == 0) noms += " (par défaut)";
+        if (gloses && formes[k].glose != nullptr) noms += std::string(" (") + formes[k].glose + ")";
+    }
     return noms;
+}
+
+}  // namespace
+
+std::string noms_des_formes() { return liste_des_formes(false); }
+
+std::string aide_des_formes(std::size_t largeur) {
+    const std::string texte = "Forme du rapport : " + liste_des_formes(true);
+    // Characters, not bytes: a UTF-8 continuation byte starts none.
+    auto caracteres = [](std::string_view s) {
+        std::size_t n = 0;
+        for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    std::string aide, ligne;
+    std::size_t debut = 0;
+    while (debut < texte.size()) {
+        std::size_t fin = texte.find(' ', debut);
+        if (fin == std::string::npos) fin = texte.size();
+        const std::string_view mot(texte.data() + debut, fin - debut);
+        if (!ligne.empty() && caracteres(ligne) + 1 + caracteres(mot) > largeur) {
+            aide += ligne + "\n";
+            ligne.clear();
+        }
+        ligne += std::string(ligne.empty() ? "" : " ") + std::string(mot);
+        debut = fin + 1;
+    }
+    return aide + ligne;
 }
 
 long recopie(std::FILE* depuis, std::FILE* vers, char avant) {

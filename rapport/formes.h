@@ -34,6 +34,7 @@ struct fin_rapport {
 
 struct forme_rapport {
     const char* nom;  // as --format takes it
+    const char* glose;  // what --help says of it after its name; null: the name says it
     // The page: the files' reports go to temporary streams (flux_forme's
     // three), put together by `termine` once all are written.
     bool page;
@@ -64,6 +65,9 @@ extern const std::span<const forme_rapport> formes;
 const forme_rapport* forme_nommee(const char* nom);
 // Their names for a message: "texte, csv, csv-fr, json ou html".
 std::string noms_des_formes();
+// The same for --help, the default marked and each name with its gloss, on
+// lines of at most `largeur` characters.
+std::string aide_des_formes(std::size_t largeur);
 
 // The whole of the temporary stream `depuis`, read from its start, onto
 // `vers`, with `avant` first when it holds anything ('\0': nothing).

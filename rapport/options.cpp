@@ -67,6 +67,9 @@ int erreur_usage(const std::string& message) {
 
 }  // namespace
 
+// The widest line of an option's description, as the others are broken by hand.
+constexpr std::size_t largeur_aide = 64;
+
 int lit_options(int argc, char** argv, options_rapport& o) {
     CLI::App app{
         "Analyse la répartition des objets comptés dans des relevés de VORANDE TALVEN (fichiers des\n"
@@ -86,9 +89,7 @@ int lit_options(int argc, char** argv, options_rapport& o) {
     // Each option once: a second one is refused, below, rather than one of them dropped.
     constexpr auto une_fois = CLI::MultiOptionPolicy::TakeLast;
     CLI::Option* option_format =
-        app.add_option("-f,--format", format, "Forme du rapport : texte (par défaut), csv, csv-fr (tableur\n"
-                           "en français : point-virgule, virgule décimale), json ou html (une\n"
-                           "page autonome, images comprises)")
+        app.add_option("-f,--format", format, aide_des_formes(largeur_aide))
             ->type_name("FORME")
             ->multi_option_policy(une_fois);
     CLI::Option* option_graphique = app.add_option("-g,--graphique", graphique,

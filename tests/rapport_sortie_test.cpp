@@ -25,6 +25,7 @@
 
 #include "rapport/carte.h"
 #include "rapport/chiffres.h"
+#include "rapport/formes.h"
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
 #include "rapport/releve.h"
@@ -803,6 +804,33 @@ TEST(RapportSortie, FiguresSpatiales) {
     ASSERT_EQ(c.size(), champs(csv.substr(0, csv.size() - 2)).size());
     EXPECT_NEAR(std::stod(c[35]), 2.0 / 3, 1e-9);  // moran, first of the new columns
     EXPECT_EQ(c[37], "");                           // no permutation asked
+}
+
+// --format's help is made from the forms' table: every form, the default
+// marked, each gloss, broken between words within the width.
+TEST(RapportSortie, AideDesFormes) {
+    for (const std::size_t largeur : {std::size_t{64}, std::size_t{20}}) {
+        const std::string aide = aide_des_formes(largeur);
+        std::string suite;
+        std::istringstream lignes(aide);
+        for (std::string ligne; std::getline(lignes, ligne);) {
+            std::size_t caracteres = 0;
+            for (const char c : ligne) caracteres += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            EXPECT_LE(caracteres, largeur) << ligne;
+            EXPECT_FALSE(ligne.empty() || ligne.front() == ' ' || ligne.back() == ' ') << aide;
+            suite += (suite.empty() ? "" : " ") + ligne;
+        }
+        EXPECT_TRUE(suite.starts_with("Forme du rapport : " + std::string(formes[0].nom) + " (par défaut), "))
+            << suite;
+        for (const forme_rapport& f : formes) {
+            EXPECT_NE(suite.find(std::string(f.nom) + (f.glose != nullptr ? std::string(" (") + f.glose + ")" : "")),
+                      std::string::npos)
+                << f.nom << " in " << suite;
+        }
+    }
+    // Each line as full as the next word allows.
+    EXPECT_EQ(aide_des_formes(64).substr(0, aide_des_formes(64).find('\n')),
+              "Forme du rapport : texte (par défaut), csv, csv-fr (tableur en");
 }
 
 TEST(RapportGraphique, FormatEtNoms) {
