@@ -1,23 +1,17 @@
-// A snapshot of everything a read of the count file may change.
+// A snapshot of everything a read of the count file may change: the
+// table's own whole state, comparable.
 #pragma once
 
 #include <cstring>
 
 #include "donnees/donnees.h"
 
-struct etat {
-    int16_t t[lignes_tableau][colonnes_tableau];
-    int16_t x, y, diametre;
-
+struct etat : table_entiere {
     static etat actuel() {
         etat e{};
-        std::memcpy(e.t, tableau, sizeof tableau);
-        e.x = xfintab;
-        e.y = yfintab;
-#if defined(VORANDE_CERCLES)
-        e.diametre = varcercle;
-#endif
+        garde_table(e);
         return e;
     }
+    // Only int16_t fields: no padding for memcmp to trip on.
     bool operator==(const etat& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };

@@ -215,9 +215,9 @@ void charge(const tableau_attendu& t) {
 etat lu(const tableau_attendu& t) {
     charge(t);
     etat e = etat::actuel();
-    std::memset(e.t, 0, sizeof e.t);
+    std::memset(e.cellules, 0, sizeof e.cellules);
     for (int l = 1; l <= t.y; ++l)
-        for (int c = 1; c <= t.x; ++c) e.t[l][c] = tableau[l][c];
+        for (int c = 1; c <= t.x; ++c) e.cellules[l][c] = tableau[l][c];
     return e;
 }
 
@@ -900,7 +900,7 @@ TEST_F(Fichier, TailleBornee) {
         EXPECT_EQ(r.ligne, c.ligne);
         EXPECT_LE(std::strlen(message_fichier(r)), 34u) << message_fichier(r);
         if (c.code == fichier_ok) {
-            EXPECT_EQ(tableau[1][1], voulu.t[1][1]);
+            EXPECT_EQ(tableau[1][1], voulu.cellules[1][1]);
         } else {
             EXPECT_TRUE(etat::actuel() == avant);
         }

@@ -86,7 +86,7 @@ void note_fin(const console_sans_terminal&) {
     range_saisie();
     modifiee_a_la_fin = table_modifiee();
     copie_a_la_fin = etat::actuel();
-    std::memcpy(tableau, avant.t, sizeof tableau);
+    std::memcpy(tableau, avant.cellules, sizeof tableau);
 }
 
 // A count typed in a circle but not yet taken with Enter or a move is a
@@ -112,7 +112,7 @@ TEST_F(TableModifieeCercles, LeCompteEnCoursDeSaisie) {
         reinitialise_cercles();
         joue_scenario(menu_principal, c.touches, 1000, note_fin);
         EXPECT_EQ(modifiee_a_la_fin, c.modifiee);
-        EXPECT_EQ(copie_a_la_fin.t[1][3], c.troisieme);
+        EXPECT_EQ(copie_a_la_fin.cellules[1][3], c.troisieme);
     }
 }
 

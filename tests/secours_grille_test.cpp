@@ -60,7 +60,7 @@ void note_fin(const console_sans_terminal&) {
     range_saisie();
     modifiee_a_la_fin = table_modifiee();
     copie_a_la_fin = etat::actuel();
-    std::memcpy(tableau, avant.t, sizeof tableau);
+    std::memcpy(tableau, avant.cellules, sizeof tableau);
 }
 
 // A count typed but not yet taken with Enter is a change, and the copy
@@ -86,7 +86,7 @@ TEST_F(TableModifieeGrille, LeCompteEnCoursDeSaisie) {
         reinitialise_grille();
         joue_scenario(menu_principal, c.touches, 1000, note_fin);
         EXPECT_EQ(modifiee_a_la_fin, c.modifiee);
-        EXPECT_EQ(copie_a_la_fin.t[1][1], c.premiere_cellule);
+        EXPECT_EQ(copie_a_la_fin.cellules[1][1], c.premiere_cellule);
     }
 }
 

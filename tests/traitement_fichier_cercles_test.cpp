@@ -347,7 +347,7 @@ TEST_F(MenuFichierCercles, AFailingDiskKeepsTheOldFileAndTheProgramGoesOn) {
             ASSERT_EQ(panne::popups.size(), 2u);
             EXPECT_EQ(panne::popups[0], en_cp437(c.raison));
             EXPECT_EQ(panne::popups[1], en_cp437("Lecture terminée !!!"));
-            EXPECT_EQ(panne::etats_aux_popups[0].t[1][1], 5);
+            EXPECT_EQ(panne::etats_aux_popups[0].cellules[1][1], 5);
             EXPECT_EQ(contenu("releve.txt"), ancien);
             EXPECT_EQ(panne::noms_du_repertoire(), avant);
             EXPECT_EQ(tableau[1][1], 3);
@@ -413,13 +413,13 @@ TEST_F(MenuFichierCercles, AFileThatChangesWhileReadIsRefusedOrReadAsItWas) {
         const etat& e = panne::etats_aux_popups[0];
         if (c.refuse) {
             EXPECT_EQ(e.diametre, 25);
-            EXPECT_EQ(e.t[1][1], 5);
-            EXPECT_EQ(e.t[5][5], 0);
+            EXPECT_EQ(e.cellules[1][1], 5);
+            EXPECT_EQ(e.cellules[5][5], 0);
         } else {
             EXPECT_EQ(e.diametre, 50);
             EXPECT_EQ(e.x, 5);
-            EXPECT_EQ(e.t[1][1], 1);
-            EXPECT_EQ(e.t[5][5], 5);
+            EXPECT_EQ(e.cellules[1][1], 1);
+            EXPECT_EQ(e.cellules[5][5], 5);
         }
         EXPECT_EQ(panne::popups[1], en_cp437("Lecture terminée !!!"));
         EXPECT_EQ(varcercle, 25);

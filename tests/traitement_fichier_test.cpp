@@ -499,15 +499,15 @@ TEST_F(MenuFichier, AFileThatChangesWhileReadIsRefusedOrReadAsItWas) {
         etat voulu{};
         voulu.x = 3;
         voulu.y = 2;
-        voulu.t[1][2] = voulu.t[1][3] = voulu.t[2][3] = 2;
-        voulu.t[2][1] = 5;
+        voulu.cellules[1][2] = voulu.cellules[1][3] = voulu.cellules[2][3] = 2;
+        voulu.cellules[2][1] = 5;
         if (!c.refuse) {  // the file as it was when opened
             voulu = etat{};
             voulu.x = voulu.y = 2;
-            voulu.t[1][1] = 1;
-            voulu.t[1][2] = 2;
-            voulu.t[2][1] = 3;
-            voulu.t[2][2] = 4;
+            voulu.cellules[1][1] = 1;
+            voulu.cellules[1][2] = 2;
+            voulu.cellules[2][1] = 3;
+            voulu.cellules[2][2] = 4;
         }
         EXPECT_TRUE(panne::etats_aux_popups[0] == voulu);
         EXPECT_EQ(panne::popups[1], lu);
