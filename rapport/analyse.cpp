@@ -17,6 +17,7 @@
 #include "rapport/messages.h"
 #include "rapport/releve.h"
 #include "rapport/spatial.h"
+#include "rapport/temporaire.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ part parts[processus_max];
 
 // The share's streams; false when one could not be made.
 bool ouvre_part(part& p, bool page) {
-    for (int k = 0; k < flux_part; ++k) p.flux[k] = page || (k != resume && k != glyphes) ? std::tmpfile() : nullptr;
+    for (int k = 0; k < flux_part; ++k) p.flux[k] = page || (k != resume && k != glyphes) ? flux_temporaire() : nullptr;
     for (int k = 0; k < flux_part; ++k)
         if (p.flux[k] == nullptr && (page || (k != resume && k != glyphes))) return false;
     return true;

@@ -13,6 +13,7 @@
 #include "rapport/plan.h"
 #include "rapport/sortie_sadie.h"
 #include "rapport/statistiques.h"
+#include "rapport/temporaire.h"
 
 int main(int argc, char** argv) {
     // A file size limit fails the picture's write with its reason, rather
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     // temporary streams; the other forms write straight out.
     flux_forme flux{stdout, nullptr, {}};
     if (forme.page) {
-        flux = {std::tmpfile(), std::tmpfile(), {std::tmpfile(), {}}};
+        flux = {flux_temporaire(), flux_temporaire(), {flux_temporaire(), {}}};
         if (flux.rapport == nullptr || flux.resume == nullptr || flux.glyphes.f == nullptr) {
             signale(stderr, "fichier temporaire impossible pour la page");
             return statut_echecs;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "rapport/spatial.h"
+#include "rapport/temporaire.h"
 
 // ---------------------------------------------------------------- options
 
@@ -199,7 +200,7 @@ reserve_releves::~reserve_releves() {
 
 void prepare_reserve(reserve_releves& r, int rangs) {
     r = reserve_releves{};
-    r.f = std::tmpfile();
+    r.f = flux_temporaire();
     r.ou.assign(static_cast<std::size_t>(rangs), -1);
 }
 
@@ -785,7 +786,7 @@ void reechantillonne(const unites_du_plan& unites, int n, resultats_plan& p, int
         part& q = parts[static_cast<std::size_t>(k)];
         q.debut = static_cast<int>(static_cast<long>(n) * k / processus);
         q.fin = static_cast<int>(static_cast<long>(n) * (k + 1) / processus);
-        q.f = std::tmpfile();
+        q.f = flux_temporaire();
         q.pid = q.f != nullptr ? fork() : -1;
         if (q.pid == 0) {
             bool ecrit = true;

@@ -18,6 +18,7 @@
 
 #include "rapport/carte.h"
 #include "rapport/spatial.h"
+#include "rapport/temporaire.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ std::vector<part_sadie> randomise(const options_sadie& o) {
         part_sadie& p = parts[static_cast<std::size_t>(k)];
         p.debut = static_cast<int>(static_cast<long>(r) * k / processus);
         p.fin = static_cast<int>(static_cast<long>(r) * (k + 1) / processus);
-        p.f = std::tmpfile();
+        p.f = flux_temporaire();
         p.pid = -1;
         if (p.f == nullptr) {
             ferme(parts);

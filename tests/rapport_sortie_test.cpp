@@ -29,6 +29,7 @@
 #include "rapport/graphique.h"
 #include "rapport/images_memoire.h"
 #include "rapport/releve.h"
+#include "rapport/temporaire.h"
 #include "rapport/sortie.h"
 #include "rapport/sortie_html.h"
 #include "rapport/statistiques.h"
@@ -804,6 +805,36 @@ TEST(RapportSortie, FiguresSpatiales) {
     ASSERT_EQ(c.size(), champs(csv.substr(0, csv.size() - 2)).size());
     EXPECT_NEAR(std::stod(c[35]), 2.0 / 3, 1e-9);  // moran, first of the new columns
     EXPECT_EQ(c[37], "");                           // no permutation asked
+}
+
+// The temporary streams go where TMPDIR says, leave no name there, and
+// fall back to tmpfile()'s folder when TMPDIR cannot take them.
+TEST(RapportSortie, FluxTemporaires) {
+    const fs::path rep = fs::path(VORANDE_TMP_TESTS) / ("rapport-temporaire-" + std::to_string(getpid()));
+    fs::remove_all(rep);
+    fs::create_directories(rep);
+    const char* avant = std::getenv("TMPDIR");
+    const std::string garde = avant != nullptr ? avant : "";
+    auto dossier_de = [](std::FILE* f) {
+        return fs::read_symlink("/proc/self/fd/" + std::to_string(fileno(f))).parent_path();
+    };
+    for (const fs::path& tmpdir : {rep, rep / "absent"}) {
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        std::FILE* f = flux_temporaire();
+        ASSERT_NE(f, nullptr) << tmpdir;
+        EXPECT_EQ(dossier_de(f) == rep, tmpdir == rep) << dossier_de(f);
+        EXPECT_TRUE(fs::is_empty(rep));
+        ASSERT_GE(std::fputs("relevé", f), 0);
+        char lu[16] = {};
+        std::rewind(f);
+        EXPECT_STREQ(std::fgets(lu, sizeof lu, f), "relevé");
+        std::fclose(f);
+    }
+    if (avant != nullptr)
+        setenv("TMPDIR", garde.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    fs::remove_all(rep);
 }
 
 // --format's help is made from the forms' table: every form, the default
