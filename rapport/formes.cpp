@@ -1,7 +1,6 @@
 #include "rapport/formes.h"
 
 #include <cstring>
-#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "rapport/sortie.h"
@@ -97,28 +96,10 @@ std::string liste_des_formes(bool gloses) {
 
 std::string noms_des_formes() { return liste_des_formes(false); }
 
-std::string aide_des_formes(std::size_t largeur) {
-    const std::string texte = "Forme du rapport : " + liste_des_formes(true);
-    // Characters, not bytes: a UTF-8 continuation byte starts none.
-    auto caracteres = [](std::string_view s) {
-        std::size_t n = 0;
-        for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        return n;
-    };
-    std::string aide, ligne;
-    std::size_t debut = 0;
-    while (debut < texte.size()) {
-        std::size_t fin = texte.find(' ', debut);
-        if (fin == std::string::npos) fin = texte.size();
-        const std::string_view mot(texte.data() + debut, fin - debut);
-        if (!ligne.empty() && caracteres(ligne) + 1 + caracteres(mot) > largeur) {
-            aide += ligne + "\n";
-            ligne.clear();
-        }
-        ligne += std::string(ligne.empty() ? "" : " ") + std::string(mot);
-        debut = fin + 1;
-    }
-    return aide + ligne;
+std::string aide_des_formes(int largeur) {
+    std::string aide = replie("Forme du rapport : " + liste_des_formes(true), largeur);
+    aide.pop_back();  // CLI11 ends the line itself
+    return aide;
 }
 
 long recopie(std::FILE* depuis, std::FILE* vers, char avant) {

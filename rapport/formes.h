@@ -67,7 +67,7 @@ const forme_rapport* forme_nommee(const char* nom);
 std::string noms_des_formes();
 // The same for --help, the default marked and each name with its gloss, on
 // lines of at most `largeur` characters.
-std::string aide_des_formes(std::size_t largeur);
+std::string aide_des_formes(int largeur);
 
 // The whole of the temporary stream `depuis`, read from its start, onto
 // `vers`, with `avant` first when it holds anything ('\0': nothing).

@@ -68,7 +68,7 @@ int erreur_usage(const std::string& message) {
 }  // namespace
 
 // The widest line of an option's description, as the others are broken by hand.
-constexpr std::size_t largeur_aide = 64;
+constexpr int largeur_aide = 64;
 
 int lit_options(int argc, char** argv, options_rapport& o) {
     CLI::App app{

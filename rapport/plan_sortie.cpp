@@ -98,34 +98,9 @@ std::string phrase_comportement(const resultats_plan& p) {
 }
 
 // A sentence of the text form, folded between words under 100 columns,
-// each line indented; never before a lone ":", ";" or "=", nor after "=".
+// each line indented.
 void ecrit_replie(std::FILE* f, const char* retrait, const std::string& t) {
-    constexpr int largeur = 100;
-    auto colonnes_de = [](const std::string& m) {
-        int n = 0;
-        for (char c : m) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        return n;
-    };
-    const int marge = colonnes_de(retrait);
-    std::string ligne, avant;
-    int colonnes = 0;
-    for (std::size_t i = 0; i < t.size();) {
-        std::size_t j = t.find(' ', i);
-        if (j == std::string::npos) j = t.size();
-        const std::string mot = t.substr(i, j - i);
-        const bool colle = mot == ":" || mot == ";" || mot == "=" || avant == "=";
-        if (!ligne.empty() && !colle && marge + colonnes + 1 + colonnes_de(mot) > largeur) {
-            std::fprintf(f, "%s%s\n", retrait, ligne.c_str());
-            ligne.clear();
-            colonnes = 0;
-        }
-        if (!ligne.empty()) ligne += ' ', ++colonnes;
-        ligne += mot;
-        colonnes += colonnes_de(mot);
-        avant = mot;
-        i = j + 1;
-    }
-    if (!ligne.empty()) std::fprintf(f, "%s%s\n", retrait, ligne.c_str());
+    std::fputs(replie(t, 100, retrait).c_str(), f);
 }
 
 }  // namespace
@@ -188,9 +163,7 @@ void ecrit_plan_texte(std::FILE* f, const resultats_plan& p, const std::vector<s
     char c[64];
     // Right-aligned in 17 columns, whatever the bytes of a narrow space.
     auto colonne = [&](std::string& s, const std::string& t) {
-        int n = 0;
-        for (char octet : t) n += (static_cast<unsigned char>(octet) & 0xC0) != 0x80;
-        s += std::string(static_cast<std::size_t>(std::max(1, 17 - n)), ' ') + t;
+        s += std::string(static_cast<std::size_t>(std::max(1, 17 - colonnes(t))), ' ') + t;
     };
     for (int d = 0; d < nd; ++d) colonne(tete, "Green " + donne(o.precisions[static_cast<std::size_t>(d)]));
     for (int d = 0; d < nd; ++d) colonne(tete, "Kuno " + donne(o.precisions[static_cast<std::size_t>(d)]));

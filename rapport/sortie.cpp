@@ -9,20 +9,39 @@
 #include "rapport/libelles.h"
 #include "rapport/sortie_sadie.h"
 
-namespace {
-
-// Width in columns of a UTF-8 text: its characters, all of one column
-// here but the combining marks U+0300..U+036F (v̄), of none.
-int colonnes(const char* s) {
+int colonnes(std::string_view t) {
     int n = 0;
-    for (; *s != '\0'; ++s) {
-        const auto o = static_cast<unsigned char>(*s);
+    for (const char c : t) {
+        const auto o = static_cast<unsigned char>(c);
         n += (o & 0xC0) != 0x80 && o != 0xCC && o != 0xCD;
     }
     return n;
 }
 
-}  // namespace
+std::string replie(std::string_view t, int largeur, std::string_view retrait) {
+    const int marge = colonnes(retrait);
+    std::string plie, ligne;
+    std::string_view avant;
+    int n = 0;
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t j = t.find(' ', i);
+        if (j == std::string_view::npos) j = t.size();
+        const std::string_view mot = t.substr(i, j - i);
+        const bool colle = mot == ":" || mot == ";" || mot == "=" || avant == "=";
+        if (!ligne.empty() && !colle && marge + n + 1 + colonnes(mot) > largeur) {
+            plie.append(retrait).append(ligne) += '\n';
+            ligne.clear();
+            n = 0;
+        }
+        if (!ligne.empty()) ligne += ' ', ++n;
+        ligne += mot;
+        n += colonnes(mot);
+        avant = mot;
+        i = j + 1;
+    }
+    if (!ligne.empty()) plie.append(retrait).append(ligne) += '\n';
+    return plie;
+}
 
 // A statistic's line, its value aligned; a detail of the line before is
 // `niveau` steps further in.
@@ -43,8 +62,7 @@ void ligne(std::FILE* f, const char* libelle, const std::optional<double>& v) {
 // A figure right-aligned in `largeur` columns: its narrow spaces take
 // three bytes and one column.
 void a_droite(std::FILE* f, std::string_view t, int largeur) {
-    int n = 0;
-    for (char o : t) n += (static_cast<unsigned char>(o) & 0xC0) != 0x80;
+    const int n = colonnes(t);
     std::fprintf(f, "%*s%.*s", largeur > n ? largeur - n : 0, "", static_cast<int>(t.size()), t.data());
 }
 

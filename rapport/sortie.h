@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "rapport/chiffres.h"
 #include "rapport/libelles.h"
@@ -38,6 +40,14 @@ void ecrit_ligne_csv(std::FILE* f, const char* nom, const releve& r, const stati
 // A number field: the separator, then the figure (chiffres_tableur
 // digits, the form's decimal mark) or nothing when undefined.
 void nombre_csv(std::FILE* f, const forme_csv& forme, const std::optional<double>& v);
+
+// Width in columns of a UTF-8 text: its characters, all of one column
+// here but the combining marks U+0300..U+036F (v̄), of none.
+int colonnes(std::string_view t);
+// `t` folded between words into lines of at most `largeur` columns, the
+// margin `retrait` included, each line after `retrait` and ending in "\n";
+// never before a lone ":", ";" or "=", nor after "=".
+std::string replie(std::string_view t, int largeur, std::string_view retrait = "");
 
 // A text form line: two blanks (and two more a level), the label, blanks
 // to column 55, the value.

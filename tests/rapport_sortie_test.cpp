@@ -840,12 +840,12 @@ TEST(RapportSortie, FluxTemporaires) {
 // --format's help is made from the forms' table: every form, the default
 // marked, each gloss, broken between words within the width.
 TEST(RapportSortie, AideDesFormes) {
-    for (const std::size_t largeur : {std::size_t{64}, std::size_t{20}}) {
+    for (const int largeur : {64, 20}) {
         const std::string aide = aide_des_formes(largeur);
         std::string suite;
         std::istringstream lignes(aide);
         for (std::string ligne; std::getline(lignes, ligne);) {
-            std::size_t caracteres = 0;
+            int caracteres = 0;
             for (const char c : ligne) caracteres += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
             EXPECT_LE(caracteres, largeur) << ligne;
             EXPECT_FALSE(ligne.empty() || ligne.front() == ' ' || ligne.back() == ' ') << aide;
